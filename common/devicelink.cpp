@@ -1,0 +1,47 @@
+#include "devicelink.h"
+
+namespace telvora {
+
+DeviceLink::DeviceLink(std::unique_ptr<SerialPort> port, QObject* parent)
+    : QObject(parent), m_port(std::move(port))
+{
+    connect(m_port.get(), &SerialPort::received, this, &DeviceLink::ComPort1RxChar);
+    connect(m_port.get(), &SerialPort::lost, this, &DeviceLink::lost);
+}
+
+DeviceLink::~DeviceLink()
+{
+    m_port->close();
+}
+
+bool DeviceLink::open(const QString& portName, qint32 baudRate, QString* error)
+{
+    return m_port->open(portName, baudRate, error);
+}
+
+void DeviceLink::close()
+{
+    m_port->close();
+}
+
+bool DeviceLink::isOpen() const
+{
+    return m_port->isOpen();
+}
+
+bool DeviceLink::SendFrame(const QString& frame, QString* error)
+{
+    const QByteArray bytes = frame.toLatin1();
+    for (const char byte : bytes) {
+        if (!m_port->write(QByteArray(1, byte), error))
+            return false;
+    }
+    return true;
+}
+
+void DeviceLink::ComPort1RxChar(qint64 count)
+{
+    m_assembler.feed(m_port->read(count), m_dispatch);
+}
+
+} // namespace telvora

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "packetassembler.h"
+#include "serialport.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace telvora {
+
+/// One program's connection: the port, the byte-wise sender and the receive assembler
+/// that hands each reply text to the program's dispatcher (AnalysisPacket).
+class DeviceLink : public QObject {
+    Q_OBJECT
+public:
+    /// Takes ownership of `port`.
+    explicit DeviceLink(std::unique_ptr<SerialPort> port, QObject* parent = nullptr);
+    ~DeviceLink() override;
+
+    void setDispatcher(PacketAssembler::Dispatch dispatch) { m_dispatch = std::move(dispatch); }
+
+    bool open(const QString& portName, qint32 baudRate, QString* error);
+    void close();
+    bool isOpen() const;
+
+    /// Writes the frame one byte per write, each handed to the device before the next.
+    bool SendFrame(const QString& frame, QString* error);
+
+    /// The receive event's handler: reads up to `count` bytes and assembles them.
+    void ComPort1RxChar(qint64 count);
+
+    const QString& PacketBuffer() const { return m_assembler.buffer(); }
+    SerialPort& port() { return *m_port; }
+
+signals:
+    /// The device failed while open and has been closed (unplugged adapter, far end gone).
+    void lost(const QString& error);
+
+private:
+    std::unique_ptr<SerialPort> m_port;
+    PacketAssembler m_assembler;
+    PacketAssembler::Dispatch m_dispatch;
+};
+
+} // namespace telvora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+namespace telvora {
+
+/// The four things the programs need of a serial port. Implementations deliver
+/// `received` on the thread that owns the object (the GUI thread).
+class SerialPort : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SerialPort() override = default;
+
+    /// Opens `portName` at `baudRate` with 8N1, no flow control, DTR and RTS inactive,
+    /// for exclusive use. On failure returns false and puts the user's text in `error`.
+    virtual bool open(const QString& portName, qint32 baudRate, QString* error) = 0;
+    /// Closing a port that is not open does nothing.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    /// Hands `data` to the device; on failure returns false with the user's text in `error`.
+    virtual bool write(const QByteArray& data, QString* error) = 0;
+    /// Returns at once with up to `maxCount` waiting bytes.
+    virtual QByteArray read(qint64 maxCount) = 0;
+
+signals:
+    /// Bytes are waiting; `count` of them.
+    void received(qint64 count);
+    /// The device failed while open (adapter unplugged, far end gone). The port is closed by then.
+    void lost(const QString& error);
+};
+
+} // namespace telvora

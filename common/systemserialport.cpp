@@ -1,0 +1,123 @@
+#include "systemserialport.h"
+
+#include "errortext.h"
+#include "portnames.h"
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace telvora {
+
+namespace {
+
+// QSerialPort folds EACCES and EBUSY (and a lock held by another program) into one
+// error; a plain open of the device tells them apart.
+int openFailureCode(const QString& devicePath, QSerialPort::SerialPortError error)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(devicePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    if (error == QSerialPort::PermissionError)
+        return EBUSY; // the device opens, so another program's lock refused us
+#endif
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return ENOENT;
+    case QSerialPort::PermissionError:
+        return EACCES;
+    default:
+        return EIO;
+    }
+}
+
+} // namespace
+
+SystemSerialPort::SystemSerialPort(QObject* parent) : SerialPort(parent)
+{
+    connect(&m_port, &QSerialPort::readyRead, this, [this] { emit received(m_port.bytesAvailable()); });
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SystemSerialPort::onError);
+}
+
+SystemSerialPort::~SystemSerialPort()
+{
+    close();
+}
+
+bool SystemSerialPort::open(const QString& portName, qint32 baudRate, QString* error)
+{
+    close();
+    m_devicePath = ports::devicePath(portName);
+    m_port.setPortName(m_devicePath);
+    if (!m_port.setBaudRate(baudRate) || !m_port.setDataBits(QSerialPort::Data8) ||
+        !m_port.setParity(QSerialPort::NoParity) || !m_port.setStopBits(QSerialPort::OneStop) ||
+        !m_port.setFlowControl(QSerialPort::NoFlowControl) || !m_port.open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError e = m_port.error();
+        m_port.clearError();
+        if (m_port.isOpen())
+            m_port.close();
+        if (error)
+            *error = openErrorText(e == QSerialPort::UnsupportedOperationError ? EINVAL
+                                                                                 : openFailureCode(m_devicePath, e),
+                                   m_devicePath);
+        return false;
+    }
+    // Pseudo-terminals have no modem lines; failing to clear them there is harmless.
+    m_port.setDataTerminalReady(false);
+    m_port.setRequestToSend(false);
+    m_port.clearError();
+    return true;
+}
+
+void SystemSerialPort::close()
+{
+    if (m_port.isOpen())
+        m_port.close();
+    m_port.clearError();
+}
+
+bool SystemSerialPort::isOpen() const
+{
+    return m_port.isOpen();
+}
+
+bool SystemSerialPort::write(const QByteArray& data, QString* error)
+{
+    errno = 0;
+    m_port.clearError();
+    bool ok = m_port.isOpen() && m_port.write(data) == data.size();
+    if (ok) {
+        // Hand the byte to the driver now; what it cannot take yet follows with the write notifier.
+        m_port.flush();
+        ok = m_port.error() != QSerialPort::WriteError && m_port.error() != QSerialPort::ResourceError;
+    }
+    if (ok)
+        return true;
+    const int code = !m_port.isOpen() ? EBADF : (errno != 0 ? errno : EIO);
+    if (error)
+        *error = writeErrorText(code);
+    return false;
+}
+
+QByteArray SystemSerialPort::read(qint64 maxCount)
+{
+    return m_port.isOpen() ? m_port.read(maxCount) : QByteArray();
+}
+
+void SystemSerialPort::onError(QSerialPort::SerialPortError error)
+{
+    // A vanished device makes Qt repeat ReadError endlessly; closing stops the storm.
+    if ((error == QSerialPort::ReadError || error == QSerialPort::ResourceError) && m_port.isOpen()) {
+        const QString text = m_port.errorString();
+        m_port.close();
+        m_port.clearError();
+        emit lost(text);
+    }
+}
+
+} // namespace telvora

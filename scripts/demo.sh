@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, starts the module simulator on a virtual port and
+# the monitor program. Without a display the window is shown on a virtual screen.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh"
+"$root/scripts/build.sh"
+build=${BUILD_DIR:-$root/build}
+
+"$build/sim/telvora-sim" --name sim0 --demo &
+sim=$!
+trap 'kill $sim 2>/dev/null || true' EXIT
+sleep 0.5
+
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display: running the monitor under xvfb-run."
+    xvfb-run -a "$build/selftest/telvora-selftest"
+else
+    "$build/selftest/telvora-selftest"
+fi

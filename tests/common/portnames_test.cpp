@@ -1,0 +1,104 @@
+#include "portnames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace telvora;
+
+namespace {
+
+// Probes answer from a set of free ports, as the machine would at that moment.
+std::function<bool(const QString&)> freePorts(const QSet<QString>& free)
+{
+    return [free](const QString& name) { return free.contains(name); };
+}
+
+QStringList comNames()
+{
+    QStringList names;
+    for (int n = 1; n <= 16; ++n)
+        names << QStringLiteral("COM%1").arg(n);
+    return names;
+}
+
+// Points XDG_RUNTIME_DIR at a private temporary folder for one test.
+class VirtualPortFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = qgetenv("XDG_RUNTIME_DIR");
+        m_hadValue = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        ASSERT_TRUE(m_runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    }
+    void TearDown() override
+    {
+        if (m_hadValue)
+            qputenv("XDG_RUNTIME_DIR", m_saved);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    }
+    QTemporaryDir m_runtime;
+
+private:
+    QByteArray m_saved;
+    bool m_hadValue = false;
+};
+
+} // namespace
+
+TEST(PortDiscovery, BusyPortLeavesTheListAndComesBackWhenFree)
+{
+    QStringList list;
+    ports::refreshPortList(list, comNames(), freePorts({"COM1", "COM3"}));
+    EXPECT_EQ(list, QStringList({"COM1", "COM3"}));
+
+    ports::refreshPortList(list, comNames(), freePorts({"COM1", "COM2", "COM3"}));
+    EXPECT_EQ(list, QStringList({"COM1", "COM2", "COM3"}));
+
+    ports::refreshPortList(list, comNames(), freePorts({"COM3"}));
+    EXPECT_EQ(list, QStringList({"COM3"}));
+}
+
+TEST(PortDiscovery, ListStaysSortedAsText)
+{
+    QStringList list;
+    ports::refreshPortList(list, comNames(), freePorts({"COM2", "COM10", "COM1", "COM16"}));
+    EXPECT_EQ(list, QStringList({"COM1", "COM10", "COM16", "COM2"}));
+}
+
+TEST(PortDiscovery, AProbeOnlyTouchesItsOwnName)
+{
+    QStringList list{"COM1", "COM1", "ttyUSB0"}; // a duplicate loses only its first copy
+    ports::refreshPortList(list, {"COM1"}, freePorts({}));
+    EXPECT_EQ(list, QStringList({"COM1", "ttyUSB0"}));
+}
+
+TEST_F(VirtualPortFolder, LinkToATerminalAppearsAndADanglingOneDoesNot)
+{
+    const QString dir = ports::virtualPortDir(true);
+    ASSERT_FALSE(dir.isEmpty());
+    EXPECT_TRUE(dir.startsWith(m_runtime.path()));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), dir + "/sim7")); // a character device
+    ASSERT_TRUE(QFile::link(dir + "/nowhere", dir + "/gone0"));
+    const QStringList names = ports::candidatePortNames();
+    EXPECT_TRUE(names.contains("sim7"));
+    EXPECT_FALSE(names.contains("gone0"));
+    EXPECT_EQ(ports::devicePath("sim7"), "/dev/null");
+}
+
+TEST_F(VirtualPortFolder, FolderWritableByOthersIsIgnored)
+{
+    const QString dir = ports::virtualPortDir(true);
+    ASSERT_FALSE(dir.isEmpty());
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/null"), dir + "/sim7"));
+    ::chmod(dir.toLocal8Bit().constData(), 0777);
+    EXPECT_TRUE(ports::virtualPortDir().isEmpty());
+    EXPECT_FALSE(ports::candidatePortNames().contains("sim7"));
+    EXPECT_EQ(ports::devicePath("sim7"), "/dev/sim7");
+}

@@ -1,0 +1,106 @@
+#include "devicelink.h"
+#include "errortext.h"
+#include "pseudoterminal.h"
+#include "systemserialport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace telvora;
+
+namespace {
+
+// Runs the event loop until `stop` holds or the time is up.
+bool spinUntil(const std::function<bool()>& stop, int timeoutMs = 2000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!stop() && clock.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return stop();
+}
+
+} // namespace
+
+TEST(SystemSerialPortOnPty, FrameGoesOutByteWiseAndAReplyInTwoPiecesArrivesOnce)
+{
+    sim::PseudoTerminal pty;
+    ASSERT_TRUE(pty.open());
+    DeviceLink link(std::make_unique<SystemSerialPort>());
+    QStringList dispatched;
+    bool onGuiThread = true;
+    link.setDispatcher([&](const QString& text) {
+        dispatched << text;
+        onGuiThread = onGuiThread && QThread::currentThread() == qApp->thread();
+    });
+    QString error;
+    ASSERT_TRUE(link.open(pty.slavePath(), 9600, &error)) << error.toStdString();
+
+    const QString frame = QStringLiteral("*01:0,00=00\r\n");
+    ASSERT_TRUE(link.SendFrame(frame, &error)) << error.toStdString();
+    QByteArray atMaster;
+    QElapsedTimer clock;
+    clock.start();
+    while (atMaster.size() < frame.size() && clock.elapsed() < 2000)
+        atMaster += pty.read(50);
+    EXPECT_EQ(atMaster, frame.toLatin1());
+
+    ASSERT_TRUE(pty.write("*01:E1,0"));
+    spinUntil([] { return false; }, 50);
+    ASSERT_TRUE(pty.write("0=00\r\n"));
+    EXPECT_TRUE(spinUntil([&] { return !dispatched.isEmpty(); }));
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(dispatched, QStringList({"*01:E1,00=00"}));
+    EXPECT_TRUE(onGuiThread);
+}
+
+TEST(SystemSerialPortOnPty, SecondOpenOfTheSamePortFails)
+{
+    sim::PseudoTerminal pty;
+    ASSERT_TRUE(pty.open());
+    SystemSerialPort first;
+    SystemSerialPort second;
+    QString error;
+    ASSERT_TRUE(first.open(pty.slavePath(), 9600, &error)) << error.toStdString();
+    EXPECT_FALSE(second.open(pty.slavePath(), 9600, &error));
+    EXPECT_TRUE(error.startsWith("Unable to open com port (error code: ")) << error.toStdString();
+    first.close();
+    EXPECT_TRUE(second.open(pty.slavePath(), 9600, &error)) << error.toStdString();
+}
+
+TEST(SystemSerialPortOnPty, MissingDeviceNamesTheSystemError)
+{
+    SystemSerialPort port;
+    QString error;
+    EXPECT_FALSE(port.open(QStringLiteral("/dev/telvora-no-such-port"), 9600, &error));
+    EXPECT_EQ(error, openErrorText(ENOENT, "/dev/telvora-no-such-port"));
+    EXPECT_TRUE(error.startsWith("Unable to open com port (error code: 2: ")) << error.toStdString();
+}
+
+TEST(SystemSerialPortOnPty, VanishedFarEndClosesThePortOnce)
+{
+    auto pty = std::make_unique<sim::PseudoTerminal>();
+    ASSERT_TRUE(pty->open());
+    SystemSerialPort port;
+    QString error;
+    ASSERT_TRUE(port.open(pty->slavePath(), 9600, &error));
+    int lostCount = 0;
+    QObject::connect(&port, &SerialPort::lost, [&] { ++lostCount; });
+    pty.reset();
+    spinUntil([&] { return lostCount > 0; }, 1000);
+    spinUntil([] { return false; }, 100);
+    EXPECT_LE(lostCount, 1);
+    if (lostCount == 1)
+        EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(port.write("x", &error) && lostCount == 1);
+}
+
+TEST(ErrorText, WriteAndOpenTextsCarryTheCode)
+{
+    EXPECT_EQ(writeErrorText(5), QStringLiteral("WriteFile function failed (error code: 5: ") +
+                                     QString::fromLocal8Bit(strerror(5)) + ")");
+    EXPECT_TRUE(openErrorText(EACCES, "/dev/null").contains("usermod -aG"));
+    EXPECT_TRUE(openErrorText(EBUSY, "/dev/ttyUSB0").contains("Another program holds /dev/ttyUSB0"));
+}

@@ -1,0 +1,93 @@
+#include "fakeserialport.h"
+
+#include <QTimer>
+
+namespace telvora::testing {
+
+bool FakeSerialPort::open(const QString& portName, qint32 baudRate, QString* error)
+{
+    m_portName = portName;
+    m_baudRate = baudRate;
+    if (!m_openError.isEmpty()) {
+        if (error)
+            *error = m_openError;
+        return false;
+    }
+    m_open = true;
+    ++m_openCount;
+    return true;
+}
+
+void FakeSerialPort::close()
+{
+    m_open = false;
+}
+
+bool FakeSerialPort::write(const QByteArray& data, QString* error)
+{
+    if (!m_open || !m_writeError.isEmpty()) {
+        if (error)
+            *error = m_writeError.isEmpty() ? QStringLiteral("port closed") : m_writeError;
+        return false;
+    }
+    m_writes << data;
+    m_pendingFrame += data;
+    int lf;
+    while ((lf = m_pendingFrame.indexOf('\n')) >= 0) {
+        const QByteArray frame = m_pendingFrame.left(lf + 1);
+        m_pendingFrame.remove(0, lf + 1);
+        if (m_responder) {
+            const QByteArray answer = m_responder(frame);
+            if (!answer.isEmpty())
+                feedLater(answer);
+        }
+    }
+    return true;
+}
+
+QByteArray FakeSerialPort::read(qint64 maxCount)
+{
+    const QByteArray out = m_rx.left(maxCount);
+    m_rx.remove(0, out.size());
+    return out;
+}
+
+void FakeSerialPort::feed(const QByteArray& bytes)
+{
+    if (!m_open)
+        return;
+    m_rx += bytes;
+    emit received(m_rx.size());
+}
+
+void FakeSerialPort::feedLater(const QByteArray& bytes)
+{
+    QTimer::singleShot(0, this, [this, bytes] { feed(bytes); });
+}
+
+void FakeSerialPort::unplug(const QString& text)
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    emit lost(text);
+}
+
+QStringList FakeSerialPort::frames() const
+{
+    QStringList out;
+    const QByteArray all = m_writes.join();
+    for (const QByteArray& piece : all.split('\n')) {
+        if (!piece.isEmpty())
+            out << QString::fromLatin1(piece + '\n');
+    }
+    return out;
+}
+
+void FakeSerialPort::clearWrites()
+{
+    m_writes.clear();
+    m_pendingFrame.clear();
+}
+
+} // namespace telvora::testing

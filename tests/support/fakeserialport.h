@@ -1,0 +1,66 @@
+#pragma once
+
+#include "serialport.h"
+
+#include <QByteArrayList>
+#include <QStringList>
+
+#include <functional>
+
+namespace telvora::testing {
+
+/// A serial port for tests: records every write and every open, and lets the test feed
+/// received bytes (delivered as a receive event, at once or from the event loop).
+class FakeSerialPort final : public SerialPort {
+    Q_OBJECT
+public:
+    using Responder = std::function<QByteArray(const QByteArray& frame)>;
+
+    using SerialPort::SerialPort;
+
+    bool open(const QString& portName, qint32 baudRate, QString* error) override;
+    void close() override;
+    bool isOpen() const override { return m_open; }
+    bool write(const QByteArray& data, QString* error) override;
+    QByteArray read(qint64 maxCount) override;
+
+    /// Delivers `bytes` as one receive event right now.
+    void feed(const QByteArray& bytes);
+    /// Delivers `bytes` as one receive event from the event loop.
+    void feedLater(const QByteArray& bytes);
+
+    /// Called with each complete command frame (up to LF); its answer, if not empty, is
+    /// fed from the event loop, as a module would answer after the command.
+    void setResponder(Responder responder) { m_responder = std::move(responder); }
+
+    /// Makes the next opens fail with this text; an empty text lets them succeed.
+    void setOpenError(const QString& text) { m_openError = text; }
+    /// Makes writes fail with this text; an empty text lets them succeed.
+    void setWriteError(const QString& text) { m_writeError = text; }
+    /// The device vanishes: the port closes and `lost` is emitted.
+    void unplug(const QString& text = QStringLiteral("device gone"));
+
+    /// Every write call, in order (one byte each when frames are sent byte-wise).
+    const QByteArrayList& writes() const { return m_writes; }
+    /// The written bytes split into frames at LF.
+    QStringList frames() const;
+    void clearWrites();
+
+    QString portName() const { return m_portName; }
+    qint32 baudRate() const { return m_baudRate; }
+    int openCount() const { return m_openCount; }
+
+private:
+    bool m_open = false;
+    QString m_portName;
+    qint32 m_baudRate = 0;
+    int m_openCount = 0;
+    QString m_openError;
+    QString m_writeError;
+    QByteArrayList m_writes;
+    QByteArray m_pendingFrame;
+    QByteArray m_rx;
+    Responder m_responder;
+};
+
+} // namespace telvora::testing
