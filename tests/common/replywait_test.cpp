@@ -1,5 +1,6 @@
 #include "replywait.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -48,13 +49,15 @@ TEST(ReplyWait, ReplyAndTimeOutInOnePassCountAsTimeOut)
     ReplyWait wait(control, kShortWaitMs);
     quint8 done = 0;
     int timeOutPasses = 0;
-    // Both the flag and the tick are pending when the loop next wakes up.
-    QTimer::singleShot(kShortWaitMs, [&] { done = 1; });
-    const auto outcome = wait.run(done, [&] { ++timeOutPasses; });
-    if (done && wait.timedOut()) {
-        EXPECT_EQ(outcome, ReplyWait::Outcome::TimedOut);
-        EXPECT_EQ(timeOutPasses, 1);
-    }
+    // One handler accepts the reply and, before it returns, the tick is handled too:
+    // both land in the same pass of the wait.
+    QTimer::singleShot(0, [&] {
+        done = 1;
+        while (!wait.timedOut())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
+    EXPECT_EQ(wait.run(done, [&] { ++timeOutPasses; }), ReplyWait::Outcome::TimedOut);
+    EXPECT_EQ(timeOutPasses, 1);
 }
 
 TEST(ReplyWait, ClosingDuringAWaitEndsItAndLaterWaitsReturnAtOnce)

@@ -89,12 +89,12 @@ TEST(SystemSerialPortOnPty, VanishedFarEndClosesThePortOnce)
     int lostCount = 0;
     QObject::connect(&port, &SerialPort::lost, [&] { ++lostCount; });
     pty.reset();
-    spinUntil([&] { return lostCount > 0; }, 1000);
-    spinUntil([] { return false; }, 100);
-    EXPECT_LE(lostCount, 1);
-    if (lostCount == 1)
-        EXPECT_FALSE(port.isOpen());
-    EXPECT_FALSE(port.write("x", &error) && lostCount == 1);
+    EXPECT_TRUE(spinUntil([&] { return lostCount > 0; }, 1000));
+    spinUntil([] { return false; }, 100); // a storm of read errors would show up here
+    EXPECT_EQ(lostCount, 1);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(port.write("x", &error));
+    EXPECT_TRUE(error.startsWith("WriteFile function failed (error code: ")) << error.toStdString();
 }
 
 TEST(ErrorText, WriteAndOpenTextsCarryTheCode)
