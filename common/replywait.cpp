@@ -8,6 +8,8 @@ ReplyWait::ReplyWait(WaitControl& control, int intervalMs, QObject* parent)
     : QObject(parent), m_control(control), m_intervalMs(intervalMs)
 {
     m_timer.setSingleShot(true);
+    // A coarse timer may fire up to 5% early; a wait must never end before its interval.
+    m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_timedOut = 1;
         m_timer.stop();

@@ -38,7 +38,7 @@ TEST(ReplyWait, SilenceEndsTheWaitAfterItsIntervalWithTheTimeOutTexts)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(wait.run(done, [&] { ++timeOutPasses; }), ReplyWait::Outcome::TimedOut);
-    EXPECT_GE(clock.elapsed(), kShortWaitMs - 5); // a GUI timer never ends the wait early
+    EXPECT_GE(clock.elapsed(), kShortWaitMs); // never ends the wait early
     EXPECT_EQ(timeOutPasses, 1);
     EXPECT_EQ(wait.timedOut(), 1);
 }
