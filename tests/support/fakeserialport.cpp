@@ -77,9 +77,11 @@ QStringList FakeSerialPort::frames() const
 {
     QStringList out;
     const QByteArray all = m_writes.join();
-    for (const QByteArray& piece : all.split('\n')) {
-        if (!piece.isEmpty())
-            out << QString::fromLatin1(piece + '\n');
+    qsizetype start = 0;
+    qsizetype lf;
+    while ((lf = all.indexOf('\n', start)) >= 0) { // complete frames only
+        out << QString::fromLatin1(all.mid(start, lf + 1 - start));
+        start = lf + 1;
     }
     return out;
 }
