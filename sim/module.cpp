@@ -1,0 +1,249 @@
+#include "module.h"
+
+#include "frame.h"
+
+namespace telvora::sim {
+
+namespace {
+
+constexpr int kPorts = 5;
+constexpr int kCommandLength = 11; // without CR LF
+
+bool isHexDigit(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+}
+
+bool isHexByte(const QString& field)
+{
+    return field.size() == 2 && isHexDigit(field[0]) && isHexDigit(field[1]);
+}
+
+QString digit(int n)
+{
+    return QString(QChar(QLatin1Char(char('0' + n))));
+}
+
+} // namespace
+
+Module::Module(Mode mode) : m_mode(mode)
+{
+    powerOn();
+}
+
+void Module::setMode(Mode mode)
+{
+    const bool restart = m_mode == Mode::Setup && mode == Mode::Run;
+    m_mode = mode;
+    if (restart)
+        powerOn();
+}
+
+QString Module::addressOf(quint8 idCode)
+{
+    const QString text = HexByteToStr2(idCode);
+    const std::optional<int> n = DecimalField(text);
+    return n && *n >= 1 && *n <= 32 ? text : QString();
+}
+
+QString Module::address() const
+{
+    return addressOf(m_config.idCode);
+}
+
+void Module::powerOn()
+{
+    m_latch = m_config.powerOnDefault;
+}
+
+void Module::setInputLevel(int line, bool high)
+{
+    if (line < 1 || line > 40)
+        return;
+    const int port = (line - 1) / 8;
+    const quint8 bit = quint8(1u << ((line - 1) % 8));
+    m_input[size_t(port)] = high ? quint8(m_input[size_t(port)] | bit) : quint8(m_input[size_t(port)] & ~bit);
+}
+
+void Module::setInputPort(int portIndex, quint8 levels)
+{
+    if (portIndex >= 0 && portIndex < kPorts)
+        m_input[size_t(portIndex)] = levels;
+}
+
+quint8 Module::inputPort(int portIndex) const
+{
+    return portIndex >= 0 && portIndex < kPorts ? m_input[size_t(portIndex)] : 0;
+}
+
+quint8 Module::outputLatch(int portIndex) const
+{
+    return portIndex >= 0 && portIndex < kPorts ? m_latch[size_t(portIndex)] : 0;
+}
+
+quint8 Module::lineLevels(int portIndex) const
+{
+    if (portIndex < 0 || portIndex >= kPorts)
+        return 0;
+    const quint8 dir = m_config.direction[size_t(portIndex)];
+    return quint8((m_input[size_t(portIndex)] & dir) | (m_latch[size_t(portIndex)] & ~dir));
+}
+
+bool Module::takeConfigurationChanged()
+{
+    const bool changed = m_configChanged;
+    m_configChanged = false;
+    return changed;
+}
+
+QString Module::biosName()
+{
+    return QStringLiteral("TELVORA RIO40");
+}
+
+QString Module::biosVersion()
+{
+    return QStringLiteral("V1.00");
+}
+
+QByteArray Module::handleFrame(const QByteArray& frame)
+{
+    QByteArray bytes = frame;
+    while (!bytes.isEmpty() && (bytes.endsWith('\r') || bytes.endsWith('\n')))
+        bytes.chop(1);
+    if (bytes.size() != kCommandLength || bytes[0] != '*' || bytes[3] != ':' || bytes[5] != ',' || bytes[8] != '=')
+        return {};
+    for (const char c : bytes) {
+        if (uchar(c) < 0x20 || uchar(c) > 0x7E)
+            return {};
+    }
+    const QString text = QString::fromLatin1(bytes);
+    const QString target = text.mid(1, 2);
+    const std::optional<int> op = DecimalField(text.mid(4, 1));
+    const QString parameter = text.mid(6, 2);
+    const QString value = text.mid(9, 2);
+    if (!op)
+        return {};
+
+    QString reply;
+    if (m_mode == Mode::Run) {
+        reply = runReply(target, *op, parameter, value);
+    } else {
+        const std::optional<int> reg = DecimalField(target);
+        if (reg)
+            reply = setupReply(*reg, *op, parameter);
+    }
+    if (reply.isEmpty())
+        return {};
+    return reply.toLatin1() + "\r\n";
+}
+
+QString Module::levelValue(int parameter) const
+{
+    if (parameter >= 1 && parameter <= 40) {
+        const int port = (parameter - 1) / 8;
+        return IntToStr2((lineLevels(port) >> ((parameter - 1) % 8)) & 1);
+    }
+    if (parameter >= 41 && parameter <= 45)
+        return HexByteToStr2(lineLevels(parameter - 41));
+    if (parameter == 99) {
+        QString all;
+        for (int port = 0; port < kPorts; ++port)
+            all += HexByteToStr2(lineLevels(port));
+        return all;
+    }
+    return {};
+}
+
+QString Module::runReply(const QString& target, int op, const QString& parameter, const QString& value)
+{
+    const QString own = address();
+    if (own.isEmpty() || target != own)
+        return {};
+    const QString head = QStringLiteral("*") + own + QStringLiteral(":E") + digit(op) + QLatin1Char(',') + parameter +
+                         QLatin1Char('=');
+    switch (op) {
+    case 0:
+        return head + biosName() + QLatin1Char(' ') + biosVersion();
+    case 1:
+        return head + status();
+    case 2:
+    case 3: {
+        const std::optional<int> p = DecimalField(parameter);
+        const QString levels = p ? levelValue(*p) : QString();
+        return levels.isEmpty() ? QString() : head + levels;
+    }
+    case 4: {
+        const std::optional<int> p = DecimalField(parameter);
+        if (!p || (value != QLatin1String("00") && value != QLatin1String("01")))
+            return {};
+        const bool high = value == QLatin1String("01");
+        // Only output lines switch; an input line keeps its level and the reply reports it.
+        auto drive = [&](int port, quint8 mask) {
+            const quint8 outputs = quint8(mask & ~m_config.direction[size_t(port)]);
+            quint8& latch = m_latch[size_t(port)];
+            latch = high ? quint8(latch | outputs) : quint8(latch & ~outputs);
+        };
+        if (*p >= 1 && *p <= 40)
+            drive((*p - 1) / 8, quint8(1u << ((*p - 1) % 8)));
+        else if (*p >= 41 && *p <= 45)
+            drive(*p - 41, 0xFF);
+        else if (*p == 99)
+            for (int port = 0; port < kPorts; ++port)
+                drive(port, 0xFF);
+        else
+            return {};
+        return head + levelValue(*p);
+    }
+    default: // 5..9: direction bytes of P0 P1 P2 P4 P5
+        return head + HexByteToStr2(m_config.direction[size_t(op - 5)]);
+    }
+}
+
+QString Module::setupReply(int reg, int op, const QString& parameter)
+{
+    if (reg < 0 || reg > 13 || (op != 0 && op != 1))
+        return {};
+    if (op == 1) {
+        // A write of a malformed value gets no answer, so nothing unreadable is ever stored.
+        if (reg == 2) {
+            if (!isHexByte(parameter))
+                return {};
+            m_config.idCode = HexStr2ToByte(parameter);
+            m_configChanged = true;
+        } else if (reg == 3) {
+            const std::optional<int> index = DecimalField(parameter);
+            if (!index || *index > 7)
+                return {};
+            m_config.baudIndex = quint8(*index);
+            m_configChanged = true;
+        } else if (reg >= 4) {
+            if (!isHexByte(parameter))
+                return {};
+            const quint8 byte = HexStr2ToByte(parameter);
+            if (reg <= 8)
+                m_config.direction[size_t(reg - 4)] = byte;
+            else
+                m_config.powerOnDefault[size_t(reg - 9)] = byte;
+            m_configChanged = true;
+        }
+        // Registers 00 and 01 are read-only: the write is answered like a read.
+    }
+    const QString head = QStringLiteral("*??:E") + IntToStr2(reg) + QStringLiteral(",00=");
+    switch (reg) {
+    case 0:
+        return head + biosName() + QLatin1Char(' ') + biosVersion();
+    case 1:
+        return head + status();
+    case 2:
+        return head + HexByteToStr2(m_config.idCode);
+    case 3:
+        return head + IntToStr2(m_config.baudIndex);
+    default:
+        return head + HexByteToStr2(reg <= 8 ? m_config.direction[size_t(reg - 4)]
+                                             : m_config.powerOnDefault[size_t(reg - 9)]);
+    }
+}
+
+} // namespace telvora::sim

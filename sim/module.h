@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <array>
+
+namespace telvora::sim {
+
+/// Which protocol the module answers, as the jumper on a real module selects.
+enum class Mode { Run, Setup }; // run: monitor protocol; setup: register protocol
+
+/// The stored registers 02-13; factory values shown.
+struct Configuration {
+    quint8 idCode = 0x01;   // register 02
+    quint8 baudIndex = 3;   // register 03, 0..7 = 1200..115200
+    // registers 04-08, P0 P1 P2 P4 P5, bit set = input
+    std::array<quint8, 5> direction{0x00, 0x00, 0xF0, 0xFF, 0xFF};
+    // registers 09-13, level of each output after power-on
+    std::array<quint8, 5> powerOnDefault{0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+    bool operator==(const Configuration& o) const
+    {
+        return idCode == o.idCode && baudIndex == o.baudIndex && direction == o.direction &&
+               powerOnDefault == o.powerOnDefault;
+    }
+    bool operator!=(const Configuration& o) const { return !(*this == o); }
+};
+
+/// Bit rates of the baud rate index 0..7.
+constexpr std::array<qint32, 8> kBaudRates{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+/// One I/O module: its registers, output latches and input levels, and the answer to each
+/// command frame. Plain logic without any I/O, so it can be driven directly by tests.
+class Module {
+public:
+    explicit Module(Mode mode = Mode::Run);
+
+    Mode mode() const { return m_mode; }
+    /// Changing from setup to run mode powers the module on again, as moving the jumper
+    /// of a real module needs a restart.
+    void setMode(Mode mode);
+
+    const Configuration& configuration() const { return m_config; }
+    void setConfiguration(const Configuration& config) { m_config = config; }
+
+    /// Run-mode address "01".."32": the ID code's two hexadecimal digits read as a decimal
+    /// number, so both programs show the same text. Empty for any other ID code (say 1A):
+    /// the module then answers no monitor frame.
+    QString address() const;
+    static QString addressOf(quint8 idCode);
+
+    /// Every output latch takes its power-on default level.
+    void powerOn();
+
+    void setInputLevel(int line, bool high);         // line 1..40; others are ignored
+    void setInputPort(int portIndex, quint8 levels); // portIndex 0..4 = P0 P1 P2 P4 P5
+    quint8 inputPort(int portIndex) const;
+    quint8 outputLatch(int portIndex) const;
+    /// The level on each pin: the input level of an input line, the latch of an output line.
+    quint8 lineLevels(int portIndex) const;
+    QString status() const { return QStringLiteral("00"); }
+
+    /// One received command frame (terminator optional) -> reply bytes with CR LF, or
+    /// empty when the module does not answer (malformed, not addressed to it, unknown).
+    QByteArray handleFrame(const QByteArray& frame);
+
+    /// True after a frame that wrote a register, until taken; lets the owner persist it.
+    bool takeConfigurationChanged();
+
+    static QString biosName();    // 13 characters
+    static QString biosVersion(); // 5 characters
+
+private:
+    QString runReply(const QString& target, int op, const QString& parameter, const QString& value);
+    QString setupReply(int reg, int op, const QString& parameter);
+    QString levelValue(int parameter) const;
+
+    Mode m_mode;
+    Configuration m_config;
+    std::array<quint8, 5> m_latch{0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::array<quint8, 5> m_input{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // inputs idle high (pull-ups)
+    bool m_configChanged = false;
+};
+
+} // namespace telvora::sim

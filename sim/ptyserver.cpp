@@ -1,0 +1,208 @@
+#include "ptyserver.h"
+
+#include <QFileDevice>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace telvora::sim {
+
+namespace {
+
+constexpr int kMaxFrame = 64; // far above the 13 bytes of a command
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+qint64 PtyServer::monotonicUs()
+{
+    return nowNs() / 1000;
+}
+
+PtyServer::PtyServer(Module& module, QObject* parent) : QObject(parent), m_module(module)
+{
+    m_sendTimer.setSingleShot(true);
+    m_sendTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_sendTimer, &QTimer::timeout, this, &PtyServer::onTimer);
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(100);
+    connect(&m_retryTimer, &QTimer::timeout, this, [this] {
+        if (m_notifier)
+            m_notifier->setEnabled(true);
+    });
+}
+
+PtyServer::~PtyServer()
+{
+    delete m_notifier;
+    if (m_slaveFd >= 0)
+        ::close(m_slaveFd);
+}
+
+bool PtyServer::start(QString* error)
+{
+    if (!m_pty.open(error))
+        return false;
+    // Holding the slave open keeps the master from hanging up while no program has the
+    // port open, so programs can close and reopen it at will.
+    m_slaveFd = ::open(m_pty.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (m_slaveFd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        m_pty.close();
+        return false;
+    }
+    struct termios tio {};
+    if (::tcgetattr(m_slaveFd, &tio) == 0) {
+        ::cfmakeraw(&tio); // no echo of replies back to us before a program sets the line up
+        ::tcsetattr(m_slaveFd, TCSANOW, &tio);
+    }
+    m_notifier = new QSocketNotifier(m_pty.masterFd(), QSocketNotifier::Read);
+    connect(m_notifier, &QSocketNotifier::activated, this, &PtyServer::onReadable);
+    return true;
+}
+
+QString PtyServer::slavePath() const
+{
+    return m_pty.slavePath();
+}
+
+void PtyServer::onReadable()
+{
+    char buf[512];
+    for (;;) {
+        const ssize_t n = ::read(m_pty.masterFd(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0 || errno != EAGAIN) {
+                // Hang-up: pause the notifier instead of spinning on it.
+                m_notifier->setEnabled(false);
+                m_retryTimer.start();
+            }
+            return;
+        }
+        const qint64 now = nowNs();
+        for (ssize_t i = 0; i < n; ++i) {
+            const char c = buf[i];
+            if (c == '*') {
+                m_rx = QByteArray(1, c);
+                m_rxStartNs = now;
+            } else if (c == '\r' || c == '\n') {
+                if (!m_rx.isEmpty()) {
+                    const QByteArray frame = m_rx;
+                    m_rx.clear();
+                    qint64 ready = now;
+                    if (m_pacingBaud > 0) // CR LF included
+                        ready = qMax(now, m_rxStartNs + lineTimeUs(frame.size() + 2, m_pacingBaud) * 1000);
+                    onFrame(frame, ready);
+                }
+            } else if (!m_rx.isEmpty()) {
+                m_rx.append(c);
+                if (m_rx.size() > kMaxFrame)
+                    m_rx.clear();
+            }
+        }
+    }
+}
+
+void PtyServer::onFrame(const QByteArray& frame, qint64 readyNs)
+{
+    log("rx", frame);
+    emit frameReceived(frame);
+    if (m_faults.silent)
+        return;
+    const QByteArray reply = m_module.handleFrame(frame);
+    if (m_module.takeConfigurationChanged())
+        emit configurationChanged();
+    const QList<TxStep> steps = m_shaper.shape(reply, m_faults, m_pacingBaud);
+    if (steps.isEmpty())
+        return;
+    // A reply never overtakes the one before it on the line.
+    const qint64 base = qMax(readyNs, m_busyUntilNs);
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const TxStep& step = steps[i];
+        Pending p{base + step.atUs * 1000, step, {}};
+        if (step.endsReply)
+            p.reply = m_faults.wrongAddress ? withOtherAddress(reply) : reply;
+        else if (step.kind == TxStep::Kind::Noise &&
+                 (i + 1 == steps.size() || steps[i + 1].kind != TxStep::Kind::Noise))
+            p.reply = m_faults.noise; // logged once the whole burst is out
+        m_queue.push_back(p);
+    }
+    const qint64 lastByteNs = lineTimeUs(steps.last().bytes.size(), m_pacingBaud) * 1000;
+    m_busyUntilNs = m_queue.back().atNs + lastByteNs;
+    scheduleNext();
+}
+
+void PtyServer::scheduleNext()
+{
+    if (m_queue.empty()) {
+        m_sendTimer.stop();
+        return;
+    }
+    const qint64 waitNs = m_queue.front().atNs - nowNs();
+    m_sendTimer.start(waitNs <= 0 ? 0 : int((waitNs + 999999) / 1000000));
+}
+
+void PtyServer::onTimer()
+{
+    const qint64 now = nowNs();
+    while (!m_queue.empty() && m_queue.front().atNs <= now) {
+        const Pending p = m_queue.front();
+        m_queue.pop_front();
+        writeToLine(p.step.bytes);
+        if (p.step.kind == TxStep::Kind::Noise && !p.reply.isEmpty())
+            log("noise", p.reply);
+        if (p.step.endsReply) {
+            QByteArray text = p.reply;
+            while (text.endsWith('\n') || text.endsWith('\r'))
+                text.chop(1);
+            log("tx", text);
+            emit replySent(p.reply);
+        }
+    }
+    scheduleNext();
+}
+
+void PtyServer::writeToLine(const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_pty.masterFd(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return; // nobody drains the line (EAGAIN) or it is gone: the bytes are lost, as on a wire
+    }
+}
+
+void PtyServer::log(const char* dir, const QByteArray& text)
+{
+    if (!m_log)
+        return;
+    QJsonObject line;
+    line.insert(QStringLiteral("t_us"), QJsonValue(monotonicUs()));
+    line.insert(QStringLiteral("dir"), QString::fromLatin1(dir));
+    line.insert(QStringLiteral("text"), QString::fromLatin1(text));
+    m_log->write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
+    if (auto* file = qobject_cast<QFileDevice*>(m_log))
+        file->flush();
+}
+
+} // namespace telvora::sim
