@@ -1,0 +1,60 @@
+#include "ledshape.h"
+
+#include <QPainter>
+
+namespace telvora::selftest {
+
+QColor ledColour(LedColour colour, const QPalette& palette)
+{
+    switch (colour) {
+    case LedColour::Lime:
+        return QColor(0x00, 0xFF, 0x00);
+    case LedColour::Red:
+        return QColor(0xFF, 0x00, 0x00);
+    case LedColour::Black:
+        return QColor(0x00, 0x00, 0x00);
+    case LedColour::Menu:
+        break;
+    }
+    return palette.color(QPalette::Active, QPalette::Window);
+}
+
+QString ledStateText(LedColour colour)
+{
+    switch (colour) {
+    case LedColour::Lime:
+        return QStringLiteral("lit lime");
+    case LedColour::Red:
+        return QStringLiteral("lit red");
+    case LedColour::Black:
+        return QStringLiteral("black");
+    case LedColour::Menu:
+        break;
+    }
+    return QStringLiteral("unlit");
+}
+
+LedShape::LedShape(QWidget* parent) : QWidget(parent)
+{
+    setAccessibleDescription(ledStateText(m_colour));
+}
+
+void LedShape::setColour(LedColour colour)
+{
+    if (m_colour == colour)
+        return;
+    m_colour = colour;
+    setAccessibleDescription(ledStateText(colour));
+    update();
+}
+
+void LedShape::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    // The frame keeps an unlit LED visible on a background of the same colour.
+    painter.setPen(palette().color(QPalette::Active, QPalette::Dark));
+    painter.setBrush(ledColour(m_colour, palette()));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+} // namespace telvora::selftest

@@ -1,0 +1,124 @@
+#include "linepanel.h"
+
+#include "frame.h"
+
+namespace telvora::selftest {
+
+/// How a level reply treats a line: which lines it colours, the lit colour, and
+/// whether it records the output flag.
+struct LinePanel::LevelRule {
+    bool coloursOutputLines;
+    LedColour lit;
+    bool writesOutputLow;
+};
+
+
+void LinePanel::notify(int k)
+{
+    if (m_changed)
+        m_changed(k);
+}
+
+void LinePanel::setOutput(int k, bool output)
+{
+    if (line(k).output == output)
+        return;
+    mutableLine(k).output = output;
+    notify(k);
+}
+
+void LinePanel::setColour(int k, LedColour colour)
+{
+    if (line(k).colour == colour)
+        return;
+    mutableLine(k).colour = colour;
+    notify(k);
+}
+
+void LinePanel::setLedEnabled(int k, bool enabled)
+{
+    if (line(k).ledEnabled == enabled)
+        return;
+    mutableLine(k).ledEnabled = enabled;
+    notify(k);
+}
+
+void LinePanel::setOutputLow(int k, quint8 low)
+{
+    if (line(k).OutputLow == low)
+        return;
+    mutableLine(k).OutputLow = low;
+    notify(k);
+}
+
+void LinePanel::DisplayDirection(int portIndex, const QString& value)
+{
+    const quint8 directions = HexStr2ToByte(value);
+    const int first = kPorts.at(static_cast<size_t>(portIndex)).firstLine;
+    for (int bit = 0; bit < kLinesPerPort; ++bit)
+        setOutput(first + bit, (directions & (1u << bit)) == 0);
+}
+
+void LinePanel::applyLineLevel(const LevelRule& rule, int k, bool high)
+{
+    if (isOutput(k) != rule.coloursOutputLines)
+        return;
+    setColour(k, high ? LedColour::Menu : rule.lit);
+    if (rule.writesOutputLow)
+        setOutputLow(k, high ? 0 : 1);
+}
+
+void LinePanel::applyPortByte(const LevelRule& rule, int portIndex, quint8 levels)
+{
+    const int first = kPorts.at(static_cast<size_t>(portIndex)).firstLine;
+    for (int bit = 0; bit < kLinesPerPort; ++bit) {
+        const int k = first + bit;
+        const bool high = (levels & (1u << bit)) != 0;
+        // In the port form the output flag follows the byte on input lines too.
+        if (rule.writesOutputLow)
+            setOutputLow(k, high ? 0 : 1);
+        if (isOutput(k) == rule.coloursOutputLines)
+            setColour(k, high ? LedColour::Menu : rule.lit);
+    }
+}
+
+bool LinePanel::displayLevels(const LevelRule& rule, const QString& parameter, const QString& value)
+{
+    const std::optional<int> p = DecimalField(parameter);
+    if (!p)
+        return false;
+    if (*p >= 1 && *p <= kLineCount) {
+        const std::optional<int> v = DecimalField(value);
+        if (!v)
+            return false;
+        if (*v == 0 || *v == 1)
+            applyLineLevel(rule, *p, *v == 1);
+        return true;
+    }
+    for (int port = 0; port < kPortCount; ++port) {
+        if (*p == kPorts.at(static_cast<size_t>(port)).wholePortParameter) {
+            applyPortByte(rule, port, HexStr2ToByte(value));
+            return true;
+        }
+    }
+    if (*p == kAllLines) {
+        // A pair beyond the end of a short value field reads as 0.
+        for (int port = 0; port < kPortCount; ++port)
+            applyPortByte(rule, port, HexStr2ToByte(value.mid(2 * port, 2)));
+    }
+    return true;
+}
+
+bool LinePanel::DisplayInputLED(const QString& parameter, const QString& value)
+{
+    static constexpr LevelRule kInput{false, LedColour::Lime, false};
+    return displayLevels(kInput, parameter, value);
+}
+
+bool LinePanel::DisplayOutputLED(const QString& parameter, const QString& value)
+{
+    static constexpr LevelRule kOutput{true, LedColour::Red, true};
+    return displayLevels(kOutput, parameter, value);
+}
+
+} // namespace telvora::selftest
