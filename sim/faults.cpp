@@ -41,9 +41,10 @@ QList<TxStep> ReplyShaper::shape(const QByteArray& reply, const Faults& faults, 
             steps.append({t, bytes, kind, false});
             return;
         }
+        // A byte is on the far side once all its ten bits have gone out.
         const qint64 start = t;
         for (qsizetype i = 0; i < bytes.size(); ++i)
-            steps.append({start + lineTimeUs(i, pacingBaud), bytes.mid(i, 1), kind, false});
+            steps.append({start + lineTimeUs(i + 1, pacingBaud), bytes.mid(i, 1), kind, false});
         t = start + lineTimeUs(bytes.size(), pacingBaud);
     };
 

@@ -143,8 +143,7 @@ void PtyServer::onFrame(const QByteArray& frame, qint64 readyNs)
             p.reply = m_faults.noise; // logged once the whole burst is out
         m_queue.push_back(p);
     }
-    const qint64 lastByteNs = lineTimeUs(steps.last().bytes.size(), m_pacingBaud) * 1000;
-    m_busyUntilNs = m_queue.back().atNs + lastByteNs;
+    m_busyUntilNs = m_queue.back().atNs; // paced steps are timed at the end of their byte
     scheduleNext();
 }
 

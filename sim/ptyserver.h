@@ -28,6 +28,7 @@ public:
     QString slavePath() const;
 
     Faults& faults() { return m_faults; }
+    const Faults& faults() const { return m_faults; }
     Module& module() { return m_module; }
 
     /// 0 = off; else a command counts as received one line time after its first byte and

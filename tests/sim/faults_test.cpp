@@ -125,7 +125,8 @@ TEST(ReplyShaper, PacingSendsEachByteOneCharacterTimeApart)
     ASSERT_EQ(steps.size(), kReply.size() + 1);
     for (qsizetype i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].bytes.size(), 1);
-        EXPECT_EQ(steps[i].atUs, 3000 + i * 10 * 1000000 / 9600) << i;
+        // each byte once fully out; rounding to whole microseconds per burst
+        EXPECT_NEAR(double(steps[i].atUs), 3000 + (i + 1) * 10 * 1000000.0 / 9600, 1.0) << i;
     }
     EXPECT_TRUE(steps[kReply.size() - 1].endsReply);
     EXPECT_EQ(wire(steps), kReply + "\r");

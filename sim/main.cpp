@@ -1,0 +1,230 @@
+// telvora-sim: one I/O module on a pseudo-terminal, registered as a virtual port.
+#include "controller.h"
+#include "frame.h"
+#include "portnames.h"
+#include "ptyserver.h"
+#include "statefile.h"
+#include "virtualport.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace telvora;
+using namespace telvora::sim;
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const int saved = errno;
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
+    errno = saved;
+}
+
+void say(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void complain(const QString& text)
+{
+    std::fprintf(stderr, "telvora-sim: %s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("telvora-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Plays one TELVORA remote I/O module on a pseudo-terminal, registered as a virtual port.\n"
+                       "Type \"help\" on standard input for the control commands while it runs."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption name({"n", "name"}, "Virtual port name (default sim0).", "NAME", "sim0");
+    const QCommandLineOption mode("mode", "run (monitor protocol, default) or setup (register protocol).", "MODE",
+                                  "run");
+    const QCommandLineOption address("address", "Store the ID code for run-mode address NN (01-32).", "NN");
+    const QCommandLineOption idCode("id-code", "Store any ID code, two hex digits.", "HH");
+    const QCommandLineOption input("input", "Input levels at start, repeatable: LINE=0|1 or PORT=HH (P0..P5).",
+                                   "SPEC");
+    const QCommandLineOption demo("demo", "Walk a low level across the input lines.");
+    const QCommandLineOption demoInterval("demo-interval", "Milliseconds per demo step (default 200).", "MS",
+                                          "200");
+    const QCommandLineOption pace("pace", "Wire timing: RATE bit/s, or auto for the configured rate.", "RATE");
+    const QCommandLineOption log("log", "Append one JSON line per frame to FILE.", "FILE");
+    const QCommandLineOption state("state", "Load the configuration from FILE and save it on every write.",
+                                   "FILE");
+    const QCommandLineOption silent("silent", "Hear and answer nothing.");
+    const QCommandLineOption delay("delay", "Start every reply MS ms late.", "MS");
+    const QCommandLineOption drop("drop", "Lose every N-th reply.", "N");
+    const QCommandLineOption noise("noise", "Send noise bytes before each reply.");
+    const QCommandLineOption noiseBytes("noise-bytes", "Send these bytes (hex) before each reply.", "HEX");
+    const QCommandLineOption split("split", "Send replies in N pieces, GAPMS apart (default 10).", "N[:GAPMS]");
+    const QCommandLineOption wrongAddress("wrong-address", "Replies carry another target field.");
+    const QCommandLineOption strayCr("stray-cr", "An extra CR after each reply.");
+    parser.addOptions({name, mode, address, idCode, input, demo, demoInterval, pace, log, state, silent, delay,
+                       drop, noise, noiseBytes, split, wrongAddress, strayCr});
+    parser.process(app);
+    if (!parser.positionalArguments().isEmpty()) {
+        complain(QStringLiteral("unexpected argument \"%1\"; see --help").arg(parser.positionalArguments().first()));
+        return 2;
+    }
+
+    Module module;
+    PtyServer server(module);
+    Controller controller(module, server);
+
+    const QString statePath = parser.value(state);
+    if (!statePath.isEmpty() && QFile::exists(statePath)) {
+        Configuration config;
+        QString error;
+        // A file that cannot be read is kept for the user to fix, never overwritten.
+        if (!statefile::load(statePath, config, &error)) {
+            complain(QStringLiteral("cannot use the state file: %1").arg(error));
+            return 2;
+        }
+        module.setConfiguration(config);
+    }
+    controller.setStatePath(statePath);
+
+    // Every start option is the control line of the same name.
+    QStringList lines;
+    lines << QStringLiteral("mode ") + parser.value(mode);
+    if (parser.isSet(address))
+        lines << QStringLiteral("address ") + parser.value(address);
+    if (parser.isSet(idCode))
+        lines << QStringLiteral("id-code ") + parser.value(idCode);
+    for (const QString& spec : parser.values(input))
+        lines << QStringLiteral("input ") + QString(spec).replace(QLatin1Char('='), QLatin1Char(' '));
+    if (parser.isSet(silent))
+        lines << QStringLiteral("silent on");
+    if (parser.isSet(delay))
+        lines << QStringLiteral("delay ") + parser.value(delay);
+    if (parser.isSet(drop))
+        lines << QStringLiteral("drop ") + parser.value(drop);
+    if (parser.isSet(noise))
+        lines << QStringLiteral("noise on");
+    if (parser.isSet(noiseBytes))
+        lines << QStringLiteral("noise ") + parser.value(noiseBytes);
+    if (parser.isSet(split))
+        lines << QStringLiteral("split ") + parser.value(split);
+    if (parser.isSet(wrongAddress))
+        lines << QStringLiteral("wrong-address on");
+    if (parser.isSet(strayCr))
+        lines << QStringLiteral("stray-cr on");
+    if (parser.isSet(pace))
+        lines << QStringLiteral("pace ") + parser.value(pace);
+    if (parser.isSet(demo))
+        lines << QStringLiteral("demo on ") + parser.value(demoInterval);
+    for (const QString& line : lines) {
+        const Controller::Result r = controller.execute(line);
+        if (!r.ok) {
+            complain(QStringLiteral("option \"%1\": %2").arg(line, r.text));
+            return 2;
+        }
+    }
+    module.powerOn();
+
+    QFile logFile;
+    if (parser.isSet(log)) {
+        logFile.setFileName(parser.value(log));
+        if (!logFile.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            complain(QStringLiteral("cannot open the log %1: %2").arg(logFile.fileName(), logFile.errorString()));
+            return 2;
+        }
+        server.setLog(&logFile);
+    }
+
+    QString error;
+    if (!server.start(&error)) {
+        complain(QStringLiteral("cannot create a pseudo-terminal: %1").arg(error));
+        return 1;
+    }
+    VirtualPortLink link;
+    if (!link.create(ports::virtualPortDir(true), parser.value(name), server.slavePath(), &error)) {
+        complain(error);
+        return 1;
+    }
+
+    // Signals end the event loop through a socket pair, so the link is removed on the way out.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+        complain(QStringLiteral("cannot set up signal handling"));
+        return 1;
+    }
+    ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
+        char buf[16];
+        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], buf, sizeof buf);
+        app.quit();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &sa, nullptr);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr);
+    // Started in the background of a terminal, reading stdin must fail (EIO), not stop us.
+    ::signal(SIGTTIN, SIG_IGN);
+
+    QObject::connect(&controller, &Controller::quitRequested, &app, &QCoreApplication::quit);
+    QObject::connect(&controller, &Controller::saveFailed, &app,
+                     [](const QString& why) { complain(QStringLiteral("configuration not saved: %1").arg(why)); });
+
+    QByteArray pendingInput;
+    QSocketNotifier stdinNotifier(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&stdinNotifier, &QSocketNotifier::activated, &app, [&] {
+        char buf[1024];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        if (n <= 0) { // end of input (or no terminal): keep serving without a console
+            stdinNotifier.setEnabled(false);
+            return;
+        }
+        pendingInput.append(buf, int(n));
+        qsizetype nl;
+        while ((nl = pendingInput.indexOf('\n')) >= 0) {
+            const QString line = QString::fromLocal8Bit(pendingInput.left(nl));
+            pendingInput.remove(0, nl + 1);
+            const Controller::Result r = controller.execute(line);
+            say(r.ok ? r.text : QStringLiteral("error: ") + r.text);
+        }
+        if (pendingInput.size() > 4096)
+            pendingInput.clear();
+    });
+
+    say(QStringLiteral("telvora-sim: port %1 -> %2").arg(parser.value(name), server.slavePath()));
+    say(QStringLiteral("telvora-sim: %1; \"help\" lists the commands")
+            .arg(module.mode() == Mode::Setup ? QStringLiteral("setup mode")
+                 : module.address().isEmpty()
+                     ? QStringLiteral("run mode, ID code %1 gives no address").arg(
+                           HexByteToStr2(module.configuration().idCode))
+                     : QStringLiteral("run mode, address %1").arg(module.address())));
+
+    const int rc = app.exec();
+    link.remove();
+    return rc;
+}

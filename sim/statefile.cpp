@@ -1,0 +1,117 @@
+#include "statefile.h"
+
+#include "frame.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace telvora::sim::statefile {
+
+namespace {
+
+bool readHexByte(const QJsonValue& v, quint8& out)
+{
+    const QString s = v.toString();
+    if (s.size() != 2)
+        return false;
+    bool ok = false;
+    const uint n = s.toUInt(&ok, 16);
+    if (!ok)
+        return false;
+    out = quint8(n);
+    return true;
+}
+
+bool readPorts(const QJsonValue& v, std::array<quint8, 5>& out)
+{
+    const QJsonArray a = v.toArray();
+    if (a.size() != 5)
+        return false;
+    std::array<quint8, 5> bytes{};
+    for (int i = 0; i < 5; ++i) {
+        if (!readHexByte(a[i], bytes[size_t(i)]))
+            return false;
+    }
+    out = bytes;
+    return true;
+}
+
+QJsonArray writePorts(const std::array<quint8, 5>& bytes)
+{
+    QJsonArray a;
+    for (quint8 b : bytes)
+        a.append(HexByteToStr2(b));
+    return a;
+}
+
+} // namespace
+
+QByteArray toJson(const Configuration& config)
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("idCode"), HexByteToStr2(config.idCode));
+    o.insert(QStringLiteral("baudIndex"), int(config.baudIndex));
+    o.insert(QStringLiteral("direction"), writePorts(config.direction));
+    o.insert(QStringLiteral("powerOnDefault"), writePorts(config.powerOnDefault));
+    return QJsonDocument(o).toJson(QJsonDocument::Indented);
+}
+
+bool fromJson(const QByteArray& json, Configuration& config, QString* error)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (!doc.isObject()) {
+        if (error)
+            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                 : QStringLiteral("not a JSON object");
+        return false;
+    }
+    const QJsonObject o = doc.object();
+    Configuration c;
+    const QJsonValue baud = o.value(QStringLiteral("baudIndex"));
+    const int baudIndex = baud.toInt(-1);
+    if (!readHexByte(o.value(QStringLiteral("idCode")), c.idCode) || !baud.isDouble() || baudIndex < 0 ||
+        baudIndex > 7 || baud.toDouble() != baudIndex || !readPorts(o.value(QStringLiteral("direction")), c.direction) ||
+        !readPorts(o.value(QStringLiteral("powerOnDefault")), c.powerOnDefault)) {
+        if (error)
+            *error = QStringLiteral("needs idCode (two hex digits), baudIndex 0-7, and five hex bytes in "
+                                    "direction and powerOnDefault");
+        return false;
+    }
+    c.baudIndex = quint8(baudIndex);
+    config = c;
+    return true;
+}
+
+bool load(const QString& path, Configuration& config, QString* error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    QString why;
+    if (!fromJson(file.readAll(), config, &why)) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, why);
+        return false;
+    }
+    return true;
+}
+
+bool save(const QString& path, const Configuration& config, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(toJson(config)) < 0 || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+} // namespace telvora::sim::statefile
