@@ -1,0 +1,560 @@
+#include "setupmodel.h"
+
+#include "frame.h"
+#include "portnames.h"
+
+namespace telvora::setup {
+
+namespace {
+
+const QStringList kBaudRates{"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+
+// Written by SAVE CONFIG TO DEFAULT: ID 01, 9600 bit/s, P0 P1 outputs, P2 half, P4 P5 inputs, outputs high.
+const QString kDefaultId = QStringLiteral("01");
+constexpr int kDefaultBaudIndex = 3;
+constexpr std::array<quint8, kPortCount> kDefaultDirection{0x00, 0x00, 0xF0, 0xFF, 0xFF};
+constexpr quint8 kDefaultLevels = 0xFF;
+
+} // namespace
+
+SetupModel::SetupModel(std::unique_ptr<SerialPort> port, QObject* parent)
+    : QObject(parent),
+      m_link(std::move(port)),
+      m_wait(m_waitControl, kWaitIntervalMs),
+      m_discover([](QStringList& list) { ports::discoverPorts(list); })
+{
+    m_comboPort = make(QStringLiteral("ComboPort"));
+    m_openPort = make(QStringLiteral("OpenPort"));
+    m_closePort = make(QStringLiteral("ClosePort"));
+    m_statusConnect = make(QStringLiteral("StatusConnect"));
+    m_biosName = make(QStringLiteral("BiosNameDisplay"));
+    m_biosVersion = make(QStringLiteral("BIOSVersionDisplay"));
+    m_statusDisplay = make(QStringLiteral("StatusDisplay"));
+    m_idDisplay = make(QStringLiteral("IDDisplay"));
+    m_comboBaud = make(QStringLiteral("ComboBaud"));
+    m_saveConfig = make(QStringLiteral("SaveConfig"));
+    m_readConfig = make(QStringLiteral("ReadConfig"));
+    m_saveToDefault = make(QStringLiteral("SaveToDefault"));
+    m_openPort->setText(QStringLiteral("Open"));
+    m_closePort->setText(QStringLiteral("Close"));
+    m_saveConfig->setText(QStringLiteral("SAVE CONFIG"));
+    m_readConfig->setText(QStringLiteral("READ CONFIG"));
+    m_saveToDefault->setText(QStringLiteral("SAVE CONFIG TO DEFAULT"));
+    m_comboBaud->setItems(kBaudRates);
+
+    for (const ByteFamily& f : byteFamilies()) {
+        for (int bit = 0; bit < kBitCount; ++bit)
+            m_bitButtons.push_back(make(f.buttonName(bit)));
+    }
+    for (const ByteFamily& f : byteFamilies()) {
+        Control* box = make(f.boxName());
+        box->setText(QStringLiteral(" "));
+        m_boxes.push_back(box);
+        connect(box, &Control::textChanged, this, [this, f] { portBoxChange(f); });
+    }
+    connect(m_idDisplay, &Control::textChanged, this, [this] { idDisplayChange(); });
+
+    m_link.setDispatcher([this](const QString& text) { AnalysisPacket(text); });
+    connect(&m_link, &DeviceLink::lost, this, &SetupModel::onLost);
+}
+
+SetupModel::~SetupModel()
+{
+    m_waitControl.shutDown();
+}
+
+Control* SetupModel::make(const QString& name)
+{
+    auto* control = new Control(name, this);
+    m_controls.insert(name, control);
+    return control;
+}
+
+void SetupModel::showMessage(Message kind, const QString& text)
+{
+    if (m_messageBox)
+        m_messageBox(kind, text);
+}
+
+// ---- window and connection ----
+
+void SetupModel::FormCreate()
+{
+    for (Control* b : m_bitButtons)
+        b->setEnabled(false);
+    for (Control* b : m_boxes)
+        b->setEnabled(false);
+    for (Control* c : {m_biosName, m_biosVersion, m_idDisplay, m_comboBaud, m_statusConnect, m_statusDisplay})
+        c->setEnabled(false);
+    for (Control* c : {m_biosName, m_biosVersion, m_idDisplay, m_statusDisplay, m_statusConnect})
+        c->setText(QString());
+    m_comboBaud->setItemIndex(-1);
+    m_closePort->setEnabled(false);
+    m_openPort->setEnabled(false);
+    m_comboPort->setEnabled(true);
+    m_saveConfig->setEnabled(false);
+    m_readConfig->setEnabled(false);
+    m_saveToDefault->setEnabled(false);
+}
+
+void SetupModel::ComboPortDropDown()
+{
+    QStringList list = m_comboPort->items();
+    const QString selected = m_comboPort->itemText();
+    if (m_discover)
+        m_discover(list);
+    m_comboPort->setItems(list);
+    m_comboPort->setItemIndex(selected.isEmpty() ? -1 : list.indexOf(selected));
+}
+
+void SetupModel::ComboPortChange(int index)
+{
+    m_comboPort->setItemIndex(index);
+    m_openPort->setEnabled(true);
+}
+
+void SetupModel::OpenPortClick()
+{
+    beginHandler();
+    m_closePort->setEnabled(true);
+    for (Control* c : {m_biosName, m_biosVersion, m_statusDisplay})
+        c->setEnabled(false);
+    for (Control* c : {m_biosName, m_biosVersion, m_statusDisplay, m_statusConnect, m_idDisplay})
+        c->setText(QString());
+    m_comboBaud->setItemIndex(-1);
+
+    QString error;
+    if (!m_link.open(m_comboPort->itemText(), kLineRate, &error)) {
+        showMessage(Message::Error, error);
+        endHandler();
+        return;
+    }
+
+    for (Control* c : {m_comboPort, m_openPort, m_saveToDefault, m_readConfig, m_saveConfig, m_closePort,
+                       m_idDisplay, m_comboBaud})
+        c->setEnabled(false);
+    for (Control* b : m_boxes)
+        b->setEnabled(false);
+
+    if (ReadBIOSVersion()) {
+        WaitCommandExecute();
+        if (m_commandDone == 1 && m_link.isOpen()) {
+            for (Control* b : m_bitButtons)
+                b->setEnabled(true);
+            for (Control* c : {m_saveToDefault, m_readConfig, m_saveConfig, m_idDisplay, m_comboBaud})
+                c->setEnabled(true);
+            for (Control* b : m_boxes)
+                b->setEnabled(true);
+        }
+    }
+    // Also after a refused write: Close is the only way on from here.
+    m_closePort->setEnabled(true);
+    endHandler();
+}
+
+void SetupModel::ClosePortClick()
+{
+    for (Control* b : m_bitButtons)
+        b->setEnabled(false);
+    for (Group g : {Group::Direction, Group::Default}) {
+        for (int port = 0; port < kPortCount; ++port) {
+            for (int bit = 0; bit < kBitCount; ++bit)
+                bitButton(family(g, port), bit).setText(QString());
+        }
+        for (int port = 0; port < kPortCount; ++port)
+            box(family(g, port)).setText(QString());
+    }
+    for (Control* b : m_boxes)
+        b->setEnabled(false);
+    m_waitControl.abandonPending();
+    m_link.close();
+    for (Control* c : {m_biosName, m_biosVersion, m_idDisplay, m_comboBaud})
+        c->setEnabled(false);
+    m_biosName->setText(QString());
+    m_biosVersion->setText(QString());
+    m_statusConnect->setText(QStringLiteral("Disconnect"));
+    m_idDisplay->setText(QString());
+    m_comboBaud->setItemIndex(-1);
+    m_statusDisplay->setText(QString());
+    m_statusDisplay->setEnabled(false);
+    m_closePort->setEnabled(false);
+    m_comboPort->setEnabled(true);
+    m_openPort->setEnabled(true);
+    m_saveConfig->setEnabled(false);
+    m_readConfig->setEnabled(false);
+    m_saveToDefault->setEnabled(false);
+}
+
+void SetupModel::onLost(const QString& error)
+{
+    // The device is gone and the port closed: end the wait, then close the window's side
+    // once the running handler has finished with its own steps.
+    m_lost = true;
+    m_lostText = error;
+    m_waitControl.abandonPending();
+    if (m_handlerDepth == 0) {
+        beginHandler();
+        endHandler();
+    }
+}
+
+void SetupModel::endHandler()
+{
+    if (--m_handlerDepth > 0 || !m_lost)
+        return;
+    m_lost = false;
+    ClosePortClick();
+    showMessage(Message::Error, m_lostText);
+}
+
+// ---- bit buttons and bytes ----
+
+void SetupModel::ShowByte(const ByteFamily& f)
+{
+    box(f).setText(HexByteToStr2(m_bits.pack(f.group, f.port)));
+}
+
+void SetupModel::DisplayByte(const ByteFamily& f, quint8 byte)
+{
+    m_bits.unpack(f.group, f.port, byte);
+    for (int bit = 0; bit < kBitCount; ++bit)
+        bitButton(f, bit).setText(bitCaption(f.group, m_bits.flag(f.group, f.port, bit)));
+}
+
+void SetupModel::DisplayReply(const ByteFamily& f, const QString& value)
+{
+    box(f).setText(value);
+    DisplayByte(f, HexStr2ToByte(value));
+}
+
+void SetupModel::BitClick(const ByteFamily& f, int bit)
+{
+    const quint8 flag = m_bits.toggle(f.group, f.port, bit);
+    bitButton(f, bit).setText(bitCaption(f.group, flag));
+    ShowByte(f);
+}
+
+// ---- edit boxes ----
+
+int SetupModel::familyOf(const Control& box) const
+{
+    for (size_t i = 0; i < m_boxes.size(); ++i) {
+        if (m_boxes[i] == &box)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void SetupModel::portBoxChange(const ByteFamily& f)
+{
+    const QString& text = box(f).text();
+    if (text.size() != 2)
+        return;
+    DisplayByte(f, HexStr2ToByte(text));
+    ShowByte(f);
+}
+
+void SetupModel::idDisplayChange()
+{
+    const QString& text = m_idDisplay->text();
+    if (text.size() == 2)
+        m_idDisplay->setText(HexByteToStr2(HexStr2ToByte(text)));
+}
+
+void SetupModel::BoxTyped(Control& box, const QString& text)
+{
+    box.setText(text.left(2).toUpper());
+}
+
+void SetupModel::BoxClick(Control& box)
+{
+    if (&box == m_idDisplay && box.text().size() == 2)
+        m_idHeld = box.text();
+    box.setText(QString());
+}
+
+void SetupModel::BoxEnter(Control& box)
+{
+    if (&box == m_idDisplay)
+        m_idHeld = box.text().size() == 2 ? box.text() : QString();
+    box.setText(QString());
+}
+
+void SetupModel::BoxExit(Control& box)
+{
+    if (&box == m_idDisplay) {
+        // A stray click must not replace the code; only two typed digits do.
+        if (box.text().size() != 2)
+            box.setText(m_idHeld.isEmpty() ? QStringLiteral("01") : m_idHeld);
+        return;
+    }
+    const int index = familyOf(box);
+    if (index < 0)
+        return;
+    const ByteFamily& f = byteFamilies()[index];
+    // The click emptied the text but left the flags: they still hold the byte.
+    if (box.text().size() != 2)
+        ShowByte(f);
+    DisplayByte(f, HexStr2ToByte(box.text()));
+    ShowByte(f);
+}
+
+// ---- register commands ----
+
+bool SetupModel::send(int reg, bool write, const QString& parameter)
+{
+    const QString frame = BuildCommandFrame(IntToStr2(reg), write ? QStringLiteral("1") : QStringLiteral("0"),
+                                            parameter, QStringLiteral("00"));
+    QString error;
+    if (!m_link.SendFrame(frame, &error)) {
+        showMessage(Message::Error, error);
+        return false;
+    }
+    return true;
+}
+
+bool SetupModel::ReadBIOSVersion()
+{
+    m_commandDone = 0;
+    m_biosName->setText(QString());
+    m_biosVersion->setText(QString());
+    return send(0, false, QStringLiteral("00"));
+}
+
+bool SetupModel::ReadStatus()
+{
+    m_commandDone = 0;
+    m_statusDisplay->setText(QString());
+    return send(1, false, QStringLiteral("00"));
+}
+
+bool SetupModel::ReadIDCode()
+{
+    m_commandDone = 0;
+    m_idDisplay->setText(QString());
+    return send(2, false, QStringLiteral("00"));
+}
+
+bool SetupModel::ReadBaudrate()
+{
+    m_commandDone = 0;
+    m_comboBaud->setItemIndex(-1);
+    return send(3, false, QStringLiteral("00"));
+}
+
+bool SetupModel::ReadPortByte(const ByteFamily& f)
+{
+    m_commandDone = 0;
+    box(f).setText(QStringLiteral("??"));
+    for (int bit = 0; bit < kBitCount; ++bit)
+        bitButton(f, bit).setText(QStringLiteral("?"));
+    return send(f.registerNumber(), false, QStringLiteral("00"));
+}
+
+bool SetupModel::SaveIDCode(const QString& text)
+{
+    m_commandDone = 0;
+    return send(2, true, text);
+}
+
+bool SetupModel::SaveBaudrate(int index)
+{
+    m_commandDone = 0;
+    return send(3, true, QLatin1Char('0') + QString::number(index));
+}
+
+bool SetupModel::SavePortByte(const ByteFamily& f, quint8 value)
+{
+    m_commandDone = 0;
+    return send(f.registerNumber(), true, HexByteToStr2(value));
+}
+
+// ---- reply dispatch ----
+
+void SetupModel::AnalysisPacket(const QString& text)
+{
+    if (!IsSetupReply(text))
+        return;
+    if (text.size() == 30) {
+        m_biosName->setText(text.mid(11, 13));
+        m_biosVersion->setText(text.mid(25, 5));
+        m_statusConnect->setText(QStringLiteral("Connect OK"));
+        m_commandDone = 1;
+        return;
+    }
+    const ReplyFields fields = SplitReplyFrame(text, kSetupOpWidth);
+    const std::optional<int> reg = DecimalField(fields.Operation);
+    if (!reg || *reg < 1 || *reg > 13)
+        return;
+    const QString& v = fields.Value;
+    switch (*reg) {
+    case 1:
+        if (v == QLatin1String("00"))
+            m_statusDisplay->setText(QStringLiteral("Ready"));
+        else if (v == QLatin1String("01"))
+            m_statusDisplay->setText(QStringLiteral("Error"));
+        break;
+    case 2:
+        m_idDisplay->setText(HexByteToStr2(HexStr2ToByte(v)));
+        break;
+    case 3: {
+        // No index can come from a non-digit: such a reply is dropped.
+        const std::optional<int> index = DecimalField(v.mid(1, 1));
+        if (!index)
+            return;
+        m_comboBaud->setItemIndex(*index < kBaudRates.size() ? *index : -1);
+        break;
+    }
+    default:
+        DisplayReply(byteFamilies()[*reg - 4], v);
+        break;
+    }
+    m_commandDone = 1;
+}
+
+ReplyWait::Outcome SetupModel::WaitCommandExecute()
+{
+    return m_wait.run(m_commandDone, [this] {
+        m_statusConnect->setText(QStringLiteral("Time-Out"));
+        m_biosName->setText(QStringLiteral("Unknown"));
+        m_biosVersion->setText(QStringLiteral("Unknown"));
+    });
+}
+
+// ---- configuration chains ----
+
+std::vector<SetupModel::Command> SetupModel::readSequence()
+{
+    std::vector<Command> commands{
+        [this] { return ReadBIOSVersion(); },
+        [this] { return ReadStatus(); },
+        [this] { return ReadIDCode(); },
+        [this] { return ReadBaudrate(); },
+    };
+    for (const ByteFamily& f : byteFamilies())
+        commands.push_back([this, f] { return ReadPortByte(f); });
+    return commands;
+}
+
+SetupModel::ChainEnd SetupModel::runChain(const std::vector<Command>& commands)
+{
+    for (const Command& command : commands) {
+        if (!command())
+            return ChainEnd::Stopped;
+        if (WaitCommandExecute() == ReplyWait::Outcome::Abandoned)
+            return ChainEnd::Stopped;
+        if (m_commandDone != 1)
+            return ChainEnd::NoAnswer;
+    }
+    return ChainEnd::Answered;
+}
+
+void SetupModel::lock()
+{
+    for (Control* c : {m_readConfig, m_saveConfig, m_closePort, m_saveToDefault, m_idDisplay, m_comboBaud})
+        c->setEnabled(false);
+    for (Control* b : m_boxes)
+        b->setEnabled(false);
+}
+
+void SetupModel::clear()
+{
+    for (Group g : {Group::Direction, Group::Default}) {
+        for (int port = 0; port < kPortCount; ++port) {
+            for (int bit = 0; bit < kBitCount; ++bit)
+                bitButton(family(g, port), bit).setText(QString());
+        }
+        for (int port = 0; port < kPortCount; ++port)
+            box(family(g, port)).setText(QString());
+    }
+    for (Control* c : {m_biosName, m_biosVersion, m_statusConnect, m_idDisplay, m_statusDisplay})
+        c->setText(QString());
+    m_comboBaud->setItemIndex(-1);
+}
+
+void SetupModel::unlock()
+{
+    for (Control* c : {m_readConfig, m_saveConfig, m_closePort, m_saveToDefault, m_idDisplay, m_comboBaud})
+        c->setEnabled(true);
+    for (Control* b : m_boxes)
+        b->setEnabled(true);
+}
+
+void SetupModel::ReadConfigClick()
+{
+    beginHandler();
+    lock();
+    clear();
+    runChain(readSequence());
+    unlock();
+    endHandler();
+}
+
+QString SetupModel::missingForSave()
+{
+    QStringList missing;
+    if (m_idDisplay->text().size() != 2)
+        missing << QStringLiteral("The Remote ID Code is empty.");
+    if (m_comboBaud->itemIndex() < 0)
+        missing << QStringLiteral("No Remote Baudrate is selected.");
+    if (missing.isEmpty())
+        return {};
+    missing << QStringLiteral("READ CONFIG reads the configuration from the module; or enter the ID code as "
+                              "two hexadecimal digits and choose the baud rate from the list.")
+            << QStringLiteral("Nothing was written.");
+    return missing.join(QLatin1Char('\n'));
+}
+
+void SetupModel::SaveConfigClick()
+{
+    // Half a configuration would put malformed frames on the line.
+    const QString missing = missingForSave();
+    if (!missing.isEmpty()) {
+        showMessage(Message::Missing, missing);
+        return;
+    }
+    beginHandler();
+    lock();
+    std::vector<Command> writes{
+        [this] { return SaveIDCode(m_idDisplay->text()); },
+        [this] {
+            // A late reply may have taken the rate away since the check; send no broken frame.
+            const int index = m_comboBaud->itemIndex();
+            if (index < 0) {
+                showMessage(Message::Missing, missingForSave());
+                return false;
+            }
+            return SaveBaudrate(index);
+        },
+    };
+    for (const ByteFamily& f : byteFamilies())
+        writes.push_back([this, f] { return SavePortByte(f, HexStr2ToByte(box(f).text())); });
+    if (runChain(writes) != ChainEnd::Stopped) {
+        clear();
+        runChain(readSequence());
+    }
+    unlock();
+    endHandler();
+}
+
+void SetupModel::SaveToDefaultClick()
+{
+    beginHandler();
+    lock();
+    clear();
+    std::vector<Command> commands{
+        [this] { return ReadBIOSVersion(); },
+        [this] { return ReadStatus(); },
+        [this] { return SaveIDCode(kDefaultId); },
+        [this] { return SaveBaudrate(kDefaultBaudIndex); },
+    };
+    for (const ByteFamily& f : byteFamilies()) {
+        const quint8 value = f.group == Group::Direction ? kDefaultDirection[f.port] : kDefaultLevels;
+        commands.push_back([this, f, value] { return SavePortByte(f, value); });
+    }
+    runChain(commands);
+    unlock();
+    endHandler();
+}
+
+} // namespace telvora::setup

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "bitstore.h"
+#include "control.h"
+
+#include "devicelink.h"
+#include "replywait.h"
+
+#include <QHash>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace telvora::setup {
+
+/// The setup window without widgets: its named controls, the bit store, the edit-box rules,
+/// the register commands, the reply dispatcher and the handlers of the window. A view binds
+/// widgets to the controls and forwards the user's events to the handlers.
+class SetupModel final : public QObject {
+    Q_OBJECT
+public:
+    enum class Message { Error, Missing };
+    /// Shows a message box; `Error` for failures of the port, `Missing` for SAVE CONFIG's guard.
+    using MessageBox = std::function<void(Message kind, const QString& text)>;
+    using PortDiscovery = std::function<void(QStringList& list)>;
+
+    static constexpr int kWaitIntervalMs = 5000;
+    static constexpr qint32 kLineRate = 9600;
+
+    explicit SetupModel(std::unique_ptr<SerialPort> port, QObject* parent = nullptr);
+    ~SetupModel() override;
+
+    // Controls, by the names the window gives them.
+    Control* find(const QString& name) const { return m_controls.value(name); }
+    Control& ComboPort() { return *m_comboPort; }
+    Control& OpenPort() { return *m_openPort; }
+    Control& ClosePort() { return *m_closePort; }
+    Control& StatusConnect() { return *m_statusConnect; }
+    Control& BiosNameDisplay() { return *m_biosName; }
+    Control& BIOSVersionDisplay() { return *m_biosVersion; }
+    Control& StatusDisplay() { return *m_statusDisplay; }
+    Control& IDDisplay() { return *m_idDisplay; }
+    Control& ComboBaud() { return *m_comboBaud; }
+    Control& SaveConfig() { return *m_saveConfig; }
+    Control& ReadConfig() { return *m_readConfig; }
+    Control& SaveToDefault() { return *m_saveToDefault; }
+    Control& box(const ByteFamily& f) { return *m_boxes[f.index()]; }
+    Control& bitButton(const ByteFamily& f, int bit) { return *m_bitButtons[f.index() * kBitCount + bit]; }
+
+    const BitStore& bits() const { return m_bits; }
+    quint8 CommandDone() const { return m_commandDone; }
+    DeviceLink& link() { return m_link; }
+    ReplyWait& wait() { return m_wait; }
+
+    void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
+    void setPortDiscovery(PortDiscovery discover) { m_discover = std::move(discover); }
+    void setWaitInterval(int ms) { m_wait.setInterval(ms); }
+    /// The window is closing: ends the running wait and makes later ones return at once.
+    void shutDown() { m_waitControl.shutDown(); }
+
+    // Window and connection.
+    void FormCreate();
+    void ComboPortDropDown();
+    /// The user picked entry `index` of the port list.
+    void ComboPortChange(int index);
+    void OpenPortClick();
+    void ClosePortClick();
+
+    // Configuration chains.
+    void ReadConfigClick();
+    void SaveConfigClick();
+    void SaveToDefaultClick();
+
+    // Bit buttons and their bytes.
+    void BitClick(const ByteFamily& f, int bit);
+    /// Packs the flags into the edit box.
+    void ShowByte(const ByteFamily& f);
+    /// Unpacks a byte into the flags and captions.
+    void DisplayByte(const ByteFamily& f, quint8 byte);
+    /// A register reply's value field for this byte.
+    void DisplayReply(const ByteFamily& f, const QString& value);
+
+    // Edit boxes (the ten port boxes and IDDisplay).
+    /// The user typed: the toolkit keeps at most two characters, letters in upper case.
+    void BoxTyped(Control& box, const QString& text);
+    void BoxClick(Control& box);
+    void BoxEnter(Control& box);
+    void BoxExit(Control& box);
+
+    // Register commands; false when the port refused the write (already reported).
+    bool ReadBIOSVersion();
+    bool ReadStatus();
+    bool ReadIDCode();
+    bool ReadBaudrate();
+    bool ReadPortByte(const ByteFamily& f);
+    bool SaveIDCode(const QString& text);
+    bool SaveBaudrate(int index);
+    bool SavePortByte(const ByteFamily& f, quint8 value);
+
+    /// The reply dispatcher.
+    void AnalysisPacket(const QString& text);
+    /// The reply wait; shows the time-out texts when no reply comes.
+    ReplyWait::Outcome WaitCommandExecute();
+
+private:
+    enum class ChainEnd { Answered, NoAnswer, Stopped };
+    using Command = std::function<bool()>;
+
+    Control* make(const QString& name);
+    bool send(int reg, bool write, const QString& parameter);
+    void showMessage(Message kind, const QString& text);
+    int familyOf(const Control& box) const;
+    void portBoxChange(const ByteFamily& f);
+    void idDisplayChange();
+
+    std::vector<Command> readSequence();
+    ChainEnd runChain(const std::vector<Command>& commands);
+    void lock();
+    void clear();
+    void unlock();
+    /// Text naming what SAVE CONFIG would lack, empty when it has everything.
+    QString missingForSave();
+
+    void onLost(const QString& error);
+    void beginHandler() { ++m_handlerDepth; }
+    void endHandler();
+
+    QHash<QString, Control*> m_controls;
+    std::vector<Control*> m_bitButtons; // DIR00..DIR57, then DEF00..DEF57
+    std::vector<Control*> m_boxes;      // P0_DIR..P5_DIR, then P0_DEF..P5_DEF
+    Control* m_comboPort = nullptr;
+    Control* m_openPort = nullptr;
+    Control* m_closePort = nullptr;
+    Control* m_statusConnect = nullptr;
+    Control* m_biosName = nullptr;
+    Control* m_biosVersion = nullptr;
+    Control* m_statusDisplay = nullptr;
+    Control* m_idDisplay = nullptr;
+    Control* m_comboBaud = nullptr;
+    Control* m_saveConfig = nullptr;
+    Control* m_readConfig = nullptr;
+    Control* m_saveToDefault = nullptr;
+
+    BitStore m_bits;
+    DeviceLink m_link;
+    WaitControl m_waitControl;
+    ReplyWait m_wait;
+    quint8 m_commandDone = 0;
+    /// The ID code IDDisplay held when it was last entered or clicked; restored by a stray exit.
+    QString m_idHeld;
+
+    MessageBox m_messageBox;
+    PortDiscovery m_discover;
+    int m_handlerDepth = 0;
+    bool m_lost = false;
+    QString m_lostText;
+};
+
+} // namespace telvora::setup
