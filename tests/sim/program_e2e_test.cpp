@@ -1,0 +1,157 @@
+#include "devicelink.h"
+#include "frame.h"
+#include "replywait.h"
+#include "systemserialport.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+using namespace telvora;
+
+namespace {
+
+// The real program in a private runtime folder, so the user's own ports are not touched.
+class SimProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(runtime.isValid());
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : {&sim, &other}) {
+            if (p->state() != QProcess::NotRunning) {
+                p->kill();
+                p->waitForFinished(2000);
+            }
+        }
+    }
+
+    QString portPath(const QString& name) const { return runtime.path() + "/telvora/ports/" + name; }
+
+    void start(QProcess& p, const QStringList& args)
+    {
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TELVORA_SIM_PATH), args);
+        ASSERT_TRUE(p.waitForStarted(5000));
+    }
+
+    // Output until `text` shows up on standard output, or the program ends.
+    QString outputUntil(QProcess& p, const QString& text)
+    {
+        QSignalSpy ready(&p, &QProcess::readyReadStandardOutput);
+        while (!out.contains(text)) {
+            out += QString::fromLocal8Bit(p.readAllStandardOutput());
+            if (out.contains(text) || p.state() == QProcess::NotRunning || !ready.wait(5000))
+                break;
+        }
+        out += QString::fromLocal8Bit(p.readAllStandardOutput());
+        return out;
+    }
+
+    bool finished(QProcess& p)
+    {
+        if (p.state() == QProcess::NotRunning)
+            return true;
+        QSignalSpy done(&p, &QProcess::finished);
+        return done.wait(5000);
+    }
+
+    QStringList ask(DeviceLink& link, const QString& frame)
+    {
+        QStringList got;
+        quint8 done = 0;
+        link.setDispatcher([&](const QString& text) {
+            got << text;
+            done = 1;
+        });
+        QString error;
+        EXPECT_TRUE(link.SendFrame(frame, &error)) << error.toStdString();
+        ReplyWait wait(control, 2000);
+        wait.run(done);
+        return got;
+    }
+
+    QTemporaryDir runtime;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcess sim;
+    QProcess other;
+    QString out;
+    WaitControl control;
+};
+
+} // namespace
+
+TEST_F(SimProcess, ServesOnItsNamedPortTakesControlLinesAndCleansUpOnSigterm)
+{
+    const QString logPath = runtime.filePath("frames.jsonl");
+    start(sim, {"--name", "e2e", "--log", logPath, "--address", "07"});
+    ASSERT_TRUE(outputUntil(sim, "run mode").contains("port e2e -> /dev/pts/")) << out.toStdString();
+    ASSERT_TRUE(QFileInfo(portPath("e2e")).isSymLink());
+
+    DeviceLink link(std::make_unique<SystemSerialPort>());
+    QString error;
+    ASSERT_TRUE(link.open(portPath("e2e"), 9600, &error)) << error.toStdString();
+    EXPECT_EQ(ask(link, "*07:1,00=00\r\n"), QStringList({"*07:E1,00=00"}));
+
+    // The same port name cannot be taken twice.
+    start(other, {"--name", "e2e"});
+    ASSERT_TRUE(finished(other));
+    EXPECT_EQ(other.exitCode(), 1);
+    EXPECT_TRUE(QString::fromLocal8Bit(other.readAllStandardError()).contains("another simulator"));
+
+    sim.write("input P4 0F\nmode setup\nbogus\n");
+    outputUntil(sim, "unknown command");
+    EXPECT_TRUE(out.contains("setup mode")) << out.toStdString();
+    EXPECT_EQ(ask(link, "*02:0,00=00\r\n"), QStringList({"*??:E02,00=07"}));
+    sim.write("mode run\n");
+    outputUntil(sim, "run mode, address 07\n");
+    EXPECT_EQ(ask(link, "*07:2,44=00\r\n"), QStringList({"*07:E2,44=0F"}));
+
+    sim.terminate(); // SIGTERM
+    ASSERT_TRUE(finished(sim));
+    EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(portPath("e2e")).isSymLink());
+
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    QStringList frames;
+    for (const QByteArray& line : log.readAll().split('\n')) {
+        if (!line.isEmpty()) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            frames << o.value("dir").toString() + " " + o.value("text").toString();
+        }
+    }
+    EXPECT_EQ(frames, QStringList({"rx *07:1,00=00", "tx *07:E1,00=00", "rx *02:0,00=00", "tx *??:E02,00=07",
+                                   "rx *07:2,44=00", "tx *07:E2,44=0F"}));
+}
+
+TEST_F(SimProcess, CtrlCRemovesTheLinkAndBadOptionsStopTheStart)
+{
+    start(sim, {"--name", "e2e-int", "--demo", "--pace", "auto"});
+    ASSERT_TRUE(outputUntil(sim, "run mode").contains("e2e-int")) << out.toStdString();
+    ASSERT_TRUE(QFileInfo(portPath("e2e-int")).isSymLink());
+    ::kill(pid_t(sim.processId()), SIGINT);
+    ASSERT_TRUE(finished(sim));
+    EXPECT_EQ(sim.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(portPath("e2e-int")).isSymLink());
+
+    for (const QStringList& args : {QStringList{"--delay", "soon"}, QStringList{"--mode", "fast"},
+                                    QStringList{"--address", "40"}, QStringList{"--name", "../x"},
+                                    QStringList{"--split", "2:"}}) {
+        QProcess bad;
+        start(bad, args);
+        ASSERT_TRUE(finished(bad)) << args.join(' ').toStdString();
+        EXPECT_NE(bad.exitCode(), 0) << args.join(' ').toStdString();
+        EXPECT_FALSE(bad.readAllStandardError().isEmpty()) << args.join(' ').toStdString();
+    }
+}
