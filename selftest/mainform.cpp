@@ -132,6 +132,7 @@ void TMainForm::buildLinePanel()
         swatch->setColour(l.colour);
         QLabel* label = makeLabel(QLatin1String(l.label), QLatin1String(l.text), panel, QRect(32, 3, 98, 18));
         swatch->setAccessibleName(QStringLiteral("Legend ") + label->text());
+        panel->setAccessibleName(label->text());
         swatch->setAccessibleDescription(ledStateText(l.colour));
     }
 
