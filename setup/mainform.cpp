@@ -142,6 +142,10 @@ QLineEdit* TMainForm::addDisplay(QWidget* parent, Control& control, const QStrin
     edit->setObjectName(control.name());
     edit->setReadOnly(true);
     edit->setFont(courier(12, true));
+    // These boxes are never enabled; their texts must still read clearly.
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
+    edit->setPalette(palette);
     const int left = caption->geometry().right() + 3;
     edit->setGeometry(left, y, x + width - left, kRowHeight - 2);
     edit->setAccessibleName(label);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fakeserialport.h"
+#include "qtprint.h"
 #include "registerresponder.h"
 #include "setupmodel.h"
 
