@@ -228,6 +228,10 @@ void TMainForm::buildRightColumn()
         else {
             auto* edit = new QLineEdit(comm);
             edit->setReadOnly(true);
+            // Display boxes stay disabled while they show the replies; keep their text legible.
+            QPalette palette = edit->palette();
+            palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
+            edit->setPalette(palette);
             field = edit;
         }
         field->setObjectName(name);
