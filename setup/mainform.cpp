@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -53,7 +54,8 @@ void HexEdit::focusOutEvent(QFocusEvent* event)
 void HexEdit::mousePressEvent(QMouseEvent* event)
 {
     QLineEdit::mousePressEvent(event);
-    if (onClick)
+    // Only the left button clicks; the right one opens the context menu.
+    if (event->button() == Qt::LeftButton && onClick)
         onClick();
 }
 

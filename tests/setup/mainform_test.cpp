@@ -142,6 +142,12 @@ TEST_F(FakeWindowTest, TypingIntoABoxUpperCasesKeepsTwoCharactersAndSetsTheRow)
     EXPECT_EQ(id->text(), QString());
     QTest::keyClick(id, Qt::Key_Tab);
     EXPECT_EQ(id->text(), QStringLiteral("AB"));
+
+    // The right button opens the context menu and is no click into the box.
+    QTest::mouseClick(p0, Qt::LeftButton);
+    QTest::keyClicks(p0, QStringLiteral("5"));
+    QTest::mousePress(p0, Qt::RightButton);
+    EXPECT_EQ(p0->text(), QStringLiteral("5"));
 }
 
 TEST_F(FakeWindowTest, ABitButtonClickShowsTheByteInItsBox)
