@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,6 +50,9 @@ PtyServer::PtyServer(Module& module, QObject* parent) : QObject(parent), m_modul
 PtyServer::~PtyServer()
 {
     delete m_notifier;
+    delete m_watchNotifier;
+    if (m_watchFd >= 0)
+        ::close(m_watchFd);
     if (m_slaveFd >= 0)
         ::close(m_slaveFd);
 }
@@ -70,6 +75,23 @@ bool PtyServer::start(QString* error)
         ::cfmakeraw(&tio); // no echo of replies back to us before a program sets the line up
         ::tcsetattr(m_slaveFd, TCSANOW, &tio);
     }
+    // Because we hold the slave, the master never sees a program go away; the open and
+    // close events of the device node tell us instead.
+    m_watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_watchFd < 0 || ::inotify_add_watch(m_watchFd, m_pty.slavePath().toLocal8Bit().constData(),
+                                             IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+        if (error)
+            *error = QStringLiteral("cannot watch %1: %2").arg(m_pty.slavePath(), QString::fromLocal8Bit(std::strerror(errno)));
+        if (m_watchFd >= 0)
+            ::close(m_watchFd);
+        m_watchFd = -1;
+        ::close(m_slaveFd);
+        m_slaveFd = -1;
+        m_pty.close();
+        return false;
+    }
+    m_watchNotifier = new QSocketNotifier(m_watchFd, QSocketNotifier::Read);
+    connect(m_watchNotifier, &QSocketNotifier::activated, this, &PtyServer::onOpenOrClose);
     m_notifier = new QSocketNotifier(m_pty.masterFd(), QSocketNotifier::Read);
     connect(m_notifier, &QSocketNotifier::activated, this, &PtyServer::onReadable);
     return true;
@@ -80,8 +102,43 @@ QString PtyServer::slavePath() const
     return m_pty.slavePath();
 }
 
+void PtyServer::onOpenOrClose()
+{
+    if (m_watchFd < 0)
+        return;
+    alignas(struct inotify_event) char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(m_watchFd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        for (ssize_t i = 0; i < n;) {
+            const auto* ev = reinterpret_cast<const struct inotify_event*>(buf + i);
+            if (ev->mask & IN_OPEN) {
+                ++m_openers;
+            } else if (ev->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) {
+                m_openers = qMax(0, m_openers - 1);
+                if (m_openers == 0) {
+                    // Nobody listens any more: what was sent for the last program must not
+                    // reach the next one, and exclusive use ends with the program even if it
+                    // could not release it itself.
+                    m_queue.clear();
+                    m_sendTimer.stop();
+                    m_busyUntilNs = 0;
+                    m_rx.clear();
+                    ::tcflush(m_slaveFd, TCIFLUSH);
+                    ::ioctl(m_slaveFd, TIOCNXCL);
+                }
+            } else if (ev->mask & IN_Q_OVERFLOW) {
+                m_openers = qMax(1, m_openers); // lost count: rather deliver than drop
+            }
+            i += ssize_t(sizeof(struct inotify_event)) + ssize_t(ev->len);
+        }
+    }
+}
+
 void PtyServer::onReadable()
 {
+    onOpenOrClose(); // a program that just opened the port may already be talking
     char buf[512];
     for (;;) {
         const ssize_t n = ::read(m_pty.masterFd(), buf, sizeof buf);
@@ -159,11 +216,13 @@ void PtyServer::scheduleNext()
 
 void PtyServer::onTimer()
 {
+    onOpenOrClose(); // drops the queue if the program has gone meanwhile
     const qint64 now = nowNs();
     while (!m_queue.empty() && m_queue.front().atNs <= now) {
         const Pending p = m_queue.front();
         m_queue.pop_front();
-        writeToLine(p.step.bytes);
+        if (m_openers > 0)
+            writeToLine(p.step.bytes);
         if (p.step.kind == TxStep::Kind::Noise && !p.reply.isEmpty())
             log("noise", p.reply);
         if (p.step.endsReply) {

@@ -43,6 +43,10 @@ public:
     /// Monotonic time in microseconds, the clock of the log.
     static qint64 monotonicUs();
 
+    /// True while some program has the port open. Replies written while none has are
+    /// lost, as on a wire with nobody listening, and never reach the next program.
+    bool hasListener() const { return m_openers > 0; }
+
 signals:
     /// A complete command frame, without its terminator.
     void frameReceived(const QByteArray& frame);
@@ -59,6 +63,7 @@ private:
     };
 
     void onReadable();
+    void onOpenOrClose();
     void onFrame(const QByteArray& frame, qint64 readyNs);
     void onTimer();
     void scheduleNext();
@@ -69,6 +74,9 @@ private:
     PseudoTerminal m_pty;
     int m_slaveFd = -1;
     QSocketNotifier* m_notifier = nullptr;
+    int m_watchFd = -1;
+    QSocketNotifier* m_watchNotifier = nullptr;
+    int m_openers = 0; // programs that have the slave open, besides us
     QTimer m_sendTimer;
     QTimer m_retryTimer;
     QByteArray m_rx;

@@ -10,6 +10,10 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace telvora;
 using namespace telvora::sim;
 
@@ -176,4 +180,43 @@ TEST_F(PtyServerTest, GarbageOnTheLineDoesNotStopTheModule)
     junk += "\r\n*\r\n**01\x00\xff:1\r\n";
     ASSERT_TRUE(link.port().write(junk, &error));
     EXPECT_EQ(ask("*01:1,00=00\r\n"), QStringList({"*01:E1,00=00"}));
+}
+
+TEST_F(PtyServerTest, AReplyForAProgramThatHasGoneNeverReachesTheNextOne)
+{
+    server.faults().delayMs = 80;
+    QString error;
+    ASSERT_TRUE(link.SendFrame("*01:1,00=00\r\n", &error));
+    link.close(); // before the reply is out
+    settle(150);
+    EXPECT_FALSE(server.hasListener());
+
+    heard.clear();
+    ASSERT_TRUE(link.open(server.slavePath(), 9600, &error)) << error.toStdString();
+    settle(30);
+    EXPECT_TRUE(server.hasListener());
+    EXPECT_EQ(heard, QStringList()); // nothing left over on the line
+    server.faults().delayMs = 0;
+    EXPECT_EQ(ask("*01:9,00=00\r\n"), QStringList({"*01:E9,00=FF"}));
+}
+
+TEST_F(PtyServerTest, ExclusiveUseEndsWithTheProgramThatTookIt)
+{
+    link.close();
+    // A program that ends without releasing exclusive use (as after a crash).
+    const int fd = ::open(server.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ioctl(fd, TIOCEXCL), 0);
+    ::close(fd);
+    settle(30);
+
+    const int probe = ::open(server.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY); // root may open anyway
+    if (probe < 0) {
+        ADD_FAILURE() << "the port stayed locked";
+        return;
+    }
+    int exclusive = -1;
+    ASSERT_EQ(::ioctl(probe, TIOCGEXCL, &exclusive), 0);
+    ::close(probe);
+    EXPECT_EQ(exclusive, 0);
 }
