@@ -101,7 +101,12 @@ TMainForm::TMainForm(std::unique_ptr<SerialPort> port, QWidget* parent)
     m_model.FormCreate();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm()
+{
+    m_model.shutDown();
+    // The widgets forward events to the model: they go first.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+}
 
 void TMainForm::buildPortGroup(QGroupBox* group, Group kind, int top)
 {
