@@ -2,6 +2,8 @@
 #include "frame.h"
 #include "packetassembler.h"
 
+#include "qtprint.h"
+
 #include <gtest/gtest.h>
 
 using namespace telvora;

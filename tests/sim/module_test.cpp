@@ -2,6 +2,8 @@
 #include "module.h"
 
 #include <QRandomGenerator>
+#include "qtprint.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include "qtprint.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "qtprint.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>

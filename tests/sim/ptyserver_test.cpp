@@ -8,6 +8,8 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include "qtprint.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
