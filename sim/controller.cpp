@@ -76,25 +76,24 @@ Controller::Controller(Module& module, PtyServer& server, QObject* parent)
 
 QString Controller::helpText()
 {
-    return QStringLiteral(
-        "mode run|setup        answer the monitor (run) or the register protocol (setup)\n"
-        "input LINE 0|1        input level of line 1-40\n"
-        "input PORT HH         input levels of P0 P1 P2 P4 P5 as two hex digits\n"
-        "demo on|off [MS]      walk a low level across the input lines\n"
-        "reset                 power on again: outputs take their power-on defaults\n"
-        "address NN            store the ID code for run-mode address 01-32\n"
-        "id-code HH            store any ID code (outside 01-32: no monitor address)\n"
-        "silent on|off         hear and answer nothing\n"
-        "delay MS              start every reply MS ms late (0 = off)\n"
-        "drop N                lose every N-th reply (0 = off)\n"
-        "noise on|off|HEX      bytes sent before each reply (HEX: your own bytes)\n"
-        "split N[:GAPMS]       send replies in N pieces, GAPMS apart (0 = off)\n"
-        "wrong-address on|off  replies carry another target field\n"
-        "stray-cr on|off       an extra CR after each reply\n"
-        "pace off|auto|RATE    wire timing: off, the configured rate, or RATE bit/s\n"
-        "status                show the module and the switches\n"
-        "help                  this list\n"
-        "quit                  end the simulator");
+    return QStringLiteral("mode run|setup        answer the monitor (run) or the register protocol (setup)\n"
+                          "input LINE 0|1        input level of line 1-40\n"
+                          "input PORT HH         input levels of P0 P1 P2 P4 P5 as two hex digits\n"
+                          "demo on|off [MS]      walk a low level across the input lines\n"
+                          "reset                 power on again: outputs take their power-on defaults\n"
+                          "address NN            store the ID code for run-mode address 01-32\n"
+                          "id-code HH            store any ID code (outside 01-32: no monitor address)\n"
+                          "silent on|off         hear and answer nothing\n"
+                          "delay MS              start every reply MS ms late (0 = off)\n"
+                          "drop N                lose every N-th reply (0 = off)\n"
+                          "noise on|off|HEX      bytes sent before each reply (HEX: your own bytes)\n"
+                          "split N[:GAPMS]       send replies in N pieces, GAPMS apart (0 = off)\n"
+                          "wrong-address on|off  replies carry another target field\n"
+                          "stray-cr on|off       an extra CR after each reply\n"
+                          "pace off|auto|RATE    wire timing: off, the configured rate, or RATE bit/s\n"
+                          "status                show the module and the switches\n"
+                          "help                  this list\n"
+                          "quit                  end the simulator");
 }
 
 QString Controller::statusText() const
@@ -199,7 +198,8 @@ Controller::Result Controller::execute(const QString& line)
     }
     if (cmd == QLatin1String("demo")) {
         const std::optional<bool> v = onOff(a1);
-        const std::optional<int> ms = argc == 2 ? number(a2, 1, 60000) : std::optional<int>(kDefaultDemoIntervalMs);
+        const std::optional<int> ms =
+            argc == 2 ? number(a2, 1, 60000) : std::optional<int>(kDefaultDemoIntervalMs);
         if (argc < 1 || argc > 2 || !v || !ms)
             return usage("demo on|off [MS]");
         if (*v)
@@ -265,7 +265,8 @@ Controller::Result Controller::execute(const QString& line)
     }
     if (cmd == QLatin1String("split")) {
         const QStringList parts = a1.split(QLatin1Char(':'));
-        const std::optional<int> pieces = argc == 1 && parts.size() <= 2 ? number(parts[0], 0, 64) : std::nullopt;
+        const std::optional<int> pieces =
+            argc == 1 && parts.size() <= 2 ? number(parts[0], 0, 64) : std::nullopt;
         const std::optional<int> gap =
             parts.size() == 2 ? number(parts[1], 0, 60000) : std::optional<int>(kDefaultSplitGapMs);
         if (!pieces || !gap)

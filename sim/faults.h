@@ -7,14 +7,14 @@ namespace telvora::sim {
 
 /// Ways the module can misbehave on purpose.
 struct Faults {
-    bool silent = false;    // hears nothing, answers nothing
-    int delayMs = 0;        // every reply starts this late
-    int dropEvery = 0;      // every n-th reply is lost (0 = none)
-    QByteArray noise;       // sent before each reply, between frames
-    int splitPieces = 0;    // reply goes out in this many pieces (0, 1 = whole)
-    int splitGapMs = 0;     // pause between the pieces
+    bool silent = false;       // hears nothing, answers nothing
+    int delayMs = 0;           // every reply starts this late
+    int dropEvery = 0;         // every n-th reply is lost (0 = none)
+    QByteArray noise;          // sent before each reply, between frames
+    int splitPieces = 0;       // reply goes out in this many pieces (0, 1 = whole)
+    int splitGapMs = 0;        // pause between the pieces
     bool wrongAddress = false; // replies carry another module's target field
-    bool strayCr = false;   // an extra CR follows each reply
+    bool strayCr = false;      // an extra CR follows each reply
 };
 
 /// The default noise: printable and unprintable bytes, no start mark and no CR, so a

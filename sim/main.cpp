@@ -56,22 +56,23 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Plays one TELVORA remote I/O module on a pseudo-terminal, registered as a virtual port.\n"
-                       "Type \"help\" on standard input for the control commands while it runs."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Plays one TELVORA remote I/O module on a pseudo-terminal, registered as a virtual port.\n"
+        "Type \"help\" on standard input for the control commands while it runs."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption name({"n", "name"}, "Virtual port name (default sim0).", "NAME", "sim0");
-    const QCommandLineOption mode("mode", "run (monitor protocol, default) or setup (register protocol).", "MODE",
-                                  "run");
+    const QCommandLineOption mode("mode", "run (monitor protocol, default) or setup (register protocol).",
+                                  "MODE", "run");
     const QCommandLineOption address("address", "Store the ID code for run-mode address NN (01-32).", "NN");
     const QCommandLineOption idCode("id-code", "Store any ID code, two hex digits.", "HH");
-    const QCommandLineOption input("input", "Input levels at start, repeatable: LINE=0|1 or PORT=HH (P0..P5).",
-                                   "SPEC");
+    const QCommandLineOption input(
+        "input", "Input levels at start, repeatable: LINE=0|1 or PORT=HH (P0..P5).", "SPEC");
     const QCommandLineOption demo("demo", "Walk a low level across the input lines.");
     const QCommandLineOption demoInterval("demo-interval", "Milliseconds per demo step (default 200).", "MS",
                                           "200");
-    const QCommandLineOption pace("pace", "Wire timing: RATE bit/s, or auto for the configured rate.", "RATE");
+    const QCommandLineOption pace("pace", "Wire timing: RATE bit/s, or auto for the configured rate.",
+                                  "RATE");
     const QCommandLineOption log("log", "Append one JSON line per frame to FILE.", "FILE");
     const QCommandLineOption state("state", "Load the configuration from FILE and save it on every write.",
                                    "FILE");
@@ -80,14 +81,16 @@ int main(int argc, char** argv)
     const QCommandLineOption drop("drop", "Lose every N-th reply.", "N");
     const QCommandLineOption noise("noise", "Send noise bytes before each reply.");
     const QCommandLineOption noiseBytes("noise-bytes", "Send these bytes (hex) before each reply.", "HEX");
-    const QCommandLineOption split("split", "Send replies in N pieces, GAPMS apart (default 10).", "N[:GAPMS]");
+    const QCommandLineOption split("split", "Send replies in N pieces, GAPMS apart (default 10).",
+                                   "N[:GAPMS]");
     const QCommandLineOption wrongAddress("wrong-address", "Replies carry another target field.");
     const QCommandLineOption strayCr("stray-cr", "An extra CR after each reply.");
-    parser.addOptions({name, mode, address, idCode, input, demo, demoInterval, pace, log, state, silent, delay,
-                       drop, noise, noiseBytes, split, wrongAddress, strayCr});
+    parser.addOptions({name, mode, address, idCode, input, demo, demoInterval, pace, log, state, silent,
+                       delay, drop, noise, noiseBytes, split, wrongAddress, strayCr});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty()) {
-        complain(QStringLiteral("unexpected argument \"%1\"; see --help").arg(parser.positionalArguments().first()));
+        complain(QStringLiteral("unexpected argument \"%1\"; see --help")
+                     .arg(parser.positionalArguments().first()));
         return 2;
     }
 
@@ -150,7 +153,8 @@ int main(int argc, char** argv)
     if (parser.isSet(log)) {
         logFile.setFileName(parser.value(log));
         if (!logFile.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            complain(QStringLiteral("cannot open the log %1: %2").arg(logFile.fileName(), logFile.errorString()));
+            complain(
+                QStringLiteral("cannot open the log %1: %2").arg(logFile.fileName(), logFile.errorString()));
             return 2;
         }
         server.setLog(&logFile);
@@ -190,8 +194,9 @@ int main(int argc, char** argv)
     ::signal(SIGTTIN, SIG_IGN);
 
     QObject::connect(&controller, &Controller::quitRequested, &app, &QCoreApplication::quit);
-    QObject::connect(&controller, &Controller::saveFailed, &app,
-                     [](const QString& why) { complain(QStringLiteral("configuration not saved: %1").arg(why)); });
+    QObject::connect(&controller, &Controller::saveFailed, &app, [](const QString& why) {
+        complain(QStringLiteral("configuration not saved: %1").arg(why));
+    });
 
     QByteArray pendingInput;
     QSocketNotifier stdinNotifier(STDIN_FILENO, QSocketNotifier::Read);
@@ -220,8 +225,8 @@ int main(int argc, char** argv)
     say(QStringLiteral("telvora-sim: %1; \"help\" lists the commands")
             .arg(module.mode() == Mode::Setup ? QStringLiteral("setup mode")
                  : module.address().isEmpty()
-                     ? QStringLiteral("run mode, ID code %1 gives no address").arg(
-                           HexByteToStr2(module.configuration().idCode))
+                     ? QStringLiteral("run mode, ID code %1 gives no address")
+                           .arg(HexByteToStr2(module.configuration().idCode))
                      : QStringLiteral("run mode, address %1").arg(module.address())));
 
     const int rc = app.exec();

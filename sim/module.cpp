@@ -11,7 +11,8 @@ constexpr int kCommandLength = 11; // without CR LF
 
 bool isHexDigit(QChar c)
 {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
            (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
 }
 
@@ -112,7 +113,8 @@ QByteArray Module::handleFrame(const QByteArray& frame)
     QByteArray bytes = frame;
     while (!bytes.isEmpty() && (bytes.endsWith('\r') || bytes.endsWith('\n')))
         bytes.chop(1);
-    if (bytes.size() != kCommandLength || bytes[0] != '*' || bytes[3] != ':' || bytes[5] != ',' || bytes[8] != '=')
+    if (bytes.size() != kCommandLength || bytes[0] != '*' || bytes[3] != ':' || bytes[5] != ',' ||
+        bytes[8] != '=')
         return {};
     for (const char c : bytes) {
         if (uchar(c) < 0x20 || uchar(c) > 0x7E)
@@ -161,8 +163,8 @@ QString Module::runReply(const QString& target, int op, const QString& parameter
     const QString own = address();
     if (own.isEmpty() || target != own)
         return {};
-    const QString head = QStringLiteral("*") + own + QStringLiteral(":E") + digit(op) + QLatin1Char(',') + parameter +
-                         QLatin1Char('=');
+    const QString head = QStringLiteral("*") + own + QStringLiteral(":E") + digit(op) + QLatin1Char(',') +
+                         parameter + QLatin1Char('=');
     switch (op) {
     case 0:
         return head + biosName() + QLatin1Char(' ') + biosVersion();

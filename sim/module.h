@@ -12,8 +12,8 @@ enum class Mode { Run, Setup }; // run: monitor protocol; setup: register protoc
 
 /// The stored registers 02-13; factory values shown.
 struct Configuration {
-    quint8 idCode = 0x01;   // register 02
-    quint8 baudIndex = 3;   // register 03, 0..7 = 1200..115200
+    quint8 idCode = 0x01; // register 02
+    quint8 baudIndex = 3; // register 03, 0..7 = 1200..115200
     // registers 04-08, P0 P1 P2 P4 P5, bit set = input
     std::array<quint8, 5> direction{0x00, 0x00, 0xF0, 0xFF, 0xFF};
     // registers 09-13, level of each output after power-on

@@ -81,7 +81,8 @@ bool PtyServer::start(QString* error)
     if (m_watchFd < 0 || ::inotify_add_watch(m_watchFd, m_pty.slavePath().toLocal8Bit().constData(),
                                              IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
         if (error)
-            *error = QStringLiteral("cannot watch %1: %2").arg(m_pty.slavePath(), QString::fromLocal8Bit(std::strerror(errno)));
+            *error = QStringLiteral("cannot watch %1: %2")
+                         .arg(m_pty.slavePath(), QString::fromLocal8Bit(std::strerror(errno)));
         if (m_watchFd >= 0)
             ::close(m_watchFd);
         m_watchFd = -1;

@@ -66,7 +66,7 @@ bool fromJson(const QByteArray& json, Configuration& config, QString* error)
     if (!doc.isObject()) {
         if (error)
             *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                 : QStringLiteral("not a JSON object");
+                                                                  : QStringLiteral("not a JSON object");
         return false;
     }
     const QJsonObject o = doc.object();
@@ -74,7 +74,8 @@ bool fromJson(const QByteArray& json, Configuration& config, QString* error)
     const QJsonValue baud = o.value(QStringLiteral("baudIndex"));
     const int baudIndex = baud.toInt(-1);
     if (!readHexByte(o.value(QStringLiteral("idCode")), c.idCode) || !baud.isDouble() || baudIndex < 0 ||
-        baudIndex > 7 || baud.toDouble() != baudIndex || !readPorts(o.value(QStringLiteral("direction")), c.direction) ||
+        baudIndex > 7 || baud.toDouble() != baudIndex ||
+        !readPorts(o.value(QStringLiteral("direction")), c.direction) ||
         !readPorts(o.value(QStringLiteral("powerOnDefault")), c.powerOnDefault)) {
         if (error)
             *error = QStringLiteral("needs idCode (two hex digits), baudIndex 0-7, and five hex bytes in "

@@ -40,7 +40,8 @@ bool VirtualPortLink::isValidName(const QString& name)
     return true;
 }
 
-bool VirtualPortLink::create(const QString& folder, const QString& name, const QString& target, QString* error)
+bool VirtualPortLink::create(const QString& folder, const QString& name, const QString& target,
+                             QString* error)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -56,7 +57,8 @@ bool VirtualPortLink::create(const QString& folder, const QString& name, const Q
     if (folder.isEmpty())
         return fail(QStringLiteral("no private folder for virtual ports"));
 
-    const QByteArray lockPath = QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".lock"));
+    const QByteArray lockPath =
+        QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".lock"));
     const bool usedBefore = ::access(lockPath.constData(), F_OK) == 0;
     m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (m_lockFd < 0)

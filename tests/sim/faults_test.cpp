@@ -37,9 +37,9 @@ TEST(ReplyShaper, EachSwitchChangesWhatGoesOut)
     struct Case {
         const char* name;
         Faults faults;
-        QByteArray wire;          // all bytes, in order
-        QList<qint64> timesUs;    // when each write goes out
-        QStringList dispatched;   // what a program's assembler makes of it
+        QByteArray wire;        // all bytes, in order
+        QList<qint64> timesUs;  // when each write goes out
+        QStringList dispatched; // what a program's assembler makes of it
     };
     Faults none;
     Faults delay;

@@ -1,8 +1,8 @@
 #include "frame.h"
 #include "module.h"
 
-#include <QRandomGenerator>
 #include "qtprint.h"
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -21,8 +21,8 @@ QString answer(Module& m, const QByteArray& frame)
 }
 
 struct Case {
-    const char* frame;  // sent without terminator; CR LF is added
-    QString reply;      // without CR LF; empty = no answer
+    const char* frame; // sent without terminator; CR LF is added
+    QString reply;     // without CR LF; empty = no answer
     std::function<void(Module&)> prepare = {};
 };
 
@@ -50,45 +50,46 @@ TEST(ModuleRunMode, AnswersTheMonitorCommands)
 {
     auto p2InputsLow = [](Module& m) { m.setInputPort(2, 0x0F); }; // lines 21-24 low
     auto line40Low = [](Module& m) { m.setInputLevel(40, false); };
-    runCases(Mode::Run, {
-        {"*01:0,00=00", QStringLiteral("*01:E0,00=") + kBios},
-        {"*01:1,00=00", "*01:E1,00=00"},
-        {"*01:5,00=00", "*01:E5,00=00"},
-        {"*01:6,00=00", "*01:E6,00=00"},
-        {"*01:7,00=00", "*01:E7,00=F0"},
-        {"*01:8,00=00", "*01:E8,00=FF"},
-        {"*01:9,00=00", "*01:E9,00=FF"},
-        // inputs idle high, outputs at the power-on default FF
-        {"*01:2,99=00", "*01:E2,99=FFFFFFFFFF"},
-        {"*01:2,99=00", "*01:E2,99=FFFF0FFFFF", p2InputsLow},
-        {"*01:2,43=00", "*01:E2,43=0F", p2InputsLow},
-        {"*01:2,21=00", "*01:E2,21=00", p2InputsLow},
-        {"*01:2,17=00", "*01:E2,17=01", p2InputsLow}, // an output line reads its latch
-        {"*01:2,40=00", "*01:E2,40=00", line40Low},
-        {"*01:3,99=00", "*01:E3,99=FFFFFFFFFF"},
-        // switching: lines 1-20 are outputs, 21-40 inputs
-        {"*01:4,07=00", "*01:E4,07=00"},
-        {"*01:4,40=01", "*01:E4,40=00", line40Low}, // input line: unchanged, reports its level
-        {"*01:4,40=00", "*01:E4,40=01"},
-        {"*01:4,99=00", "*01:E4,99=0000F0FFFF"},
-        {"*01:4,43=00", "*01:E4,43=F0"},
-        {"*01:4,41=01", "*01:E4,41=FF"},
-        // not for this module, or not understood: no answer
-        {"*02:1,00=00", ""},
-        {"*00:1,00=00", ""},
-        {"*01:4,07=02", ""},
-        {"*01:4,00=00", ""},
-        {"*01:2,00=00", ""},
-        {"*01:2,46=00", ""},
-        {"*01:3,98=00", ""},
-        {"*01:2,-1=00", ""},
-        {"*01:X,00=00", ""},
-        {"*01;1,00=00", ""},
-        {"*01:1,00=0", ""},
-        {"*01:1,00=000", ""},
-        {"#01:1,00=00", ""},
-        {"*??:1,00=00", ""},
-    });
+    runCases(Mode::Run,
+             {
+                 {"*01:0,00=00", QStringLiteral("*01:E0,00=") + kBios},
+                 {"*01:1,00=00", "*01:E1,00=00"},
+                 {"*01:5,00=00", "*01:E5,00=00"},
+                 {"*01:6,00=00", "*01:E6,00=00"},
+                 {"*01:7,00=00", "*01:E7,00=F0"},
+                 {"*01:8,00=00", "*01:E8,00=FF"},
+                 {"*01:9,00=00", "*01:E9,00=FF"},
+                 // inputs idle high, outputs at the power-on default FF
+                 {"*01:2,99=00", "*01:E2,99=FFFFFFFFFF"},
+                 {"*01:2,99=00", "*01:E2,99=FFFF0FFFFF", p2InputsLow},
+                 {"*01:2,43=00", "*01:E2,43=0F", p2InputsLow},
+                 {"*01:2,21=00", "*01:E2,21=00", p2InputsLow},
+                 {"*01:2,17=00", "*01:E2,17=01", p2InputsLow}, // an output line reads its latch
+                 {"*01:2,40=00", "*01:E2,40=00", line40Low},
+                 {"*01:3,99=00", "*01:E3,99=FFFFFFFFFF"},
+                 // switching: lines 1-20 are outputs, 21-40 inputs
+                 {"*01:4,07=00", "*01:E4,07=00"},
+                 {"*01:4,40=01", "*01:E4,40=00", line40Low}, // input line: unchanged, reports its level
+                 {"*01:4,40=00", "*01:E4,40=01"},
+                 {"*01:4,99=00", "*01:E4,99=0000F0FFFF"},
+                 {"*01:4,43=00", "*01:E4,43=F0"},
+                 {"*01:4,41=01", "*01:E4,41=FF"},
+                 // not for this module, or not understood: no answer
+                 {"*02:1,00=00", ""},
+                 {"*00:1,00=00", ""},
+                 {"*01:4,07=02", ""},
+                 {"*01:4,00=00", ""},
+                 {"*01:2,00=00", ""},
+                 {"*01:2,46=00", ""},
+                 {"*01:3,98=00", ""},
+                 {"*01:2,-1=00", ""},
+                 {"*01:X,00=00", ""},
+                 {"*01;1,00=00", ""},
+                 {"*01:1,00=0", ""},
+                 {"*01:1,00=000", ""},
+                 {"#01:1,00=00", ""},
+                 {"*??:1,00=00", ""},
+             });
 }
 
 TEST(ModuleRunMode, SwitchingChangesOnlyOutputLatches)
@@ -122,8 +123,8 @@ TEST(ModuleAddress, FollowsTheIdCodeReadAsDecimal)
     struct Row {
         quint8 idCode;
         const char* address; // "" = answers no monitor frame
-    } rows[] = {{0x01, "01"}, {0x09, "09"}, {0x10, "10"}, {0x32, "32"},
-                {0x00, ""},   {0x0A, ""},   {0x1A, ""},   {0x33, ""},   {0xFF, ""}};
+    } rows[] = {{0x01, "01"}, {0x09, "09"}, {0x10, "10"}, {0x32, "32"}, {0x00, ""},
+                {0x0A, ""},   {0x1A, ""},   {0x33, ""},   {0xFF, ""}};
     for (const Row& r : rows) {
         Module m;
         Configuration c;
@@ -145,36 +146,36 @@ TEST(ModuleAddress, FollowsTheIdCodeReadAsDecimal)
 TEST(ModuleSetupMode, AnswersTheRegisterCommands)
 {
     runCases(Mode::Setup, {
-        {"*00:0,00=00", QStringLiteral("*??:E00,00=") + kBios},
-        {"*01:0,00=00", "*??:E01,00=00"},
-        {"*02:0,00=00", "*??:E02,00=01"},
-        {"*03:0,00=00", "*??:E03,00=03"},
-        {"*04:0,00=00", "*??:E04,00=00"},
-        {"*06:0,00=00", "*??:E06,00=F0"},
-        {"*07:0,00=00", "*??:E07,00=FF"},
-        {"*09:0,00=00", "*??:E09,00=FF"},
-        {"*13:0,00=00", "*??:E13,00=FF"},
-        // a write is answered like a read, with the value now stored
-        {"*02:1,1A=00", "*??:E02,00=1A"},
-        {"*02:1,0b=00", "*??:E02,00=0B"},
-        {"*03:1,07=00", "*??:E03,00=07"},
-        {"*03:1,00=00", "*??:E03,00=00"},
-        {"*04:1,3C=00", "*??:E04,00=3C"},
-        {"*06:1,a5=00", "*??:E06,00=A5"},
-        {"*13:1,00=00", "*??:E13,00=00"},
-        {"*01:1,01=00", "*??:E01,00=00"}, // read-only: the write changes nothing
-        {"*00:1,00=00", QStringLiteral("*??:E00,00=") + kBios},
-        // nothing stored from a value the module could not read back
-        {"*03:1,08=00", ""},
-        {"*03:1,0-=00", ""},
-        {"*02:1,G1=00", ""},
-        {"*06:1, F=00", ""},
-        {"*14:0,00=00", ""},
-        {"*99:0,00=00", ""},
-        {"*??:0,00=00", ""},
-        {"*02:2,00=00", ""},
-        {"*02:0,00=0", ""},
-    });
+                              {"*00:0,00=00", QStringLiteral("*??:E00,00=") + kBios},
+                              {"*01:0,00=00", "*??:E01,00=00"},
+                              {"*02:0,00=00", "*??:E02,00=01"},
+                              {"*03:0,00=00", "*??:E03,00=03"},
+                              {"*04:0,00=00", "*??:E04,00=00"},
+                              {"*06:0,00=00", "*??:E06,00=F0"},
+                              {"*07:0,00=00", "*??:E07,00=FF"},
+                              {"*09:0,00=00", "*??:E09,00=FF"},
+                              {"*13:0,00=00", "*??:E13,00=FF"},
+                              // a write is answered like a read, with the value now stored
+                              {"*02:1,1A=00", "*??:E02,00=1A"},
+                              {"*02:1,0b=00", "*??:E02,00=0B"},
+                              {"*03:1,07=00", "*??:E03,00=07"},
+                              {"*03:1,00=00", "*??:E03,00=00"},
+                              {"*04:1,3C=00", "*??:E04,00=3C"},
+                              {"*06:1,a5=00", "*??:E06,00=A5"},
+                              {"*13:1,00=00", "*??:E13,00=00"},
+                              {"*01:1,01=00", "*??:E01,00=00"}, // read-only: the write changes nothing
+                              {"*00:1,00=00", QStringLiteral("*??:E00,00=") + kBios},
+                              // nothing stored from a value the module could not read back
+                              {"*03:1,08=00", ""},
+                              {"*03:1,0-=00", ""},
+                              {"*02:1,G1=00", ""},
+                              {"*06:1, F=00", ""},
+                              {"*14:0,00=00", ""},
+                              {"*99:0,00=00", ""},
+                              {"*??:0,00=00", ""},
+                              {"*02:2,00=00", ""},
+                              {"*02:0,00=0", ""},
+                          });
 }
 
 TEST(ModuleSetupMode, RejectedWriteKeepsTheStoredValue)

@@ -3,13 +3,13 @@
 #include "replywait.h"
 #include "systemserialport.h"
 
+#include "qtprint.h"
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include "qtprint.h"
 
 #include <gtest/gtest.h>
 
@@ -147,9 +147,9 @@ TEST_F(SimProcess, CtrlCRemovesTheLinkAndBadOptionsStopTheStart)
     EXPECT_EQ(sim.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(portPath("e2e-int")).isSymLink());
 
-    for (const QStringList& args : {QStringList{"--delay", "soon"}, QStringList{"--mode", "fast"},
-                                    QStringList{"--address", "40"}, QStringList{"--name", "../x"},
-                                    QStringList{"--split", "2:"}}) {
+    for (const QStringList& args :
+         {QStringList{"--delay", "soon"}, QStringList{"--mode", "fast"}, QStringList{"--address", "40"},
+          QStringList{"--name", "../x"}, QStringList{"--split", "2:"}}) {
         QProcess bad;
         start(bad, args);
         ASSERT_TRUE(finished(bad)) << args.join(' ').toStdString();

@@ -6,10 +6,10 @@
 #include "systemserialport.h"
 #include "virtualport.h"
 
+#include "qtprint.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "qtprint.h"
 
 #include <gtest/gtest.h>
 
@@ -34,16 +34,20 @@ TEST(Controller, ControlLinesChangeTheirSettingAndBadOnesChangeNothing)
         {"stray-cr on", true, [](auto&, auto& s) { return s.faults().strayCr; }},
         {"noise on", true, [](auto&, auto& s) { return s.faults().noise == defaultNoise(); }},
         {"noise 7e00", true, [](auto&, auto& s) { return s.faults().noise == QByteArray("~\0", 2); }},
-        {"split 3", true, [](auto&, auto& s) { return s.faults().splitPieces == 3 && s.faults().splitGapMs == 10; }},
-        {"split 4:25", true, [](auto&, auto& s) { return s.faults().splitPieces == 4 && s.faults().splitGapMs == 25; }},
+        {"split 3", true,
+         [](auto&, auto& s) { return s.faults().splitPieces == 3 && s.faults().splitGapMs == 10; }},
+        {"split 4:25", true,
+         [](auto&, auto& s) { return s.faults().splitPieces == 4 && s.faults().splitGapMs == 25; }},
         {"pace 9600", true, [](auto&, auto& s) { return s.wirePacing() == 9600; }},
         {"  PACE   auto ", true, [](auto&, auto& s) { return s.wirePacing() == 9600; }}, // factory index 3
         {"input 7 0", true, [](auto& m, auto&) { return m.inputPort(0) == 0xBF; }},
         {"input 40 0", true, [](auto& m, auto&) { return m.inputPort(4) == 0x7F; }},
         {"input p4 0f", true, [](auto& m, auto&) { return m.inputPort(3) == 0x0F; }},
         {"mode setup", true, [](auto& m, auto&) { return m.mode() == Mode::Setup; }},
-        {"address 12", true, [](auto& m, auto&) { return m.configuration().idCode == 0x12 && m.address() == "12"; }},
-        {"id-code 1A", true, [](auto& m, auto&) { return m.configuration().idCode == 0x1A && m.address().isEmpty(); }},
+        {"address 12", true,
+         [](auto& m, auto&) { return m.configuration().idCode == 0x12 && m.address() == "12"; }},
+        {"id-code 1A", true,
+         [](auto& m, auto&) { return m.configuration().idCode == 0x1A && m.address().isEmpty(); }},
         {"", true},
         {"help", true},
         {"delay", false},

@@ -4,11 +4,11 @@
 #include "replywait.h"
 #include "systemserialport.h"
 
+#include "qtprint.h"
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include "qtprint.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +31,8 @@ protected:
         // Accepts replies as the program for the module's mode would.
         link.setDispatcher([this](const QString& text) {
             heard << text;
-            const bool ok = module.mode() == Mode::Run ? IsMonitorReply(text, module.address())
-                                                       : IsSetupReply(text);
+            const bool ok =
+                module.mode() == Mode::Run ? IsMonitorReply(text, module.address()) : IsSetupReply(text);
             if (ok) {
                 replies << text;
                 done = 1;
@@ -212,7 +212,8 @@ TEST_F(PtyServerTest, ExclusiveUseEndsWithTheProgramThatTookIt)
     ::close(fd);
     settle(30);
 
-    const int probe = ::open(server.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY); // root may open anyway
+    const int probe =
+        ::open(server.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY); // root may open anyway
     if (probe < 0) {
         ADD_FAILURE() << "the port stayed locked";
         return;
