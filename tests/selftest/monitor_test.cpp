@@ -395,18 +395,16 @@ TEST_F(MonitorTest, ErrorBoxesNeverStack)
     m_monitor->setErrorBox([&](const QString& text) {
         m_errors << text;
         maxDepth = std::max(maxDepth, ++depth);
-        // A modal box: ticks run inside it; writes recover and fail again meanwhile.
-        m_port->setWriteError(QString());
-        QTest::qWait(4 * kShort.pollMs);
-        m_port->setWriteError(failure);
-        QTest::qWait(4 * kShort.pollMs);
-        m_port->setWriteError(QString());
+        // A modal box runs the event loop; the adapter is pulled out while it is open.
+        QTimer::singleShot(kShort.pollMs, m_port, [this] { m_port->unplug(QStringLiteral("gone")); });
+        QTest::qWait(6 * kShort.pollMs);
         --depth;
     });
     m_port->setWriteError(failure);
     ASSERT_TRUE(waitFor([&] { return !m_errors.isEmpty() && depth == 0; }));
     EXPECT_EQ(maxDepth, 1);
-    EXPECT_EQ(m_errors.size(), 1);
+    EXPECT_EQ(m_errors, QStringList({failure}));
+    EXPECT_FALSE(m_monitor->pollRunning()) << "the lost port still stops the poll";
 }
 
 TEST_F(MonitorTest, LostPortShowsOneErrorStopsSendingAndCanBeReopened)
@@ -496,13 +494,29 @@ TEST_F(MonitorTest, PollsNeverNestWhileTheModuleIsSilent)
 {
     openComplete();
     m_module.silentOperations = {2};
-    const int before = count(m_port->frames(), kPoll);
+    // An output press answered inside a pending poll restarts the poll timer there, so
+    // its ticks fall due while that poll still waits for its reply.
+    bool pressed = false;
+    std::vector<qint64> pollTimes;
+    QElapsedTimer clock;
+    clock.start();
+    m_onFrame = [&](const QString& frame) {
+        if (frame != kPoll)
+            return;
+        pollTimes.push_back(clock.elapsed());
+        if (!pressed) {
+            pressed = true;
+            QTimer::singleShot(10, m_port, [this] { m_monitor->outClick(9); });
+        }
+    };
     QTest::qWait(3 * kShort.scanMs);
-    const int polls = count(m_port->frames(), kPoll) - before;
-    // One poll per scan time-out (plus the one running when the module fell silent),
-    // not one per 20 ms tick.
-    EXPECT_GE(polls, 2);
-    EXPECT_LE(polls, 5);
+    ASSERT_TRUE(pressed);
+    ASSERT_GE(pollTimes.size(), 2u);
+    // Each poll waits out its scan time-out before the next one goes; one per 20 ms tick
+    // would mean polls nested inside the pending one.
+    for (size_t i = 1; i < pollTimes.size(); ++i)
+        EXPECT_GE(pollTimes[i] - pollTimes[i - 1], kShort.scanMs / 2) << "poll " << i;
+    EXPECT_LE(pollTimes.size(), 5u);
 }
 
 TEST_F(MonitorTest, PollKeepsPaceWithASlowModuleWithoutNesting)
