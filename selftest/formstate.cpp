@@ -19,7 +19,7 @@ const QLatin1String kLedPrefix("led");
 const QLatin1String kOutPrefix("out");
 
 const char* const kPlainControls[] = {
-    "ComboPort", "ComboBaud", "ComboID", "OpenPort", "ClosePort",
+    "ComboPort",       "ComboBaud",          "ComboID",       "OpenPort",     "ClosePort",
     "BiosNameDisplay", "BiosVersionDisplay", "StatusDisplay", "SetAllOutput", "ResetAllOutput",
 };
 

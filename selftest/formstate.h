@@ -12,17 +12,17 @@ namespace telvora::selftest {
 /// What the window shows of one control.
 struct ControlState {
     bool enabled = true;
-    QString text;                       ///< edit boxes, combo boxes
+    QString text;                        ///< edit boxes, combo boxes
     LedColour colour = LedColour::Black; ///< LEDs
-    int index = -1;                     ///< combo boxes: selected entry, -1 for none
+    int index = -1;                      ///< combo boxes: selected entry, -1 for none
 };
 
 constexpr int kHeartbeatCount = 10;
 
 /// Object names of the controls, as the window and the tests know them.
-QString ledName(int line);        ///< "led07"
-QString outName(int line);        ///< "out07"
-QString heartbeatName(int n);     ///< "LEDStatus3"
+QString ledName(int line);    ///< "led07"
+QString outName(int line);    ///< "out07"
+QString heartbeatName(int n); ///< "LEDStatus3"
 
 /// The window's controls without widgets: enabled state, text and colour of each
 /// named control. The line controls (`ledNN`, `outNN`) are the line panel's records.

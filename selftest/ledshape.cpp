@@ -1,5 +1,6 @@
 #include "ledshape.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 namespace telvora::selftest {
@@ -45,6 +46,10 @@ void LedShape::setColour(LedColour colour)
         return;
     m_colour = colour;
     setAccessibleDescription(ledStateText(colour));
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
     update();
 }
 

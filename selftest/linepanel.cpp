@@ -12,7 +12,6 @@ struct LinePanel::LevelRule {
     bool writesOutputLow;
 };
 
-
 void LinePanel::notify(int k)
 {
     if (m_changed)

@@ -19,11 +19,11 @@ constexpr int kAllLines = 99;
 
 /// One port of the module; ports are always taken in this order.
 struct PortInfo {
-    const char* name;           ///< "P0"
-    int firstLine;              ///< line of bit 0
-    int wholePortParameter;     ///< 41..45: a level reply for the whole port
-    int directionOperation;     ///< operation code of the port's direction read
-    const char* rowPanel;       ///< object name of the port's row on the panel
+    const char* name;       ///< "P0"
+    int firstLine;          ///< line of bit 0
+    int wholePortParameter; ///< 41..45: a level reply for the whole port
+    int directionOperation; ///< operation code of the port's direction read
+    const char* rowPanel;   ///< object name of the port's row on the panel
 };
 
 inline constexpr std::array<PortInfo, kPortCount> kPorts{{

@@ -67,12 +67,9 @@ struct FieldRow {
     const char* control;
 };
 constexpr FieldRow kFieldRows[] = {
-    {"Label1", "Com Port", "ComboPort"},
-    {"Label2", "Baudrate", "ComboBaud"},
-    {"Label15", "BIOS Name", "BiosNameDisplay"},
-    {"Label14", "BIOS Version", "BiosVersionDisplay"},
-    {"Label4", "Remote Status", "StatusDisplay"},
-    {"Label3", "Remote ID Code", "ComboID"},
+    {"Label1", "Com Port", "ComboPort"},          {"Label2", "Baudrate", "ComboBaud"},
+    {"Label15", "BIOS Name", "BiosNameDisplay"},  {"Label14", "BIOS Version", "BiosVersionDisplay"},
+    {"Label4", "Remote Status", "StatusDisplay"}, {"Label3", "Remote ID Code", "ComboID"},
 };
 
 const char* const kBaudRates[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
@@ -92,9 +89,8 @@ TMainForm::TMainForm(std::unique_ptr<SerialPort> port, MonitorIntervals interval
     buildLinePanel();
     buildRightColumn();
 
-    m_monitor.setErrorBox([this](const QString& text) {
-        QMessageBox::critical(this, QStringLiteral("Demo Selftest"), text);
-    });
+    m_monitor.setErrorBox(
+        [this](const QString& text) { QMessageBox::critical(this, QStringLiteral("Demo Selftest"), text); });
     connect(&m_monitor.form(), &FormState::changed, this, &TMainForm::apply);
     m_monitor.FormCreate();
     applyAll();
@@ -141,9 +137,9 @@ void TMainForm::buildLinePanel()
     for (int port = 0; port < kPortCount; ++port) {
         const PortInfo& info = kPorts.at(static_cast<size_t>(port));
         const QString portCaption = QStringLiteral("PORT ") + QLatin1String(info.name);
-        QFrame* row = makePanel(QLatin1String(info.rowPanel), box,
-                                QRect(kRowX, kRowFirstY + port * (kRowH + kRowGap), kRowW, kRowH),
-                                QFrame::Raised);
+        QFrame* row =
+            makePanel(QLatin1String(info.rowPanel), box,
+                      QRect(kRowX, kRowFirstY + port * (kRowH + kRowGap), kRowW, kRowH), QFrame::Raised);
         row->setAccessibleName(portCaption);
         makeLabel(QStringLiteral("LabelLed%1").arg(info.name), QStringLiteral("LED I/O"), row,
                   QRect(4, 4, 62, 16));
@@ -174,8 +170,8 @@ void TMainForm::buildRightColumn()
     QFrame* title = makePanel(QStringLiteral("Panel8"), this, QRect(kRightX, 6, kRightW, 30), QFrame::Sunken);
     title->setAutoFillBackground(true);
     title->setBackgroundRole(QPalette::Window);
-    QLabel* caption = makeLabel(QStringLiteral("Panel8Caption"), QStringLiteral("TELVORA I/O DEMO TEST"), title,
-                                QRect(2, 2, kRightW - 4, 26));
+    QLabel* caption = makeLabel(QStringLiteral("Panel8Caption"), QStringLiteral("TELVORA I/O DEMO TEST"),
+                                title, QRect(2, 2, kRightW - 4, 26));
     caption->setAlignment(Qt::AlignCenter);
     caption->setFont(courier(15));
     QPalette red = caption->palette();
@@ -230,7 +226,8 @@ void TMainForm::buildRightColumn()
             edit->setReadOnly(true);
             // Display boxes stay disabled while they show the replies; keep their text legible.
             QPalette palette = edit->palette();
-            palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
+            palette.setColor(QPalette::Disabled, QPalette::Text,
+                             palette.color(QPalette::Active, QPalette::Text));
             edit->setPalette(palette);
             field = edit;
         }
@@ -242,7 +239,7 @@ void TMainForm::buildRightColumn()
         y += kFieldStep;
     }
 
-    struct ButtonSpec {
+    struct ButtonDef {
         const char* name;
         const char* caption;
         QWidget* parent;
@@ -252,17 +249,17 @@ void TMainForm::buildRightColumn()
     outputs->setObjectName(QStringLiteral("GroupBox4"));
     outputs->setAccessibleName(QStringLiteral("All outputs"));
     outputs->setGeometry(kRightX, 302, kRightW, 44);
-    const ButtonSpec buttons[] = {
+    const ButtonDef buttons[] = {
         {"OpenPort", "Open", comm, QRect(8, 190, 118, 28)},
         {"ClosePort", "Close", comm, QRect(136, 190, 118, 28)},
         {"SetAllOutput", "SET ALL", outputs, QRect(8, 8, 118, 28)},
         {"ResetAllOutput", "RESET ALL", outputs, QRect(136, 8, 118, 28)},
     };
-    for (const ButtonSpec& spec : buttons) {
-        auto* button = new QPushButton(QLatin1String(spec.caption), spec.parent);
-        button->setObjectName(QLatin1String(spec.name));
+    for (const ButtonDef& def : buttons) {
+        auto* button = new QPushButton(QLatin1String(def.caption), def.parent);
+        button->setObjectName(QLatin1String(def.name));
         button->setAccessibleName(button->text());
-        button->setGeometry(spec.geometry);
+        button->setGeometry(def.geometry);
         button->setFont(courier(13));
         m_controls.insert(button->objectName(), button);
     }

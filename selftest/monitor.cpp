@@ -25,11 +25,8 @@ constexpr int kBiosReply = 29;
 } // namespace
 
 Monitor::Monitor(std::unique_ptr<SerialPort> port, MonitorIntervals intervals, QObject* parent)
-    : QObject(parent),
-      m_intervals(intervals),
-      m_link(std::move(port)),
-      m_commandWait(m_waitControl, intervals.commandMs),
-      m_scanWait(m_waitControl, intervals.scanMs)
+    : QObject(parent), m_intervals(intervals), m_link(std::move(port)),
+      m_commandWait(m_waitControl, intervals.commandMs), m_scanWait(m_waitControl, intervals.scanMs)
 {
     m_link.setDispatcher([this](const QString& text) { AnalysisPacket(text); });
     connect(&m_link, &DeviceLink::lost, this, &Monitor::onLost);
@@ -94,13 +91,11 @@ void Monitor::ComboIDChange(int index)
 
 void Monitor::OpenPortClick()
 {
-    // 1
     m_form.setEnabled(kComboId, false);
     for (const QString& box : {kBiosName, kBiosVersion, kStatus}) {
         m_form.setEnabled(box, false);
         m_form.setText(box, QString());
     }
-    // 2
     const QString baudText = m_form.text(kComboBaud);
     bool isNumber = false;
     const int baud = baudText.toInt(&isNumber, 10);
@@ -115,32 +110,23 @@ void Monitor::OpenPortClick()
     }
     m_connected = true;
     m_pollWriteFailureShown = false;
-    // 3
     m_form.setEnabled(kComboPort, false);
     m_form.setEnabled(kComboBaud, false);
     m_form.setEnabled(kOpenPort, false);
     m_form.setEnabled(kClosePort, true);
-    // 4
     if (!ReadBIOSVersion() || !answered(WaitCommandExecute()))
         return;
-    // 5
     setAllLines(true, true, true);
     setHeartbeat(true, LedColour::Menu);
-    // 6 to 12: each runs only when the one before was answered.
-    const std::function<bool()> chain[] = {
-        [this] { return ReadSystemStatus(); },
-        [this] { return Read_Px_Direction(0); },
-        [this] { return Read_Px_Direction(1); },
-        [this] { return Read_Px_Direction(2); },
-        [this] { return Read_Px_Direction(3); },
-        [this] { return Read_Px_Direction(4); },
-        [this] { return ReadBitOutput(kAllLines); },
-    };
-    for (const auto& send : chain) {
-        if (!send() || !answered(WaitCommandExecute()))
+    // Each command goes out only when the one before was answered.
+    if (!ReadSystemStatus() || !answered(WaitCommandExecute()))
+        return;
+    for (int port = 0; port < kPortCount; ++port) {
+        if (!Read_Px_Direction(port) || !answered(WaitCommandExecute()))
             return;
     }
-    // 13
+    if (!ReadBitOutput(kAllLines) || !answered(WaitCommandExecute()))
+        return;
     m_form.setEnabled(kSetAll, true);
     m_form.setEnabled(kResetAll, true);
     m_timer1.start(m_intervals.pollMs);
@@ -148,23 +134,19 @@ void Monitor::OpenPortClick()
 
 void Monitor::ClosePortClick()
 {
-    // 1, 2
     setAllLines(false, false, true);
     setHeartbeat(false, LedColour::Menu);
-    // 3: a wait pending now has lost its timer; end it here.
+    // A wait pending now has lost its timer; end it here.
     m_timer1.stop();
     m_commandWait.stop();
     m_waitControl.abandonPending();
-    // 4
     m_link.close();
     m_connected = false;
-    // 5
     m_form.setEnabled(kComboId, true);
     for (const QString& box : {kBiosName, kBiosVersion, kStatus}) {
         m_form.setEnabled(box, false);
         m_form.setText(box, QString());
     }
-    // 6
     m_form.setEnabled(kClosePort, false);
     m_form.setEnabled(kSetAll, false);
     m_form.setEnabled(kResetAll, false);
@@ -192,18 +174,13 @@ void Monitor::Timer1Timer()
 
 void Monitor::poll()
 {
-    // 1
     if (++m_heartbeatIndex > kHeartbeatCount)
         m_heartbeatIndex = 1;
-    // 2
     for (int n = 1; n <= kHeartbeatCount; ++n)
         m_form.setColour(heartbeatName(n), LedColour::Red);
-    // 3
     m_scanDone = 0;
-    // 4
     if (!ReadBitInput(kAllLines))
         return;
-    // 5
     WaitAutoScanExecute();
 }
 
@@ -211,14 +188,10 @@ void Monitor::outClick(int line)
 {
     if (line < 1 || line > kLineCount || !m_form.panel().isOutput(line))
         return;
-    // 1
     m_timer1.stop();
-    // 2
     LinePanel& panel = m_form.panel();
     panel.setOutputLow(line, panel.OutputLow(line) ? 0 : 1);
-    // 3
     const bool sent = panel.OutputLow(line) == 1 ? ResetBit(line) : SetBit(line);
-    // 4
     if (sent)
         WaitCommandExecute();
 }
@@ -309,16 +282,12 @@ bool Monitor::Read_Px_Direction(int portIndex)
 
 void Monitor::AnalysisPacket(const QString& text)
 {
-    // 1, 2
     if (!IsMonitorReply(text, address()))
         return;
-    // 3
     m_commandDone = 1;
-    // 4
     if (m_heartbeatIndex >= 1 && m_heartbeatIndex <= kHeartbeatCount)
         m_form.setColour(heartbeatName(m_heartbeatIndex), LedColour::Lime);
     const ReplyFields fields = SplitReplyFrame(text, kMonitorOpWidth);
-    // 5
     if (text.size() == kBiosReply && fields.Operation == QLatin1String("0")) {
         m_form.setText(kBiosName, text.mid(10, 13));
         m_form.setText(kBiosVersion, text.mid(24, 5));
@@ -326,7 +295,7 @@ void Monitor::AnalysisPacket(const QString& text)
     }
     if (text.size() != kShortReply && text.size() != kAllLinesReply)
         return;
-    // 6, 7: a non-decimal operation is dropped here, as are non-decimal level fields below.
+    // A non-decimal operation is dropped here, as are non-decimal level fields below.
     const std::optional<int> code = DecimalField(fields.Operation);
     if (!code)
         return;
@@ -369,7 +338,7 @@ ReplyWait::Outcome Monitor::WaitCommandExecute()
 {
     m_commandWait.setInterval(m_intervals.commandMs);
     const ReplyWait::Outcome outcome = m_commandWait.run(m_commandDone, [this] { showTimeOutTexts(); });
-    // 6: a reply restarts the input poll.
+    // A reply restarts the input poll.
     if (outcome == ReplyWait::Outcome::Done)
         m_timer1.start(m_intervals.pollMs);
     return outcome;

@@ -52,10 +52,11 @@ public:
     bool start(const QString& logPath, const QStringList& extra)
     {
         m_process.setProgram(QStringLiteral(TELVORA_SIM_PROGRAM));
-        m_process.setArguments(QStringList{QStringLiteral("--name"),
-                                           QStringLiteral("selftest-bench-%1").arg(QCoreApplication::applicationPid()),
-                                           QStringLiteral("--log"), logPath} +
-                               extra);
+        m_process.setArguments(
+            QStringList{QStringLiteral("--name"),
+                        QStringLiteral("selftest-bench-%1").arg(QCoreApplication::applicationPid()),
+                        QStringLiteral("--log"), logPath} +
+            extra);
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return false;
@@ -99,7 +100,8 @@ std::vector<LogLine> readLog(const QString& path)
         const QJsonObject o = QJsonDocument::fromJson(raw).object();
         if (!o.isEmpty())
             out.push_back({static_cast<qint64>(o.value(QStringLiteral("t_us")).toDouble()),
-                           o.value(QStringLiteral("dir")).toString(), o.value(QStringLiteral("text")).toString()});
+                           o.value(QStringLiteral("dir")).toString(),
+                           o.value(QStringLiteral("text")).toString()});
     }
     return out;
 }
@@ -124,7 +126,8 @@ void openAt(Monitor& monitor, const QString& port)
 /// 10 s of polling; returns false when the set-up failed.
 bool benchPolling(const QTemporaryDir& dir, bool withWindow)
 {
-    const QString logPath = dir.filePath(withWindow ? QStringLiteral("poll-window.log") : QStringLiteral("poll.log"));
+    const QString logPath =
+        dir.filePath(withWindow ? QStringLiteral("poll-window.log") : QStringLiteral("poll.log"));
     SimProcess sim;
     if (!sim.start(logPath, {})) {
         std::fprintf(stderr, "cannot start the simulator\n");
@@ -166,20 +169,21 @@ bool benchPolling(const QTemporaryDir& dir, bool withWindow)
     qint64 last = -1;
     int polls = 0;
     for (const LogLine& l : readLog(logPath)) {
-        if (l.dir != QLatin1String("rx") || !l.text.startsWith(QLatin1String("*01:2,99=00")) || l.tUs < from ||
-            l.tUs > to)
+        if (l.dir != QLatin1String("rx") || !l.text.startsWith(QLatin1String("*01:2,99=00")) ||
+            l.tUs < from || l.tUs > to)
             continue;
         ++polls;
         if (last >= 0)
             periods.push_back(static_cast<double>(l.tUs - last) / 1000.0);
         last = l.tUs;
     }
-    std::printf("polling %s, %.1f s: CPU %.3f s = %.2f%% of one core (the monitor process only; the simulator "
-                "runs in its own process)\n",
-                withWindow ? "with the window (offscreen)" : "monitor logic without window", wall, cpu,
-                100.0 * cpu / wall);
-    std::printf("  polls %d, period median %.1f ms, 99th percentile %.1f ms, max %.1f ms (target 250 ms)\n", polls,
-                percentile(periods, 0.5), percentile(periods, 0.99), percentile(periods, 1.0));
+    std::printf(
+        "polling %s, %.1f s: CPU %.3f s = %.2f%% of one core (the monitor process only; the simulator "
+        "runs in its own process)\n",
+        withWindow ? "with the window (offscreen)" : "monitor logic without window", wall, cpu,
+        100.0 * cpu / wall);
+    std::printf("  polls %d, period median %.1f ms, 99th percentile %.1f ms, max %.1f ms (target 250 ms)\n",
+                polls, percentile(periods, 0.5), percentile(periods, 0.99), percentile(periods, 1.0));
     return errors.isEmpty();
 }
 
@@ -222,7 +226,8 @@ bool benchOpen(const QTemporaryDir& dir)
                            l.tUs >= from && l.tUs <= to;
         times.push_back(ms);
         ratios.push_back(ms / lineMs);
-        std::printf("  open run %d: %.1f ms, ratio %.3f, polls inside %d\n", run + 1, ms, ms / lineMs, pollsInside);
+        std::printf("  open run %d: %.1f ms, ratio %.3f, polls inside %d\n", run + 1, ms, ms / lineMs,
+                    pollsInside);
     }
     sim.stop();
     std::printf("open sequence at 9600 bit/s with wire pacing: median %.1f ms against %.1f ms of line time "
@@ -245,6 +250,7 @@ int main(int argc, char** argv)
     ok = benchOpen(dir) && ok;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory (ru_maxrss) of the monitor process: %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("peak memory (ru_maxrss) of the monitor process: %.1f MiB\n",
+                static_cast<double>(usage.ru_maxrss) / 1024.0);
     return ok ? 0 : 1;
 }

@@ -58,8 +58,7 @@ protected:
         m_server.reset();
     }
 
-    template <typename T = QWidget>
-    T* find(const QString& name)
+    template <typename T = QWidget> T* find(const QString& name)
     {
         T* w = m_form->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << qPrintable(name);
@@ -112,7 +111,8 @@ TEST_F(EndToEnd, OpenPollSwitchAndClose)
     EXPECT_EQ(led(34)->colour(), LedColour::Menu);
     m_module.setInputLevel(33, true);
     m_module.setInputLevel(40, false);
-    EXPECT_TRUE(waitFor([&] { return led(40)->colour() == LedColour::Lime && led(33)->colour() == LedColour::Menu; }));
+    EXPECT_TRUE(waitFor(
+        [&] { return led(40)->colour() == LedColour::Lime && led(33)->colour() == LedColour::Menu; }));
     EXPECT_GE(framesLogged("rx", QStringLiteral("*01:2,99=00")), 2);
 
     // Switch one output, then all of them.

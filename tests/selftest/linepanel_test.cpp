@@ -94,16 +94,18 @@ const LevelCase kLevelCases[] = {
      "kkkkkkkl kkkkkkkk kkkkkkkk kkkkkkkk kkkkkkkk", kBaseLows},
     {"input line at 1 goes unlit", Decoder::Input, "01", "01", true,
      "mkkkkkkk kkkkkkkk kkkkkkkk kkkkkkkk kkkkkkkk", kBaseLows},
-    {"input level for an output line changes nothing", Decoder::Input, "07", "00", true, kBaseColours, kBaseLows},
+    {"input level for an output line changes nothing", Decoder::Input, "07", "00", true, kBaseColours,
+     kBaseLows},
     {"single level 02 is ignored by the output decoder", Decoder::Output, "07", "02", true, kBaseColours,
      kBaseLows},
-    {"single level 02 is ignored by the input decoder", Decoder::Input, "08", "02", true, kBaseColours, kBaseLows},
+    {"single level 02 is ignored by the input decoder", Decoder::Input, "08", "02", true, kBaseColours,
+     kBaseLows},
     {"whole P1 in lower case writes every flag of the port", Decoder::Output, "42", "0f", true,
      "kkkkkkkk mmmmrrrr kkkkkkkk kkkkkkkk kkkkkkkk", "01010101 00001111 01010101 01010101 01010101"},
     {"whole P0 writes the flags of its input lines too", Decoder::Output, "41", "0F", true,
      "kmmmrrrk kkkkkkkk kkkkkkkk kkkkkkkk kkkkkkkk", "00001111 01010101 01010101 01010101 01010101"},
-    {"whole P5 input byte", Decoder::Input, "45", "7F", true,
-     "kkkkkkkk kkkkkkkk kkkkkkkk kkkkkkkk mmmmmmml", kBaseLows},
+    {"whole P5 input byte", Decoder::Input, "45", "7F", true, "kkkkkkkk kkkkkkkk kkkkkkkk kkkkkkkk mmmmmmml",
+     kBaseLows},
     {"non-hex digit of a port byte reads as 0", Decoder::Input, "41", "Z1", true,
      "mkkkkkkl kkkkkkkk kkkkkkkk kkkkkkkk kkkkkkkk", kBaseLows},
     {"all lines input FE00000000", Decoder::Input, "99", "FE00000000", true,
@@ -131,7 +133,8 @@ TEST_P(LevelDecoders, ColourAndFlagsOfEveryLine)
     const std::string dirsBefore = directions(panel);
     const QString p = QLatin1String(c.parameter);
     const QString v = QLatin1String(c.value);
-    const bool accepted = c.decoder == Decoder::Input ? panel.DisplayInputLED(p, v) : panel.DisplayOutputLED(p, v);
+    const bool accepted =
+        c.decoder == Decoder::Input ? panel.DisplayInputLED(p, v) : panel.DisplayOutputLED(p, v);
     EXPECT_EQ(accepted, c.accepted);
     EXPECT_EQ(colours(panel), c.colours);
     EXPECT_EQ(outputLows(panel), c.lows);

@@ -39,8 +39,7 @@ protected:
         m_form->show();
     }
 
-    template <typename T = QWidget>
-    T* find(const QString& name)
+    template <typename T = QWidget> T* find(const QString& name)
     {
         T* w = m_form->findChild<T*>(name);
         EXPECT_NE(w, nullptr) << qPrintable(name);
@@ -71,8 +70,9 @@ protected:
 
 TEST_F(MainFormTest, ControlsCarryTheirNamesCaptionsAndAccessibleNames)
 {
-    EXPECT_EQ(m_form->windowTitle(),
-              QStringLiteral("TELVORA I/O (RS485 Control) Demo Selftest Version 1.00a [Update 15/October/2005]"));
+    EXPECT_EQ(
+        m_form->windowTitle(),
+        QStringLiteral("TELVORA I/O (RS485 Control) Demo Selftest Version 1.00a [Update 15/October/2005]"));
     EXPECT_EQ(m_form->size(), QSize(566, 350));
     EXPECT_EQ(m_form->minimumSize(), m_form->maximumSize()) << "not resizable";
 
@@ -91,10 +91,19 @@ TEST_F(MainFormTest, ControlsCarryTheirNamesCaptionsAndAccessibleNames)
         const char* caption; // button text, group title or label text; accessible name too
     };
     const Named named[] = {
-        {"OpenPort", "Open"}, {"ClosePort", "Close"}, {"SetAllOutput", "SET ALL"}, {"ResetAllOutput", "RESET ALL"},
-        {"GroupBox2", "Output Control and LED STATUS"}, {"GroupBox3", "Setup Communication Port"},
-        {"Label1", "Com Port"}, {"Label2", "Baudrate"}, {"Label15", "BIOS Name"}, {"Label14", "BIOS Version"},
-        {"Label4", "Remote Status"}, {"Label3", "Remote ID Code"}, {"Label5", "Input \"0\""},
+        {"OpenPort", "Open"},
+        {"ClosePort", "Close"},
+        {"SetAllOutput", "SET ALL"},
+        {"ResetAllOutput", "RESET ALL"},
+        {"GroupBox2", "Output Control and LED STATUS"},
+        {"GroupBox3", "Setup Communication Port"},
+        {"Label1", "Com Port"},
+        {"Label2", "Baudrate"},
+        {"Label15", "BIOS Name"},
+        {"Label14", "BIOS Version"},
+        {"Label4", "Remote Status"},
+        {"Label3", "Remote ID Code"},
+        {"Label5", "Input \"0\""},
         {"Label6", "Output \"0\""},
     };
     for (const Named& n : named) {
@@ -112,13 +121,17 @@ TEST_F(MainFormTest, ControlsCarryTheirNamesCaptionsAndAccessibleNames)
             EXPECT_EQ(w->accessibleName(), QLatin1String(n.caption)) << n.name;
     }
     const std::pair<const char*, const char*> boxes[] = {
-        {"ComboPort", "Com Port"},      {"ComboBaud", "Baudrate"},          {"ComboID", "Remote ID Code"},
-        {"BiosNameDisplay", "BIOS Name"}, {"BiosVersionDisplay", "BIOS Version"}, {"StatusDisplay", "Remote Status"},
+        {"ComboPort", "Com Port"},
+        {"ComboBaud", "Baudrate"},
+        {"ComboID", "Remote ID Code"},
+        {"BiosNameDisplay", "BIOS Name"},
+        {"BiosVersionDisplay", "BIOS Version"},
+        {"StatusDisplay", "Remote Status"},
     };
     for (const auto& [name, label] : boxes)
         EXPECT_EQ(find(QLatin1String(name))->accessibleName(), QLatin1String(label)) << name;
-    for (const char* name : {"GroupBox1", "GroupBox4", "Panel1", "Panel2", "Panel3", "Panel4", "Panel5", "Panel6",
-                             "Panel7", "Panel8", "Shape1", "Shape2"}) {
+    for (const char* name : {"GroupBox1", "GroupBox4", "Panel1", "Panel2", "Panel3", "Panel4", "Panel5",
+                             "Panel6", "Panel7", "Panel8", "Shape1", "Shape2"}) {
         QWidget* w = find(QLatin1String(name));
         ASSERT_NE(w, nullptr);
         EXPECT_FALSE(w->accessibleName().isEmpty()) << name;
@@ -139,11 +152,12 @@ TEST_F(MainFormTest, NothingIsClippedOrOverlapping)
 {
     const QList<QWidget*> widgets = m_form->findChildren<QWidget*>();
     for (QWidget* w : widgets) {
-        if (!w->isVisibleTo(m_form.get()) || w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+        if (!w->isVisibleTo(m_form.get()) || w->objectName().isEmpty() ||
+            w->objectName().startsWith(QLatin1String("qt_")))
             continue;
         QWidget* parent = w->parentWidget();
-        EXPECT_TRUE(parent->rect().contains(w->geometry())) << qPrintable(w->objectName()) << " leaves "
-                                                             << qPrintable(parent->objectName());
+        EXPECT_TRUE(parent->rect().contains(w->geometry()))
+            << qPrintable(w->objectName()) << " leaves " << qPrintable(parent->objectName());
         const QFontMetrics fm(w->font());
         if (auto* l = qobject_cast<QLabel*>(w))
             EXPECT_LE(fm.horizontalAdvance(l->text()), l->width()) << qPrintable(l->objectName());

@@ -258,8 +258,9 @@ TEST_F(MonitorTest, SetAllAndResetAllChangeNothingBeforeTheirReply)
         std::vector<std::pair<QString, std::array<LedColour, 3>>> sent;
         m_onFrame = [&](const QString& frame) {
             if (frame.mid(4, 1) == QLatin1String("4"))
-                sent.push_back({frame,
-                                {form().colour(ledName(2)), form().colour(ledName(13)), form().colour(ledName(20))}});
+                sent.push_back(
+                    {frame,
+                     {form().colour(ledName(2)), form().colour(ledName(13)), form().colour(ledName(20))}});
         };
         const std::array<LedColour, 3> before{form().colour(ledName(2)), form().colour(ledName(13)),
                                               form().colour(ledName(20))};
@@ -290,8 +291,8 @@ TEST_F(MonitorTest, CloseResetsTheWindowAndReopenTalksToAnotherAddress)
     }
     EXPECT_EQ(heartbeatCount(LedColour::Menu), kHeartbeatCount);
     const std::pair<const char*, bool> enabled[] = {
-        {"ComboID", true},       {"ComboPort", true},     {"ComboBaud", true},      {"OpenPort", true},
-        {"ClosePort", false},    {"SetAllOutput", false}, {"ResetAllOutput", false}, {"StatusDisplay", false},
+        {"ComboID", true},    {"ComboPort", true},     {"ComboBaud", true},       {"OpenPort", true},
+        {"ClosePort", false}, {"SetAllOutput", false}, {"ResetAllOutput", false}, {"StatusDisplay", false},
     };
     for (const auto& [name, on] : enabled)
         EXPECT_EQ(form().enabled(QLatin1String(name)), on) << name;
@@ -582,7 +583,8 @@ TEST(MonitorDispatch, RepliesRouteByCodeAndLength)
         monitor.form().setText(QStringLiteral("StatusDisplay"), QStringLiteral("before"));
         monitor.AnalysisPacket(QLatin1String(c.text));
         EXPECT_EQ(monitor.CommandDone(), c.accepted ? 1 : 0) << c.text;
-        EXPECT_EQ(monitor.form().colour(heartbeatName(1)), c.accepted ? LedColour::Lime : LedColour::Red) << c.text;
+        EXPECT_EQ(monitor.form().colour(heartbeatName(1)), c.accepted ? LedColour::Lime : LedColour::Red)
+            << c.text;
         EXPECT_EQ(monitor.form().text(QStringLiteral("StatusDisplay")), QLatin1String(c.status)) << c.text;
         EXPECT_EQ(monitor.ScanDone(), c.scanDone ? 1 : 0) << c.text;
         EXPECT_TRUE(monitor.form().text(QStringLiteral("BiosNameDisplay")).isEmpty()) << c.text;
@@ -594,7 +596,8 @@ TEST(MonitorDispatch, RepliesRouteByCodeAndLength)
     EXPECT_EQ(monitor.form().text(QStringLiteral("BiosNameDisplay")), QStringLiteral("RIO-40 MODULE"));
     EXPECT_EQ(monitor.form().text(QStringLiteral("BiosVersionDisplay")), QStringLiteral("V1.2a"));
     for (int n = 1; n <= kHeartbeatCount; ++n)
-        EXPECT_EQ(monitor.form().colour(heartbeatName(n)), LedColour::Menu) << "heartbeat index 0 lights none";
+        EXPECT_EQ(monitor.form().colour(heartbeatName(n)), LedColour::Menu)
+            << "heartbeat index 0 lights none";
 }
 
 TEST(MonitorDispatch, DirectionRepliesNeedTwelveCharacters)

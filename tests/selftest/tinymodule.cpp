@@ -26,7 +26,8 @@ QByteArray TinyModule::answer(const QByteArray& frame)
     const QString value = text.mid(9, 2);
     if (silentOperations.contains(op))
         return {};
-    const QString head = QLatin1Char('*') + address + QStringLiteral(":E") + QString::number(op) + QLatin1Char(',');
+    const QString head =
+        QLatin1Char('*') + address + QStringLiteral(":E") + QString::number(op) + QLatin1Char(',');
     QString reply;
     switch (op) {
     case 0:
@@ -46,13 +47,15 @@ QByteArray TinyModule::answer(const QByteArray& frame)
         const int line = parameter.toInt();
         if (line == 99) {
             for (int port = 0; port < 5; ++port)
-                latch[port] = static_cast<quint8>(high ? latch[port] | ~direction[port] : latch[port] & direction[port]);
+                latch[port] = static_cast<quint8>(high ? latch[port] | ~direction[port]
+                                                       : latch[port] & direction[port]);
             reply = head + parameter + QLatin1Char('=') + hexPorts(latch);
         } else {
             const int port = (line - 1) / 8;
             const quint8 bit = static_cast<quint8>(1u << ((line - 1) % 8));
             latch[port] = static_cast<quint8>(high ? latch[port] | bit : latch[port] & ~bit);
-            reply = head + parameter + QLatin1Char('=') + (high ? QStringLiteral("01") : QStringLiteral("00"));
+            reply =
+                head + parameter + QLatin1Char('=') + (high ? QStringLiteral("01") : QStringLiteral("00"));
         }
         break;
     }
