@@ -414,7 +414,8 @@ void Monitor::onLost(const QString& error)
         m_form.panel().setOutput(k, false);
     m_form.setEnabled(kSetAll, false);
     m_form.setEnabled(kResetAll, false);
-    showError(error);
+    // The system's text alone is often stale after a hang-up; name the port that went away.
+    showError(QStringLiteral("Connection to %1 lost: %2").arg(m_form.text(kComboPort), error));
 }
 
 } // namespace telvora::selftest

@@ -167,10 +167,13 @@ TEST_F(EndToEnd, FarEndGoneShowsOneErrorAndOpenWorksOnceItIsBack)
 {
     open();
     ASSERT_TRUE(find(QStringLiteral("SetAllOutput"))->isEnabled());
+    const QString slave = m_server->slavePath();
     m_server.reset(); // the simulator ends
     ASSERT_TRUE(waitFor([&] { return !m_errors.isEmpty(); }));
     QTest::qWait(10 * kE2e.pollMs);
-    EXPECT_EQ(m_errors.size(), 1) << qPrintable(m_errors.join('\n'));
+    ASSERT_EQ(m_errors.size(), 1) << qPrintable(m_errors.join('\n'));
+    EXPECT_TRUE(m_errors.first().startsWith(QStringLiteral("Connection to ") + slave + QStringLiteral(" lost: ")))
+        << qPrintable(m_errors.first());
     EXPECT_FALSE(find(QStringLiteral("out01"))->isEnabled());
     EXPECT_TRUE(find(QStringLiteral("ClosePort"))->isEnabled());
 

@@ -414,7 +414,7 @@ TEST_F(MonitorTest, LostPortShowsOneErrorStopsSendingAndCanBeReopened)
     m_port->unplug(QStringLiteral("Input/output error"));
     const int writes = static_cast<int>(m_port->writes().size());
     QTest::qWait(10 * kShort.pollMs);
-    EXPECT_EQ(m_errors, QStringList({QStringLiteral("Input/output error")}));
+    EXPECT_EQ(m_errors, QStringList({QStringLiteral("Connection to sim0 lost: Input/output error")}));
     EXPECT_EQ(m_port->writes().size(), writes) << "no poll on a lost port";
     EXPECT_FALSE(m_monitor->pollRunning());
     EXPECT_FALSE(form().enabled(outName(9)));
@@ -436,7 +436,7 @@ TEST_F(MonitorTest, LosingThePortDuringTheOpenSequenceEndsIt)
     clock.start();
     m_monitor->OpenPortClick();
     EXPECT_LT(clock.elapsed(), kShort.commandMs);
-    EXPECT_EQ(m_errors, QStringList({QStringLiteral("gone")}));
+    EXPECT_EQ(m_errors, QStringList({QStringLiteral("Connection to sim0 lost: gone")}));
     EXPECT_FALSE(form().enabled(QStringLiteral("SetAllOutput")));
     EXPECT_EQ(withoutPolls(m_port->frames()).last(), QStringLiteral("*01:5,00=00\r\n"));
 }
