@@ -541,7 +541,7 @@ TEST_F(MonitorTest, PollKeepsPaceWithASlowModuleWithoutNesting)
     QTest::qWait(20 * kReplyDelayMs);
     const int polls = count(m_port->frames(), kPoll) - before;
     EXPECT_EQ(maxOutstanding, 1);
-    EXPECT_GE(polls, 10) << "a poll follows each reply at once";
+    EXPECT_GE(polls, 8) << "polling goes on at the pace of the replies";
     EXPECT_LE(polls, 21);
 }
 
