@@ -172,7 +172,8 @@ TEST_F(EndToEnd, FarEndGoneShowsOneErrorAndOpenWorksOnceItIsBack)
     ASSERT_TRUE(waitFor([&] { return !m_errors.isEmpty(); }));
     QTest::qWait(10 * kE2e.pollMs);
     ASSERT_EQ(m_errors.size(), 1) << qPrintable(m_errors.join('\n'));
-    EXPECT_TRUE(m_errors.first().startsWith(QStringLiteral("Connection to ") + slave + QStringLiteral(" lost: ")))
+    EXPECT_TRUE(
+        m_errors.first().startsWith(QStringLiteral("Connection to ") + slave + QStringLiteral(" lost: ")))
         << qPrintable(m_errors.first());
     EXPECT_FALSE(find(QStringLiteral("out01"))->isEnabled());
     EXPECT_TRUE(find(QStringLiteral("ClosePort"))->isEnabled());

@@ -167,6 +167,10 @@ TEST_F(MonitorTest, BiosAnsweredButStatusNotKeepsPollingWithAllButtonsEnabled)
     const int before = count(m_port->frames(), kPoll);
     EXPECT_TRUE(waitFor([&] { return count(m_port->frames(), kPoll) >= before + 3; }));
     EXPECT_EQ(withoutPolls(m_port->frames()).size(), 2) << "the rest of the sequence is skipped";
+
+    // Outputs were never read: the first press toggles from OutputLow 0 and asks for logic 0.
+    m_monitor->outClick(3);
+    EXPECT_EQ(withoutPolls(m_port->frames()).last(), QStringLiteral("*01:4,03=00\r\n"));
 }
 
 TEST_F(MonitorTest, HeartbeatStepsOneToTenAndLightsLimeOnEachPollReply)
@@ -279,9 +283,7 @@ TEST_F(MonitorTest, SetAllAndResetAllChangeNothingBeforeTheirReply)
 TEST_F(MonitorTest, CloseResetsTheWindowAndReopenTalksToAnotherAddress)
 {
     openComplete();
-    ASSERT_TRUE(waitFor([&] { return m_monitor->HeartbeatIndex() >= 2; }));
     m_monitor->ClosePortClick();
-    const int heartbeat = m_monitor->HeartbeatIndex();
     EXPECT_FALSE(m_port->isOpen());
     EXPECT_FALSE(m_monitor->pollRunning());
     for (int k = 1; k <= kLineCount; ++k) {
@@ -311,8 +313,29 @@ TEST_F(MonitorTest, CloseResetsTheWindowAndReopenTalksToAnotherAddress)
     ASSERT_FALSE(frames.isEmpty());
     EXPECT_EQ(frames.first(), QStringLiteral("*05:0,00=00\r\n"));
     EXPECT_EQ(frames.last(), QStringLiteral("*05:3,99=00\r\n"));
-    EXPECT_GE(m_monitor->HeartbeatIndex(), 1);
-    EXPECT_NE(m_monitor->HeartbeatIndex(), 0) << "the heartbeat goes on from " << heartbeat;
+}
+
+TEST_F(MonitorTest, HeartbeatIndexGoesOnAcrossCloseAndOpen)
+{
+    MonitorIntervals noTicks{600000, 300, 300};
+    auto port = std::make_unique<FakeSerialPort>();
+    port->setResponder([this](const QByteArray& f) { return m_module.answer(f); });
+    Monitor monitor(std::move(port), noTicks);
+    monitor.FormCreate();
+    monitor.ComboPortChange(0, QStringLiteral("sim0"));
+    monitor.ComboBaudChange(3, QStringLiteral("9600"));
+    monitor.OpenPortClick();
+    for (int n = 1; n <= kHeartbeatCount; ++n)
+        ASSERT_EQ(monitor.form().colour(heartbeatName(n)), LedColour::Menu) << "index 0 lights none";
+    monitor.Timer1Timer();
+    monitor.Timer1Timer();
+    ASSERT_EQ(monitor.HeartbeatIndex(), 2);
+    monitor.ClosePortClick();
+    monitor.OpenPortClick();
+    EXPECT_EQ(monitor.HeartbeatIndex(), 2);
+    EXPECT_EQ(monitor.form().colour(heartbeatName(2)), LedColour::Lime)
+        << "lit by the replies of the new connection";
+    EXPECT_EQ(monitor.form().colour(heartbeatName(1)), LedColour::Menu);
 }
 
 TEST_F(MonitorTest, OpenFailuresShowTheirErrorAndLeaveOpenAvailable)
