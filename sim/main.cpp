@@ -192,6 +192,7 @@ int main(int argc, char** argv)
     ::sigaction(SIGHUP, &sa, nullptr);
     // Started in the background of a terminal, reading stdin must fail (EIO), not stop us.
     ::signal(SIGTTIN, SIG_IGN);
+    ::signal(SIGPIPE, SIG_IGN); // a closed output pipe must not kill us before the link is gone
 
     QObject::connect(&controller, &Controller::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&controller, &Controller::saveFailed, &app, [](const QString& why) {
