@@ -43,12 +43,18 @@ bool VirtualPortLink::isValidName(const QString& name)
 bool VirtualPortLink::create(const QString& folder, const QString& name, const QString& target,
                              QString* error)
 {
+    bool leftByDeadSimulator = false;
     auto fail = [&](const QString& why) {
         if (error)
             *error = why;
-        if (m_lockFd >= 0)
+        if (m_lockFd >= 0) {
+            // A lock file we made ourselves must not look like a dead simulator's later.
+            if (!m_lockPath.isEmpty() && !leftByDeadSimulator)
+                ::unlink(m_lockPath.constData());
             ::close(m_lockFd);
+        }
         m_lockFd = -1;
+        m_lockPath.clear();
         return false;
     };
     remove();
@@ -59,12 +65,26 @@ bool VirtualPortLink::create(const QString& folder, const QString& name, const Q
 
     const QByteArray lockPath =
         QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".lock"));
-    const bool usedBefore = ::access(lockPath.constData(), F_OK) == 0;
-    m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_lockFd < 0)
-        return fail(QStringLiteral("cannot lock %1: %2").arg(QFile::decodeName(lockPath), systemError()));
-    if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0)
-        return fail(QStringLiteral("%1 is served by another simulator that is still running").arg(name));
+    // A lock file without a holder is what a killed simulator leaves behind.
+    leftByDeadSimulator = ::access(lockPath.constData(), F_OK) == 0;
+    for (int attempt = 0;; ++attempt) {
+        m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (m_lockFd < 0)
+            return fail(QStringLiteral("cannot lock %1: %2").arg(QFile::decodeName(lockPath), systemError()));
+        if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0)
+            return fail(QStringLiteral("%1 is served by another simulator that is still running").arg(name));
+        // The holder before us may have removed the file between our open and our lock.
+        struct stat held {
+        }, named{};
+        if (::fstat(m_lockFd, &held) == 0 && ::stat(lockPath.constData(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            break;
+        ::close(m_lockFd);
+        m_lockFd = -1;
+        if (attempt == 5)
+            return fail(QStringLiteral("cannot lock %1").arg(QFile::decodeName(lockPath)));
+    }
+    m_lockPath = lockPath;
 
     const QString linkPath = folder + QLatin1Char('/') + name;
     const QByteArray link = QFile::encodeName(linkPath);
@@ -76,7 +96,7 @@ bool VirtualPortLink::create(const QString& folder, const QString& name, const Q
         const bool deviceExists = ::stat(link.constData(), &dev) == 0;
         // A link whose device is gone is stale; one a dead simulator left may point to a
         // pty number that has been reused. Any other live link belongs to another program.
-        if (deviceExists && !usedBefore)
+        if (deviceExists && !leftByDeadSimulator)
             return fail(QStringLiteral("%1 already names %2").arg(name, QFile::symLinkTarget(linkPath)));
         if (::unlink(link.constData()) != 0)
             return fail(QStringLiteral("cannot replace %1: %2").arg(linkPath, systemError()));
@@ -100,10 +120,12 @@ void VirtualPortLink::remove()
         m_linkPath.clear();
         m_target.clear();
     }
-    // The lock file stays: removing it could let two simulators lock different files.
-    if (m_lockFd >= 0)
+    if (m_lockFd >= 0) {
+        ::unlink(m_lockPath.constData()); // while still locked; see the check in create()
         ::close(m_lockFd);
+    }
     m_lockFd = -1;
+    m_lockPath.clear();
 }
 
 } // namespace telvora::sim

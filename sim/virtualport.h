@@ -5,8 +5,8 @@
 namespace telvora::sim {
 
 /// The simulator's name in the virtual port folder: a symlink `<folder>/<name>` to the pty.
-/// A hidden lock file beside it, held for the simulator's life, tells a live simulator's
-/// link from one left behind by a simulator that was killed.
+/// A hidden lock file beside it, held for the simulator's life and removed at its end, tells a
+/// live simulator's link from one left behind by a simulator that was killed.
 class VirtualPortLink {
 public:
     VirtualPortLink() = default;
@@ -28,6 +28,7 @@ public:
 private:
     QString m_linkPath;
     QString m_target;
+    QByteArray m_lockPath;
     int m_lockFd = -1;
 };
 

@@ -248,18 +248,19 @@ TEST_F(VirtualPortLinkTest, RegistersAndRemovesItsLink)
 
     link.remove();
     EXPECT_FALSE(QFileInfo(dir.filePath("sim0")).isSymLink());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
     EXPECT_TRUE(rival.create(dir.path(), "sim0", "/dev/zero", &error)) << error.toStdString();
 }
 
 TEST_F(VirtualPortLinkTest, ReplacesWhatADeadSimulatorLeftButNotOtherPrograms)
 {
     QString error;
-    // A killed simulator: its lock file is free and its link still points somewhere.
-    {
-        VirtualPortLink dead;
-        ASSERT_TRUE(dead.create(dir.path(), "sim1", "/dev/null", &error));
-    }
-    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("sim1"))); // as left behind
+    // A killed simulator leaves its link and its lock file, with nobody holding the lock.
+    QFile lock(dir.filePath(".sim1.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.close();
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("sim1")));
     VirtualPortLink next;
     EXPECT_TRUE(next.create(dir.path(), "sim1", "/dev/zero", &error)) << error.toStdString();
     EXPECT_EQ(linkTarget("sim1"), "/dev/zero");
@@ -269,11 +270,13 @@ TEST_F(VirtualPortLinkTest, ReplacesWhatADeadSimulatorLeftButNotOtherPrograms)
     VirtualPortLink stale;
     EXPECT_TRUE(stale.create(dir.path(), "sim2", "/dev/zero", &error)) << error.toStdString();
 
-    // Another program's live link, and a plain file: left alone.
+    // Another program's live link, and a plain file: left alone, also on a second try.
     ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("socat0")));
-    VirtualPortLink onOther;
-    EXPECT_FALSE(onOther.create(dir.path(), "socat0", "/dev/zero", &error));
-    EXPECT_EQ(linkTarget("socat0"), "/dev/null");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        VirtualPortLink onOther;
+        EXPECT_FALSE(onOther.create(dir.path(), "socat0", "/dev/zero", &error)) << attempt;
+        EXPECT_EQ(linkTarget("socat0"), "/dev/null");
+    }
     QFile plain(dir.filePath("plain"));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
