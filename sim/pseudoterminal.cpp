@@ -53,8 +53,13 @@ bool PseudoTerminal::write(const QByteArray& bytes)
         if (n > 0) {
             done += n;
         } else if (n < 0 && errno == EAGAIN) {
-            struct pollfd p {m_master, POLLOUT, 0};
-            ::poll(&p, 1, 50);
+            // Nobody drains the slave: give up after a second without progress
+            // instead of blocking the caller for ever.
+            struct pollfd p {
+                m_master, POLLOUT, 0
+            };
+            if (::poll(&p, 1, 1000) == 0)
+                return false;
         } else if (n < 0 && errno != EINTR) {
             return false;
         }
@@ -64,7 +69,9 @@ bool PseudoTerminal::write(const QByteArray& bytes)
 
 QByteArray PseudoTerminal::read(int timeoutMs)
 {
-    struct pollfd p {m_master, POLLIN, 0};
+    struct pollfd p {
+        m_master, POLLIN, 0
+    };
     if (::poll(&p, 1, timeoutMs) <= 0 || !(p.revents & POLLIN))
         return {};
     char buf[4096];

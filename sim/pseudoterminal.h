@@ -21,7 +21,8 @@ public:
     /// "/dev/pts/N"
     QString slavePath() const { return m_slavePath; }
 
-    /// Writes all of `bytes` to the master; false when the pty is gone.
+    /// Writes all of `bytes` to the master; false when the pty is gone, or when nobody has
+    /// read from the slave for a second while its buffer is full.
     bool write(const QByteArray& bytes);
     /// Waits up to `timeoutMs` for data and returns what is there (empty on time-out or
     /// while no program has the slave open).

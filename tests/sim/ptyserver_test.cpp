@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 using namespace telvora;
@@ -222,4 +223,19 @@ TEST_F(PtyServerTest, ExclusiveUseEndsWithTheProgramThatTookIt)
     ASSERT_EQ(::ioctl(probe, TIOCGEXCL, &exclusive), 0);
     ::close(probe);
     EXPECT_EQ(exclusive, 0);
+}
+
+TEST(PseudoTerminal, WriteGivesUpWhenNobodyDrainsTheSlave)
+{
+    sim::PseudoTerminal pty;
+    ASSERT_TRUE(pty.open());
+    const int slave = ::open(pty.slavePath().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    struct termios tio {};
+    ASSERT_EQ(::tcgetattr(slave, &tio), 0);
+    ::cfmakeraw(&tio);
+    ASSERT_EQ(::tcsetattr(slave, TCSANOW, &tio), 0);
+    // Far more than a pty buffers, with nobody reading: must return, not hang.
+    EXPECT_FALSE(pty.write(QByteArray(1 << 20, 'x')));
+    ::close(slave);
 }
