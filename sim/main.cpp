@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     const QCommandLineOption address("address", "Store the ID code for run-mode address NN (01-32).", "NN");
     const QCommandLineOption idCode("id-code", "Store any ID code, two hex digits.", "HH");
     const QCommandLineOption input(
-        "input", "Input levels at start, repeatable: LINE=0|1 or PORT=HH (P0..P5).", "SPEC");
+        "input", "Input levels at start, repeatable: LINE=0|1 or PORT=HH (P0..P5).", "LEVEL");
     const QCommandLineOption demo("demo", "Walk a low level across the input lines.");
     const QCommandLineOption demoInterval("demo-interval", "Milliseconds per demo step (default 200).", "MS",
                                           "200");
@@ -118,8 +118,8 @@ int main(int argc, char** argv)
         lines << QStringLiteral("address ") + parser.value(address);
     if (parser.isSet(idCode))
         lines << QStringLiteral("id-code ") + parser.value(idCode);
-    for (const QString& spec : parser.values(input))
-        lines << QStringLiteral("input ") + QString(spec).replace(QLatin1Char('='), QLatin1Char(' '));
+    for (const QString& level : parser.values(input))
+        lines << QStringLiteral("input ") + QString(level).replace(QLatin1Char('='), QLatin1Char(' '));
     if (parser.isSet(silent))
         lines << QStringLiteral("silent on");
     if (parser.isSet(delay))
