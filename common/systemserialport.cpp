@@ -113,7 +113,8 @@ void SystemSerialPort::onError(QSerialPort::SerialPortError error)
 {
     // A vanished device makes Qt repeat ReadError endlessly; closing stops the storm.
     if ((error == QSerialPort::ReadError || error == QSerialPort::ResourceError) && m_port.isOpen()) {
-        const QString text = m_port.errorString();
+        // Qt's own message is stale by then ("Resource temporarily unavailable"): say what happened.
+        const QString text = QStringLiteral("%1 was unplugged or its other end went away").arg(m_devicePath);
         m_port.close();
         m_port.clearError();
         emit lost(text);

@@ -190,7 +190,7 @@ void SetupModel::onLost(const QString& error)
     // The device is gone and the port closed: end the wait, then close the window's side
     // once the running handler has finished with its own steps.
     m_lost = true;
-    m_lostText = error;
+    m_lostText = QStringLiteral("Connection to %1 lost: %2").arg(m_comboPort->itemText(), error);
     m_waitControl.abandonPending();
     if (m_handlerDepth == 0) {
         beginHandler();

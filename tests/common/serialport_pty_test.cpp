@@ -1,5 +1,6 @@
 #include "devicelink.h"
 #include "errortext.h"
+#include "portnames.h"
 #include "pseudoterminal.h"
 #include "systemserialport.h"
 
@@ -87,11 +88,17 @@ TEST(SystemSerialPortOnPty, VanishedFarEndClosesThePortOnce)
     QString error;
     ASSERT_TRUE(port.open(pty->slavePath(), 9600, &error));
     int lostCount = 0;
-    QObject::connect(&port, &SerialPort::lost, [&] { ++lostCount; });
+    QString lostText;
+    QObject::connect(&port, &SerialPort::lost, [&](const QString& text) {
+        ++lostCount;
+        lostText = text;
+    });
+    const QString device = ports::devicePath(pty->slavePath());
     pty.reset();
     EXPECT_TRUE(spinUntil([&] { return lostCount > 0; }, 1000));
     spinUntil([] { return false; }, 100); // a storm of read errors would show up here
     EXPECT_EQ(lostCount, 1);
+    EXPECT_EQ(lostText, device + " was unplugged or its other end went away");
     EXPECT_FALSE(port.isOpen());
     EXPECT_FALSE(port.write("x", &error));
     EXPECT_TRUE(error.startsWith("WriteFile function failed (error code: ")) << error.toStdString();

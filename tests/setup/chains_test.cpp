@@ -373,7 +373,7 @@ TEST_F(ModelTest, ADeviceLostDuringAChainDisconnectsTheWindow)
     m_model->ReadConfigClick();
     EXPECT_EQ(sent().size(), 4);
     ASSERT_EQ(m_messages.size(), 1u);
-    EXPECT_EQ(m_messages[0].text, QStringLiteral("adapter removed"));
+    EXPECT_EQ(m_messages[0].text, QStringLiteral("Connection to sim0 lost: adapter removed"));
     EXPECT_EQ(m_model->StatusConnect().text(), QStringLiteral("Disconnect"));
     EXPECT_FALSE(m_model->ReadConfig().enabled());
     EXPECT_FALSE(m_model->ClosePort().enabled());
