@@ -93,40 +93,24 @@ void FormState::setEnabled(const QString& name, bool enabled)
         return m_panel.setLedEnabled(k, enabled);
     if (const int k = lineOf(name, kOutPrefix))
         return m_panel.setOutput(k, enabled);
-    ControlState& s = plain(name);
-    if (s.enabled == enabled)
-        return;
-    s.enabled = enabled;
-    emit changed(name);
+    assign(name, &ControlState::enabled, enabled);
 }
 
 void FormState::setText(const QString& name, const QString& text)
 {
-    ControlState& s = plain(name);
-    if (s.text == text)
-        return;
-    s.text = text;
-    emit changed(name);
+    assign(name, &ControlState::text, text);
 }
 
 void FormState::setColour(const QString& name, LedColour colour)
 {
     if (const int k = lineOf(name, kLedPrefix))
         return m_panel.setColour(k, colour);
-    ControlState& s = plain(name);
-    if (s.colour == colour)
-        return;
-    s.colour = colour;
-    emit changed(name);
+    assign(name, &ControlState::colour, colour);
 }
 
 void FormState::setIndex(const QString& name, int index)
 {
-    ControlState& s = plain(name);
-    if (s.index == index)
-        return;
-    s.index = index;
-    emit changed(name);
+    assign(name, &ControlState::index, index);
 }
 
 } // namespace telvora::selftest

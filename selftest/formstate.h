@@ -54,6 +54,17 @@ signals:
 private:
     ControlState& plain(const QString& name);
 
+    /// Sets one field of a plain control; a change is announced only when the value differs.
+    template <typename T, typename V>
+    void assign(const QString& name, T ControlState::*field, const V& value)
+    {
+        ControlState& s = plain(name);
+        if (s.*field == value)
+            return;
+        s.*field = value;
+        emit changed(name);
+    }
+
     LinePanel m_panel;
     QHash<QString, ControlState> m_controls;
 };

@@ -449,12 +449,17 @@ SetupModel::ChainEnd SetupModel::runChain(const std::vector<Command>& commands)
     return ChainEnd::Answered;
 }
 
-void SetupModel::lock()
+void SetupModel::setChainControlsEnabled(bool enabled)
 {
     for (Control* c : {m_readConfig, m_saveConfig, m_closePort, m_saveToDefault, m_idDisplay, m_comboBaud})
-        c->setEnabled(false);
+        c->setEnabled(enabled);
     for (Control* b : m_boxes)
-        b->setEnabled(false);
+        b->setEnabled(enabled);
+}
+
+void SetupModel::lock()
+{
+    setChainControlsEnabled(false);
 }
 
 void SetupModel::clear()
@@ -474,10 +479,7 @@ void SetupModel::clear()
 
 void SetupModel::unlock()
 {
-    for (Control* c : {m_readConfig, m_saveConfig, m_closePort, m_saveToDefault, m_idDisplay, m_comboBaud})
-        c->setEnabled(true);
-    for (Control* b : m_boxes)
-        b->setEnabled(true);
+    setChainControlsEnabled(true);
 }
 
 void SetupModel::ReadConfigClick()

@@ -117,6 +117,7 @@ private:
 
     std::vector<Command> readSequence();
     ChainEnd runChain(const std::vector<Command>& commands);
+    void setChainControlsEnabled(bool enabled);
     void lock();
     void clear();
     void unlock();
