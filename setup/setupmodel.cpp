@@ -156,14 +156,7 @@ void SetupModel::ClosePortClick()
 {
     for (Control* b : m_bitButtons)
         b->setEnabled(false);
-    for (Group g : {Group::Direction, Group::Default}) {
-        for (int port = 0; port < kPortCount; ++port) {
-            for (int bit = 0; bit < kBitCount; ++bit)
-                bitButton(family(g, port), bit).setText(QString());
-        }
-        for (int port = 0; port < kPortCount; ++port)
-            box(family(g, port)).setText(QString());
-    }
+    blankBitsAndBoxes();
     for (Control* b : m_boxes)
         b->setEnabled(false);
     m_waitControl.abandonPending();
@@ -462,8 +455,9 @@ void SetupModel::lock()
     setChainControlsEnabled(false);
 }
 
-void SetupModel::clear()
+void SetupModel::blankBitsAndBoxes()
 {
+    // Direction captions and boxes first, then the default ones, as the rows go.
     for (Group g : {Group::Direction, Group::Default}) {
         for (int port = 0; port < kPortCount; ++port) {
             for (int bit = 0; bit < kBitCount; ++bit)
@@ -472,6 +466,11 @@ void SetupModel::clear()
         for (int port = 0; port < kPortCount; ++port)
             box(family(g, port)).setText(QString());
     }
+}
+
+void SetupModel::clear()
+{
+    blankBitsAndBoxes();
     for (Control* c : {m_biosName, m_biosVersion, m_statusConnect, m_idDisplay, m_statusDisplay})
         c->setText(QString());
     m_comboBaud->setItemIndex(-1);

@@ -118,6 +118,7 @@ private:
     std::vector<Command> readSequence();
     ChainEnd runChain(const std::vector<Command>& commands);
     void setChainControlsEnabled(bool enabled);
+    void blankBitsAndBoxes();
     void lock();
     void clear();
     void unlock();
