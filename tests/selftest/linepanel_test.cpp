@@ -119,7 +119,13 @@ const LevelCase kLevelCases[] = {
     {"parameter 98 changes nothing", Decoder::Output, "98", "0000000000", true, kBaseColours, kBaseLows},
     {"non-decimal parameter is dropped", Decoder::Output, "0x", "00", false, kBaseColours, kBaseLows},
     {"non-decimal single-line value is dropped", Decoder::Output, "07", "0A", false, kBaseColours, kBaseLows},
-    {"negative parameter is dropped", Decoder::Input, "-1", "00", false, kBaseColours, kBaseLows},
+    {"negative parameter is a number that names no line", Decoder::Input, "-1", "00", true, kBaseColours,
+     kBaseLows},
+    {"negative single-line level is a number that is ignored", Decoder::Output, "07", "-1", true,
+     kBaseColours, kBaseLows},
+    {"signed single-line level is read as its number", Decoder::Output, "+7", "+0", true,
+     "kkkkkkrk kkkkkkkk kkkkkkkk kkkkkkkk kkkkkkkk", "01010111 01010101 01010101 01010101 01010101"},
+    {"a lone sign is not a number", Decoder::Input, "-", "00", false, kBaseColours, kBaseLows},
 };
 
 class LevelDecoders : public ::testing::TestWithParam<LevelCase> {};

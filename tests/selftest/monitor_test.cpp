@@ -595,6 +595,7 @@ TEST(MonitorDispatch, RepliesRouteByCodeAndLength)
         {"*01:E1,00=00000000", true, "before", false}, // 18 characters: counted, not shown
         {"*01:EA,00=00", true, "before", false},
         {"*01:E2,x9=00", true, "before", false},
+        {"*01:E2,-1=00", true, "before", true}, // a number that names no line: the poll is answered
     };
     for (const Case& c : cases) {
         Monitor monitor(std::make_unique<FakeSerialPort>(), kShort);
