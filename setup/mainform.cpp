@@ -148,7 +148,7 @@ QLineEdit* TMainForm::addDisplay(QWidget* parent, Control& control, const QStrin
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(control.name());
     edit->setReadOnly(true);
-    edit->setFont(courier(12, true));
+    edit->setFont(courier(13, true));
     // These boxes are never enabled; their texts must still read clearly.
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
@@ -242,7 +242,7 @@ void TMainForm::buildRightColumn()
 
     QLabel* portLabel = addLabel(group3, QStringLiteral("Com Port"), 6, 20, kRowHeight - 2);
     auto* comboPort = new PortCombo(group3);
-    comboPort->setFont(courier(12, true));
+    comboPort->setFont(courier(13, true));
     const int comboLeft = portLabel->geometry().right() + 3;
     comboPort->setGeometry(comboLeft, 20, 6 + inner - comboLeft, kRowHeight - 2);
     comboPort->setAccessibleName(QStringLiteral("Com Port"));
@@ -278,7 +278,7 @@ void TMainForm::buildRightColumn()
 
     QLabel* baudLabel = addLabel(group4, QStringLiteral("Remote Baudrate"), 6, 72, kRowHeight - 2);
     auto* comboBaud = new QComboBox(group4);
-    comboBaud->setFont(courier(12, true));
+    comboBaud->setFont(courier(13, true));
     const int baudLeft = baudLabel->geometry().right() + 3;
     comboBaud->setGeometry(baudLeft, 72, 6 + inner - baudLeft, kRowHeight - 2);
     comboBaud->setAccessibleName(QStringLiteral("Remote Baudrate"));

@@ -203,3 +203,27 @@ TEST_F(FakeWindowTest, ClosingTheWindowEndsAPendingWait)
     EXPECT_FALSE(m_form->isVisible());
     EXPECT_EQ(m_port->frames(), QStringList{"*00:0,00=00\r\n"});
 }
+
+TEST_F(FakeWindowTest, FontsFollowTheirControls)
+{
+    struct FontCase {
+        const char* name;
+        int pixelSize;
+        bool bold;
+    };
+    // Bit buttons and the eleven hex boxes have their own fonts; every other text is 13 px bold.
+    const FontCase cases[] = {
+        {"DIR07", 13, false},         {"DEF50", 13, false},          {"P0_DIR", 12, true},
+        {"P5_DEF", 12, true},         {"IDDisplay", 13, true},       {"StatusConnect", 13, true},
+        {"BiosNameDisplay", 13, true}, {"BIOSVersionDisplay", 13, true}, {"StatusDisplay", 13, true},
+        {"ComboPort", 13, true},      {"ComboBaud", 13, true},       {"OpenPort", 13, true},
+        {"SaveToDefault", 13, true},  {"GroupBox2", 13, true},       {"GroupBox1", 15, true},
+    };
+    for (const FontCase& c : cases) {
+        QWidget* w = widget(QString::fromLatin1(c.name));
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->font().family(), QStringLiteral("Courier New")) << c.name;
+        EXPECT_EQ(w->font().pixelSize(), c.pixelSize) << c.name;
+        EXPECT_EQ(w->font().bold(), c.bold) << c.name;
+    }
+}
