@@ -59,8 +59,8 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral(
         "Plays one TELVORA remote I/O module on a pseudo-terminal, registered as a virtual port.\n"
         "Type \"help\" on standard input for the control commands while it runs."));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption name({"n", "name"}, "Virtual port name (default sim0).", "NAME", "sim0");
     const QCommandLineOption mode("mode", "run (monitor protocol, default) or setup (register protocol).",
                                   "MODE", "run");
@@ -87,10 +87,23 @@ int main(int argc, char** argv)
     const QCommandLineOption strayCr("stray-cr", "An extra CR after each reply.");
     parser.addOptions({name, mode, address, idCode, input, demo, demoInterval, pace, log, state, silent,
                        delay, drop, noise, noiseBytes, split, wrongAddress, strayCr});
-    parser.process(app);
+    // Not process(): it ends a bad command line with status 1, which means "no pty or port name".
+    if (!parser.parse(QCoreApplication::arguments())) {
+        complain(parser.errorText());
+        return 2;
+    }
+    if (parser.isSet(version))
+        parser.showVersion();
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
+        parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty()) {
         complain(QStringLiteral("unexpected argument \"%1\"; see --help")
                      .arg(parser.positionalArguments().first()));
+        return 2;
+    }
+    if (!VirtualPortLink::isValidName(parser.value(name))) {
+        complain(QStringLiteral("\"%1\" is not a usable port name (letters, digits, - _ .)")
+                     .arg(parser.value(name)));
         return 2;
     }
 

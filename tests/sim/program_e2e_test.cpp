@@ -149,11 +149,12 @@ TEST_F(SimProcess, CtrlCRemovesTheLinkAndBadOptionsStopTheStart)
 
     for (const QStringList& args :
          {QStringList{"--delay", "soon"}, QStringList{"--mode", "fast"}, QStringList{"--address", "40"},
-          QStringList{"--name", "../x"}, QStringList{"--split", "2:"}}) {
+          QStringList{"--name", "../x"}, QStringList{"--split", "2:"}, QStringList{"--no-such-option"},
+          QStringList{"--delay"}}) {
         QProcess bad;
         start(bad, args);
         ASSERT_TRUE(finished(bad)) << args.join(' ').toStdString();
-        EXPECT_NE(bad.exitCode(), 0) << args.join(' ').toStdString();
+        EXPECT_EQ(bad.exitCode(), 2) << args.join(' ').toStdString(); // 1 means no pty or port name
         EXPECT_FALSE(bad.readAllStandardError().isEmpty()) << args.join(' ').toStdString();
     }
 }
