@@ -85,6 +85,10 @@ TMainForm::TMainForm(std::unique_ptr<SerialPort> port, MonitorIntervals interval
     setFixedSize(kClientWidth, kClientHeight);
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
+    QFont base(QStringLiteral("MS Sans Serif"));
+    base.setStyleHint(QFont::SansSerif);
+    base.setPixelSize(11);
+    setFont(base);
 
     buildLinePanel();
     buildRightColumn();

@@ -186,6 +186,37 @@ TEST_F(MainFormTest, NothingIsClippedOrOverlapping)
     EXPECT_LT(find(QStringLiteral("SetAllOutput"))->x(), find(QStringLiteral("ResetAllOutput"))->x());
 }
 
+TEST_F(MainFormTest, FontsAndColoursOfTheWindowParts)
+{
+    struct Case {
+        const char* name;
+        const char* family;
+        int pixels;
+        bool bold;
+    };
+    const Case cases[] = {
+        {"MainForm", "MS Sans Serif", 11, false},   {"GroupBox1", "MS Sans Serif", 11, false},
+        {"GroupBox4", "MS Sans Serif", 11, false},  {"GroupBox2", "Courier New", 13, true},
+        {"Label5", "Courier New", 13, true},        {"out07", "Courier New", 13, true},
+        {"GroupBox3", "Courier New", 13, true},     {"Label3", "Courier New", 13, true},
+        {"StatusDisplay", "Courier New", 13, true}, {"OpenPort", "Courier New", 13, true},
+        {"SetAllOutput", "Courier New", 13, true},  {"ResetAllOutput", "Courier New", 13, true},
+        {"Panel8Caption", "Courier New", 15, true},
+    };
+    for (const Case& c : cases) {
+        QWidget* w =
+            QLatin1String(c.name) == QLatin1String("MainForm") ? m_form.get() : find(QLatin1String(c.name));
+        ASSERT_NE(w, nullptr) << c.name;
+        EXPECT_EQ(w->font().family(), QLatin1String(c.family)) << c.name;
+        EXPECT_EQ(w->font().pixelSize(), c.pixels) << c.name;
+        EXPECT_EQ(w->font().bold(), c.bold) << c.name;
+    }
+    EXPECT_EQ(find(QStringLiteral("Panel8Caption"))->palette().color(QPalette::WindowText),
+              QColor(0xFF, 0, 0));
+    EXPECT_EQ(m_form->backgroundRole(), QPalette::Button);
+    EXPECT_EQ(find(QStringLiteral("Panel8"))->backgroundRole(), QPalette::Window) << "the unlit colour";
+}
+
 TEST_F(MainFormTest, OpenByClickThenSwitchAnOutputFromItsButton)
 {
     auto* open = find<QPushButton>(QStringLiteral("OpenPort"));
