@@ -47,8 +47,15 @@ void HexEdit::focusInEvent(QFocusEvent* event)
 void HexEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (isFocusOfThisWindow(event) && onExit)
+    if (!m_droppingFocus && isFocusOfThisWindow(event) && onExit)
         onExit();
+}
+
+void HexEdit::dropFocus()
+{
+    m_droppingFocus = true;
+    clearFocus();
+    m_droppingFocus = false;
 }
 
 void HexEdit::mousePressEvent(QMouseEvent* event)
@@ -193,8 +200,13 @@ void TMainForm::bindWidget(Control& control, QWidget* widget)
 {
     auto syncEnabled = [&control, widget] {
         // A disabled widget hands its focus on along the tab chain; let it go nowhere instead.
-        if (!control.enabled() && widget->hasFocus())
-            widget->clearFocus();
+        if (!control.enabled() && widget->hasFocus()) {
+            // A lost device clears and disables a box the user is typing in: no exit rule then.
+            if (auto* edit = qobject_cast<HexEdit*>(widget))
+                edit->dropFocus();
+            else
+                widget->clearFocus();
+        }
         widget->setEnabled(control.enabled());
     };
     auto syncText = [&control, widget] {

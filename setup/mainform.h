@@ -25,10 +25,16 @@ public:
     std::function<void()> onExit;
     std::function<void()> onClick;
 
+    /// Gives up the focus without an exit: the box is being disabled, not left by the user.
+    void dropFocus();
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    bool m_droppingFocus = false;
 };
 
 /// The port list: each drop-down refreshes the list first.

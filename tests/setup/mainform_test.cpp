@@ -227,3 +227,24 @@ TEST_F(FakeWindowTest, FontsFollowTheirControls)
         EXPECT_EQ(w->font().bold(), c.bold) << c.name;
     }
 }
+
+TEST_F(FakeWindowTest, ADeviceLostWhileTypingInABoxLeavesTheWindowCleared)
+{
+    for (const char* name : {"P1_DIR", "P4_DEF", "IDDisplay"}) {
+        SCOPED_TRACE(name);
+        connectAndRead();
+        auto* edit = widget<QLineEdit>(QString::fromLatin1(name));
+        QTest::mouseClick(edit, Qt::LeftButton);
+        QTest::keyClicks(edit, QStringLiteral("5"));
+        m_messages.clear();
+
+        m_port->unplug(QStringLiteral("adapter removed"));
+
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_EQ(widget<QLineEdit>("StatusConnect")->text(), QStringLiteral("Disconnect"));
+        EXPECT_FALSE(edit->isEnabled());
+        for (const ByteFamily& f : byteFamilies())
+            EXPECT_EQ(widget<QLineEdit>(f.boxName())->text(), QString()) << f.boxName().toStdString();
+        EXPECT_EQ(widget<QLineEdit>("IDDisplay")->text(), QString());
+    }
+}
