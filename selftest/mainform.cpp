@@ -315,13 +315,15 @@ void TMainForm::apply(const QString& name)
     } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
         edit->setText(state.text);
     } else if ((widget == m_comboBaud || widget == m_comboId) && !m_forwarding) {
-        // Only the model's own changes (window creation) select an entry; the user's typing stays.
+        // Only the model's own changes (window creation) select an entry; the user's typing stays,
+        // also when only the enabled state changed.
         auto* combo = static_cast<QComboBox*>(widget);
         const QSignalBlocker blocker(combo);
-        if (combo->currentIndex() != state.index || (state.index < 0 && !combo->currentText().isEmpty())) {
+        const bool typed = state.index < 0 && combo->isEditable();
+        if (combo->currentIndex() != state.index || (typed && combo->currentText() != state.text)) {
             combo->setCurrentIndex(state.index);
-            if (state.index < 0 && combo->isEditable())
-                combo->setEditText(QString());
+            if (typed)
+                combo->setEditText(state.text);
         }
     }
 }

@@ -258,6 +258,12 @@ TEST_F(MainFormTest, TypedBitRateStaysAsTypedAndIsUsed)
     EXPECT_EQ(baud->currentText(), QStringLiteral("14400"));
     clickOpen();
     EXPECT_EQ(m_port->baudRate(), 14400);
+    EXPECT_EQ(baud->currentText(), QStringLiteral("14400")) << "disabling the box keeps its text";
+    QTest::mouseClick(find<QPushButton>(QStringLiteral("ClosePort")), Qt::LeftButton);
+    EXPECT_EQ(baud->currentText(), QStringLiteral("14400")) << "enabling it again keeps it too";
+    m_port->clearWrites();
+    clickOpen();
+    EXPECT_EQ(m_port->baudRate(), 14400);
 }
 
 TEST_F(MainFormTest, AddressPickedInComboIdIsUsed)
