@@ -222,6 +222,27 @@ TEST_F(ModelTest, SaveConfigWritesEditedValuesAndABitClickedDuringTheChain)
     EXPECT_EQ(m_model->ComboBaud().itemText(), QStringLiteral("115200"));
 }
 
+TEST_F(ModelTest, SaveConfigTakesPortBytesFromTheBoxesNotTheFlags)
+{
+    connectModule();
+    m_model->ReadConfigClick(); // flags now hold 3C 00 F0 FF FF / FF 0F FF 81 FF
+    m_model->ClosePortClick();  // boxes emptied, flags kept
+    m_model->OpenPortClick();
+    m_model->IDDisplay().setText(QStringLiteral("2B"));
+    m_model->ComboBaud().setItemIndex(3);
+    box(Group::Default, 3).setText(QStringLiteral(" ")); // one blank, as at start
+    box(Group::Direction, 1).setText(QStringLiteral("5A"));
+    m_port->clearWrites();
+
+    m_model->SaveConfigClick();
+    const QStringList frames = sent();
+    ASSERT_GE(frames.size(), 12);
+    EXPECT_EQ(frames.mid(0, 12),
+              (QStringList{"*02:1,2B=00", "*03:1,03=00", "*04:1,00=00", "*05:1,5A=00", "*06:1,00=00",
+                           "*07:1,00=00", "*08:1,00=00", "*09:1,00=00", "*10:1,00=00", "*11:1,00=00",
+                           "*12:1,00=00", "*13:1,00=00"}));
+}
+
 TEST_F(ModelTest, AnUnansweredWriteStopsTheWritesButTheReadBackRuns)
 {
     connectModule();
