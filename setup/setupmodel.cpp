@@ -72,6 +72,9 @@ Control* SetupModel::make(const QString& name)
 
 void SetupModel::showMessage(Message kind, const QString& text)
 {
+    // Once the window has closed, a modal box would only keep the program from ending.
+    if (m_waitControl.isShutDown())
+        return;
     if (m_messageBox)
         m_messageBox(kind, text);
 }

@@ -413,3 +413,17 @@ TEST_F(ModelTest, ShutDownEndsAPendingWaitAtOnce)
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(sent().size(), 1);
 }
+
+TEST_F(ModelTest, NoMessageBoxAfterTheWindowHasClosed)
+{
+    // A modal box with no window behind it would keep the program from ending.
+    connectModule();
+    m_module.answerLimit = 0;
+    m_model->setWaitInterval(60000);
+    QTimer::singleShot(20, m_model.get(), [this] {
+        m_model->shutDown();
+        m_port->unplug(QStringLiteral("adapter removed"));
+    });
+    m_model->ReadConfigClick();
+    EXPECT_TRUE(m_messages.empty());
+}
