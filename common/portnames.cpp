@@ -100,6 +100,8 @@ QString devicePath(const QString& portName)
 #ifdef Q_OS_WIN
     return portName;
 #else
+    if (portName.isEmpty())
+        return {}; // no port picked: not the folder /dev
     if (portName.startsWith(QLatin1Char('/'))) {
         const QString real = QFileInfo(portName).canonicalFilePath();
         return real.isEmpty() ? portName : real;

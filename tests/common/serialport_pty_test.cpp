@@ -73,11 +73,14 @@ TEST(SystemSerialPortOnPty, SecondOpenOfTheSamePortFails)
 
 TEST(SystemSerialPortOnPty, MissingDeviceNamesTheSystemError)
 {
-    SystemSerialPort port;
-    QString error;
-    EXPECT_FALSE(port.open(QStringLiteral("/dev/telvora-no-such-port"), 9600, &error));
-    EXPECT_EQ(error, openErrorText(ENOENT, "/dev/telvora-no-such-port"));
-    EXPECT_TRUE(error.startsWith("Unable to open com port (error code: 2: ")) << error.toStdString();
+    // An empty name is what Open sends when the port list is empty: no such device, not "/dev".
+    for (const char* name : {"/dev/telvora-no-such-port", ""}) {
+        SystemSerialPort port;
+        QString error;
+        EXPECT_FALSE(port.open(QString::fromLatin1(name), 9600, &error)) << name;
+        EXPECT_EQ(error, openErrorText(ENOENT, QString::fromLatin1(name)));
+        EXPECT_TRUE(error.startsWith("Unable to open com port (error code: 2: ")) << error.toStdString();
+    }
 }
 
 TEST(SystemSerialPortOnPty, VanishedFarEndClosesThePortOnce)
