@@ -37,34 +37,22 @@ void LinePanel::notify(int k)
 
 void LinePanel::setOutput(int k, bool output)
 {
-    if (line(k).output == output)
-        return;
-    mutableLine(k).output = output;
-    notify(k);
+    assign(k, &LineRecord::output, output);
 }
 
 void LinePanel::setColour(int k, LedColour colour)
 {
-    if (line(k).colour == colour)
-        return;
-    mutableLine(k).colour = colour;
-    notify(k);
+    assign(k, &LineRecord::colour, colour);
 }
 
 void LinePanel::setLedEnabled(int k, bool enabled)
 {
-    if (line(k).ledEnabled == enabled)
-        return;
-    mutableLine(k).ledEnabled = enabled;
-    notify(k);
+    assign(k, &LineRecord::ledEnabled, enabled);
 }
 
 void LinePanel::setOutputLow(int k, quint8 low)
 {
-    if (line(k).OutputLow == low)
-        return;
-    mutableLine(k).OutputLow = low;
-    notify(k);
+    assign(k, &LineRecord::OutputLow, low);
 }
 
 void LinePanel::DisplayDirection(int portIndex, const QString& value)

@@ -84,6 +84,17 @@ private:
     LineRecord& mutableLine(int k) { return m_lines.at(static_cast<size_t>(k - 1)); }
     void notify(int k);
 
+    /// Sets one field of line k; the change is announced only when the value differs.
+    template <typename T, typename V>
+    void assign(int k, T LineRecord::*field, const V& value)
+    {
+        LineRecord& record = mutableLine(k);
+        if (record.*field == value)
+            return;
+        record.*field = value;
+        notify(k);
+    }
+
     std::array<LineRecord, kLineCount> m_lines{};
     Changed m_changed;
 };
