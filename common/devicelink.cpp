@@ -6,7 +6,10 @@ DeviceLink::DeviceLink(std::unique_ptr<SerialPort> port, QObject* parent)
     : QObject(parent), m_port(std::move(port))
 {
     connect(m_port.get(), &SerialPort::received, this, &DeviceLink::ComPort1RxChar);
-    connect(m_port.get(), &SerialPort::lost, this, &DeviceLink::lost);
+    // The system's text alone is often stale after a hang-up; name the port that went away.
+    connect(m_port.get(), &SerialPort::lost, this, [this](const QString& error) {
+        emit lost(QStringLiteral("Connection to %1 lost: %2").arg(m_portName, error));
+    });
 }
 
 DeviceLink::~DeviceLink()
@@ -16,6 +19,7 @@ DeviceLink::~DeviceLink()
 
 bool DeviceLink::open(const QString& portName, qint32 baudRate, QString* error)
 {
+    m_portName = portName;
     return m_port->open(portName, baudRate, error);
 }
 

@@ -22,6 +22,8 @@ public:
     void setDispatcher(PacketAssembler::Dispatch dispatch) { m_dispatch = std::move(dispatch); }
 
     bool open(const QString& portName, qint32 baudRate, QString* error);
+    /// The port name of the last open.
+    const QString& portName() const { return m_portName; }
     void close();
     bool isOpen() const;
 
@@ -36,12 +38,14 @@ public:
 
 signals:
     /// The device failed while open and has been closed (unplugged adapter, far end gone).
-    void lost(const QString& error);
+    /// `text` is the user's message: "Connection to <port> lost: <reason>".
+    void lost(const QString& text);
 
 private:
     std::unique_ptr<SerialPort> m_port;
     PacketAssembler m_assembler;
     PacketAssembler::Dispatch m_dispatch;
+    QString m_portName;
 };
 
 } // namespace telvora

@@ -1,10 +1,12 @@
 #include "frame.h"
 
+#include <limits>
+
 namespace telvora {
 
 namespace {
 
-// 1-based position as in the frame tables; positions past the end give nothing.
+// Positions count from 1, the start mark; positions past the end give nothing.
 QString charAt(const QString& text, int pos)
 {
     return pos >= 1 && pos <= text.size() ? QString(text.at(pos - 1)) : QString();
@@ -41,11 +43,11 @@ QString BuildCommandFrame(const QString& target, const QString& operation, const
 ReplyFields SplitReplyFrame(const QString& text, int k)
 {
     ReplyFields f;
-    f.Signature = charAt(text, 1) + charAt(text, 4) + charAt(text, 5) + charAt(text, 6 + k) + charAt(text, 9 + k);
-    f.Target = range(text, 2, 3);
-    f.Operation = range(text, 6, 5 + k);
-    f.Parameter = range(text, 7 + k, 8 + k);
-    f.Value = text.size() >= 10 + k ? text.mid(9 + k) : QString();
+    f.signature = charAt(text, 1) + charAt(text, 4) + charAt(text, 5) + charAt(text, 6 + k) + charAt(text, 9 + k);
+    f.target = range(text, 2, 3);
+    f.operation = range(text, 6, 5 + k);
+    f.parameter = range(text, 7 + k, 8 + k);
+    f.value = text.size() >= 10 + k ? text.mid(9 + k) : QString();
     return f;
 }
 
@@ -70,13 +72,16 @@ quint8 HexStr2ToByte(const QString& text)
 
 std::optional<int> DecimalField(const QString& field)
 {
-    if (field.isEmpty() || field.size() > 9)
+    if (field.isEmpty())
         return std::nullopt;
+    constexpr int kMax = std::numeric_limits<int>::max();
     int n = 0;
     for (QChar c : field) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
-        n = n * 10 + (c.unicode() - '0');
+        const int digit = c.unicode() - '0';
+        // Saturate: only zero, non-zero and small values mean anything to the programs.
+        n = n > (kMax - digit) / 10 ? kMax : n * 10 + digit;
     }
     return n;
 }
@@ -84,7 +89,7 @@ std::optional<int> DecimalField(const QString& field)
 bool IsMonitorReply(const QString& text, const QString& expectedTarget)
 {
     const ReplyFields f = SplitReplyFrame(text, kMonitorOpWidth);
-    return f.Signature == QLatin1String("*:E,=") && f.Target == expectedTarget;
+    return f.signature == QLatin1String("*:E,=") && f.target == expectedTarget;
 }
 
 bool IsSetupReply(const QString& text)
@@ -92,10 +97,10 @@ bool IsSetupReply(const QString& text)
     if (text.size() != 30 && text.size() != 13)
         return false;
     const ReplyFields f = SplitReplyFrame(text, kSetupOpWidth);
-    if (f.Signature != QLatin1String("*:E,=") || f.Target != QLatin1String("??"))
+    if (f.signature != QLatin1String("*:E,=") || f.target != QLatin1String("??"))
         return false;
     if (text.size() == 30)
-        return f.Parameter == QLatin1String("00") && DecimalField(f.Operation) == 0;
+        return f.parameter == QLatin1String("00") && DecimalField(f.operation) == 0;
     return true;
 }
 

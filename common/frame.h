@@ -10,11 +10,11 @@ namespace telvora {
 
 /// Pieces of a reply frame; a position beyond the text contributes nothing.
 struct ReplyFields {
-    QString Signature; ///< positions 1, 4, 5, 6+k, 9+k joined: "*:E,=" for a reply
-    QString Target;    ///< positions 2-3
-    QString Operation; ///< positions 6 .. 5+k
-    QString Parameter; ///< positions 7+k .. 8+k
-    QString Value;     ///< position 10+k to the end
+    QString signature; ///< positions 1, 4, 5, 6+k, 9+k joined: "*:E,=" for a reply
+    QString target;    ///< positions 2-3
+    QString operation; ///< positions 6 .. 5+k
+    QString parameter; ///< positions 7+k .. 8+k
+    QString value;     ///< position 10+k to the end
 };
 
 /// Operation field widths of the two protocols.
@@ -37,7 +37,8 @@ QString HexByteToStr2(quint8 value);
 /// First two characters as a byte; either case accepted; other or missing characters count as 0.
 quint8 HexStr2ToByte(const QString& text);
 
-/// A field read as a decimal number: only ASCII digits, at least one. Anything else is "no number".
+/// A field read as a decimal number: only ASCII digits, at least one, any count of them.
+/// Values too large for an int read as INT_MAX. Anything else is "no number".
 std::optional<int> DecimalField(const QString& field);
 
 /// Monitor reply check: signature, then the expected address. Length is not looked at.

@@ -55,10 +55,10 @@ void LinePanel::setOutputLow(int k, quint8 low)
     assign(k, &LineRecord::OutputLow, low);
 }
 
-void LinePanel::DisplayDirection(int portIndex, const QString& value)
+void LinePanel::Display_Px_Direction(int portIndex, const QString& value)
 {
     const quint8 directions = HexStr2ToByte(value);
-    const int first = kPorts.at(static_cast<size_t>(portIndex)).firstLine;
+    const int first = module::port(portIndex).firstLine;
     for (int bit = 0; bit < kLinesPerPort; ++bit)
         setOutput(first + bit, (directions & (1u << bit)) == 0);
 }
@@ -74,7 +74,7 @@ void LinePanel::applyLineLevel(const LevelRule& rule, int k, bool high)
 
 void LinePanel::applyPortByte(const LevelRule& rule, int portIndex, quint8 levels)
 {
-    const int first = kPorts.at(static_cast<size_t>(portIndex)).firstLine;
+    const int first = module::port(portIndex).firstLine;
     for (int bit = 0; bit < kLinesPerPort; ++bit) {
         const int k = first + bit;
         const bool high = (levels & (1u << bit)) != 0;
@@ -99,11 +99,9 @@ bool LinePanel::displayLevels(const LevelRule& rule, const QString& parameter, c
             applyLineLevel(rule, *p, *v == 1);
         return true;
     }
-    for (int port = 0; port < kPortCount; ++port) {
-        if (*p == kPorts.at(static_cast<size_t>(port)).wholePortParameter) {
-            applyPortByte(rule, port, HexStr2ToByte(value));
-            return true;
-        }
+    if (const std::optional<int> port = module::portOfWholePortParameter(*p)) {
+        applyPortByte(rule, *port, HexStr2ToByte(value));
+        return true;
     }
     if (*p == kAllLines) {
         // A pair beyond the end of a short value field reads as 0.

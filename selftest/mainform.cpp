@@ -2,7 +2,7 @@
 
 #include "frame.h"
 #include "ledshape.h"
-#include "portcombobox.h"
+#include "windowparts.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -11,7 +11,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 
 namespace telvora::selftest {
@@ -34,14 +33,12 @@ constexpr int kFieldFirstY = 24, kFieldStep = 27;
 const QString kWindowCaption =
     QStringLiteral("TELVORA I/O (RS485 Control) Demo Selftest Version 1.00a [Update 15/October/2005]");
 
-QFont courier(int pixels)
-{
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(pixels);
-    font.setBold(true);
-    return font;
-}
+using widgets::fixedFont;
+using widgets::LedShape;
+using widgets::ledStateText;
+
+/// Object names of the five port rows on the panel, in port order.
+constexpr const char* kRowPanels[kPortCount] = {"Panel1", "Panel4", "Panel5", "Panel6", "Panel7"};
 
 QLabel* makeLabel(const QString& name, const QString& text, QWidget* parent, const QRect& geometry)
 {
@@ -72,8 +69,6 @@ constexpr FieldRow kFieldRows[] = {
     {"Label4", "Remote Status", "StatusDisplay"}, {"Label3", "Remote ID Code", "ComboID"},
 };
 
-const char* const kBaudRates[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
-
 } // namespace
 
 TMainForm::TMainForm(std::unique_ptr<SerialPort> port, MonitorIntervals intervals, QWidget* parent)
@@ -94,10 +89,8 @@ TMainForm::TMainForm(std::unique_ptr<SerialPort> port, MonitorIntervals interval
     buildRightColumn();
 
     m_monitor.setErrorBox(
-        [this](const QString& text) { QMessageBox::critical(this, QStringLiteral("Demo Selftest"), text); });
-    connect(&m_monitor.form(), &FormState::changed, this, &TMainForm::apply);
+        [this](const QString& text) { widgets::showErrorBox(this, QStringLiteral("Demo Selftest"), text); });
     m_monitor.FormCreate();
-    applyAll();
     bindEvents();
 }
 
@@ -108,7 +101,7 @@ void TMainForm::buildLinePanel()
     auto* box = new QGroupBox(QStringLiteral("Output Control and LED STATUS"), this);
     box->setObjectName(QStringLiteral("GroupBox2"));
     box->setAccessibleName(box->title());
-    box->setFont(courier(13));
+    box->setFont(fixedFont(13));
     box->setGeometry(kPanelBoxX, kPanelBoxY, kPanelBoxW, kPanelBoxH);
 
     // Legend: what a lit LED means.
@@ -139,10 +132,10 @@ void TMainForm::buildLinePanel()
     m_outButtons = new QButtonGroup(this);
     m_outButtons->setExclusive(false);
     for (int port = 0; port < kPortCount; ++port) {
-        const PortInfo& info = kPorts.at(static_cast<size_t>(port));
+        const module::PortRow& info = module::port(port);
         const QString portCaption = QStringLiteral("PORT ") + QLatin1String(info.name);
         QFrame* row =
-            makePanel(QLatin1String(info.rowPanel), box,
+            makePanel(QLatin1String(kRowPanels[port]), box,
                       QRect(kRowX, kRowFirstY + port * (kRowH + kRowGap), kRowW, kRowH), QFrame::Raised);
         row->setAccessibleName(portCaption);
         makeLabel(QStringLiteral("LabelLed%1").arg(info.name), QStringLiteral("LED I/O"), row,
@@ -155,16 +148,16 @@ void TMainForm::buildLinePanel()
             led->setObjectName(ledName(line));
             led->setAccessibleName(QStringLiteral("LED ") + IntToStr2(line));
             led->setGeometry(x, kLedY, kLineW, kLedH);
-            m_controls.insert(led->objectName(), led);
+            m_binder.bind(m_monitor.form().led(line), led);
 
-            auto* button = new QPushButton(IntToStr2(line), row);
+            auto* button = new QPushButton(row);
             button->setObjectName(outName(line));
             button->setAccessibleName(QStringLiteral("Line ") + IntToStr2(line));
             button->setAccessibleDescription(QStringLiteral("Switches output line %1 of port %2")
                                                  .arg(IntToStr2(line), QLatin1String(info.name)));
             button->setGeometry(x, kButtonY, kLineW, kLineW);
             m_outButtons->addButton(button, line);
-            m_controls.insert(button->objectName(), button);
+            m_binder.bind(m_monitor.form().out(line), button);
         }
     }
 }
@@ -177,7 +170,7 @@ void TMainForm::buildRightColumn()
     QLabel* caption = makeLabel(QStringLiteral("Panel8Caption"), QStringLiteral("TELVORA I/O DEMO TEST"),
                                 title, QRect(2, 2, kRightW - 4, 26));
     caption->setAlignment(Qt::AlignCenter);
-    caption->setFont(courier(15));
+    caption->setFont(fixedFont(15));
     QPalette red = caption->palette();
     red.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
     caption->setPalette(red);
@@ -194,58 +187,50 @@ void TMainForm::buildRightColumn()
         led->setObjectName(heartbeatName(n));
         led->setAccessibleName(QStringLiteral("Heartbeat LED %1").arg(n));
         led->setGeometry(beatX + (n - 1) * (kBeatW + kBeatGap), 9, kBeatW, 10);
-        m_controls.insert(led->objectName(), led);
+        m_binder.bind(m_monitor.form().heartbeat(n), led);
     }
 
     auto* comm = new QGroupBox(QStringLiteral("Setup Communication Port"), this);
     comm->setObjectName(QStringLiteral("GroupBox3"));
     comm->setAccessibleName(comm->title());
-    comm->setFont(courier(13));
+    comm->setFont(fixedFont(13));
     comm->setGeometry(kRightX, 72, kRightW, 226);
 
-    m_comboPort = new PortComboBox(comm);
+    m_comboPort = new widgets::PortComboBox(comm);
     m_comboBaud = new QComboBox(comm);
     m_comboBaud->setEditable(true);
     m_comboBaud->setInsertPolicy(QComboBox::NoInsert);
-    for (const char* rate : kBaudRates)
-        m_comboBaud->addItem(QLatin1String(rate));
     m_comboId = new QComboBox(comm);
-    for (int id = 1; id <= 32; ++id)
-        m_comboId->addItem(IntToStr2(id));
 
     int y = kFieldFirstY;
     for (const FieldRow& row : kFieldRows) {
         QLabel* label = makeLabel(QLatin1String(row.label), QLatin1String(row.labelText), comm,
                                   QRect(kRowLabelX, y, kRowLabelW, kFieldH));
         const QString name = QLatin1String(row.control);
+        const Control& control = *m_monitor.form().find(name);
         QWidget* field = nullptr;
-        if (name == QLatin1String("ComboPort"))
-            field = m_comboPort;
-        else if (name == QLatin1String("ComboBaud"))
-            field = m_comboBaud;
-        else if (name == QLatin1String("ComboID"))
-            field = m_comboId;
-        else {
+        if (auto* combo = name == QLatin1String("ComboPort")   ? m_comboPort
+                          : name == QLatin1String("ComboBaud") ? m_comboBaud
+                          : name == QLatin1String("ComboID")   ? m_comboId
+                                                               : nullptr) {
+            m_binder.bindCombo(control, combo);
+            field = combo;
+        } else {
+            // Display boxes stay disabled while they show the replies.
             auto* edit = new QLineEdit(comm);
-            edit->setReadOnly(true);
-            // Display boxes stay disabled while they show the replies; keep their text legible.
-            QPalette palette = edit->palette();
-            palette.setColor(QPalette::Disabled, QPalette::Text,
-                             palette.color(QPalette::Active, QPalette::Text));
-            edit->setPalette(palette);
+            widgets::makeDisplay(edit);
+            m_binder.bind(control, edit);
             field = edit;
         }
         field->setObjectName(name);
         field->setAccessibleName(label->text());
         field->setGeometry(kFieldX, y, kFieldW, kFieldH);
         label->setBuddy(field);
-        m_controls.insert(name, field);
         y += kFieldStep;
     }
 
     struct ButtonDef {
         const char* name;
-        const char* caption;
         QWidget* parent;
         QRect geometry;
     };
@@ -254,32 +239,34 @@ void TMainForm::buildRightColumn()
     outputs->setAccessibleName(QStringLiteral("All outputs"));
     outputs->setGeometry(kRightX, 302, kRightW, 44);
     const ButtonDef buttons[] = {
-        {"OpenPort", "Open", comm, QRect(8, 190, 118, 28)},
-        {"ClosePort", "Close", comm, QRect(136, 190, 118, 28)},
-        {"SetAllOutput", "SET ALL", outputs, QRect(8, 8, 118, 28)},
-        {"ResetAllOutput", "RESET ALL", outputs, QRect(136, 8, 118, 28)},
+        {"OpenPort", comm, QRect(8, 190, 118, 28)},
+        {"ClosePort", comm, QRect(136, 190, 118, 28)},
+        {"SetAllOutput", outputs, QRect(8, 8, 118, 28)},
+        {"ResetAllOutput", outputs, QRect(136, 8, 118, 28)},
     };
     for (const ButtonDef& def : buttons) {
-        auto* button = new QPushButton(QLatin1String(def.caption), def.parent);
+        auto* button = new QPushButton(def.parent);
         button->setObjectName(QLatin1String(def.name));
+        m_binder.bind(*m_monitor.form().find(button->objectName()), button);
         button->setAccessibleName(button->text());
         button->setGeometry(def.geometry);
-        button->setFont(courier(13));
-        m_controls.insert(button->objectName(), button);
+        button->setFont(fixedFont(13));
     }
 }
 
 void TMainForm::bindEvents()
 {
     connect(m_outButtons, &QButtonGroup::idClicked, this, [this](int line) { m_monitor.outClick(line); });
-    connect(m_comboPort, &QComboBox::currentIndexChanged, this,
-            [this](int index) { m_monitor.ComboPortChange(index, m_comboPort->itemText(index)); });
+    connect(m_comboPort, &widgets::PortComboBox::dropDown, this, [this] { m_monitor.ComboPortDropDown(); });
+    connect(m_comboPort, &QComboBox::currentIndexChanged, this, [this](int index) {
+        const auto guard = m_binder.forwarding();
+        m_monitor.ComboPortChange(index);
+    });
     connect(m_comboBaud, &QComboBox::currentIndexChanged, this, &TMainForm::baudChanged);
     connect(m_comboBaud, &QComboBox::editTextChanged, this, &TMainForm::baudChanged);
     connect(m_comboId, &QComboBox::currentIndexChanged, this, [this](int index) {
-        m_forwarding = true;
+        const auto guard = m_binder.forwarding();
         m_monitor.ComboIDChange(index);
-        m_forwarding = false;
     });
 
     const std::pair<const char*, void (Monitor::*)()> clicks[] = {
@@ -289,7 +276,7 @@ void TMainForm::bindEvents()
         {"ResetAllOutput", &Monitor::ResetAllOutputClick},
     };
     for (const auto& [name, handler] : clicks) {
-        auto* button = qobject_cast<QPushButton*>(m_controls.value(QLatin1String(name)));
+        auto* button = findChild<QPushButton*>(QLatin1String(name));
         connect(button, &QPushButton::clicked, this, [this, handler = handler] { (m_monitor.*handler)(); });
     }
 }
@@ -298,40 +285,8 @@ void TMainForm::baudChanged()
 {
     // A typed rate selects the entry it matches, as a pick would.
     const QString text = m_comboBaud->currentText();
-    m_forwarding = true;
+    const auto guard = m_binder.forwarding();
     m_monitor.ComboBaudChange(m_comboBaud->findText(text, Qt::MatchExactly), text);
-    m_forwarding = false;
-}
-
-void TMainForm::apply(const QString& name)
-{
-    QWidget* widget = m_controls.value(name);
-    if (!widget)
-        return;
-    const ControlState state = m_monitor.form().state(name);
-    widget->setEnabled(state.enabled);
-    if (auto* led = qobject_cast<LedShape*>(widget)) {
-        led->setColour(state.colour);
-    } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-        edit->setText(state.text);
-    } else if ((widget == m_comboBaud || widget == m_comboId) && !m_forwarding) {
-        // Only the model's own changes (window creation) select an entry; the user's typing stays,
-        // also when only the enabled state changed.
-        auto* combo = static_cast<QComboBox*>(widget);
-        const QSignalBlocker blocker(combo);
-        const bool typed = state.index < 0 && combo->isEditable();
-        if (combo->currentIndex() != state.index || (typed && combo->currentText() != state.text)) {
-            combo->setCurrentIndex(state.index);
-            if (typed)
-                combo->setEditText(state.text);
-        }
-    }
-}
-
-void TMainForm::applyAll()
-{
-    for (const QString& name : m_controls.keys())
-        apply(name);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "binder.h"
 #include "monitor.h"
 
-#include <QHash>
 #include <QWidget>
 
 #include <memory>
@@ -10,12 +10,14 @@
 class QButtonGroup;
 class QComboBox;
 
+namespace telvora::widgets {
+class PortComboBox;
+}
+
 namespace telvora::selftest {
 
-class PortComboBox;
-
-/// The monitor's main window: builds its controls from tables, names them, shows the
-/// Monitor's FormState and forwards every event to the Monitor.
+/// The monitor's main window ("Demo Selftest"): builds its controls from tables, names them,
+/// shows the Monitor's controls and forwards every event to the Monitor.
 class TMainForm final : public QWidget {
     Q_OBJECT
 public:
@@ -24,7 +26,7 @@ public:
     ~TMainForm() override;
 
     Monitor& monitor() { return m_monitor; }
-    PortComboBox& portCombo() { return *m_comboPort; }
+    widgets::PortComboBox& portCombo() { return *m_comboPort; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -33,17 +35,14 @@ private:
     void buildLinePanel();
     void buildRightColumn();
     void bindEvents();
-    void apply(const QString& name);
-    void applyAll();
     void baudChanged();
 
     Monitor m_monitor;
-    QHash<QString, QWidget*> m_controls;
-    PortComboBox* m_comboPort = nullptr;
+    widgets::ControlBinder m_binder;
+    widgets::PortComboBox* m_comboPort = nullptr;
     QComboBox* m_comboBaud = nullptr;
     QComboBox* m_comboId = nullptr;
     QButtonGroup* m_outButtons = nullptr;
-    bool m_forwarding = false;
 };
 
 } // namespace telvora::selftest

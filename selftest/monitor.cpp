@@ -1,26 +1,19 @@
 #include "monitor.h"
 
 #include "frame.h"
+#include "portnames.h"
+
+#include <QElapsedTimer>
+#include <QScopedValueRollback>
 
 namespace telvora::selftest {
 
 namespace {
 
-const QString kBiosName = QStringLiteral("BiosNameDisplay");
-const QString kBiosVersion = QStringLiteral("BiosVersionDisplay");
-const QString kStatus = QStringLiteral("StatusDisplay");
-const QString kComboPort = QStringLiteral("ComboPort");
-const QString kComboBaud = QStringLiteral("ComboBaud");
-const QString kComboId = QStringLiteral("ComboID");
-const QString kOpenPort = QStringLiteral("OpenPort");
-const QString kClosePort = QStringLiteral("ClosePort");
-const QString kSetAll = QStringLiteral("SetAllOutput");
-const QString kResetAll = QStringLiteral("ResetAllOutput");
-
 // Reply lengths the dispatcher acts on.
 constexpr int kShortReply = 12;
 constexpr int kAllLinesReply = 20;
-constexpr int kBiosReply = 29;
+constexpr int kBiosReply = module::biosReplyLength(kMonitorOpWidth);
 
 } // namespace
 
@@ -30,9 +23,16 @@ Monitor::Monitor(std::unique_ptr<SerialPort> port, MonitorIntervals intervals, Q
 {
     m_link.setDispatcher([this](const QString& text) { AnalysisPacket(text); });
     connect(&m_link, &DeviceLink::lost, this, &Monitor::onLost);
-    m_timer1.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer1, &QTimer::timeout, this, &Monitor::Timer1Timer);
+    m_pollTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pollTimer, &QTimer::timeout, this, &Monitor::Timer1Timer);
     m_errorBox = [](const QString&) {};
+    m_discover = [](QStringList& list) { ports::discoverPorts(list); };
+    m_clock = [] {
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        return clock.elapsed();
+    };
 }
 
 Monitor::~Monitor()
@@ -42,7 +42,7 @@ Monitor::~Monitor()
 
 QString Monitor::address() const
 {
-    return IntToStr2(m_form.index(kComboId) + 1);
+    return IntToStr2(m_form.ComboID().itemIndex() + 1);
 }
 
 // ---- window events -------------------------------------------------------------
@@ -51,52 +51,60 @@ void Monitor::FormCreate()
 {
     setAllLines(false, false, true);
     setHeartbeat(false, LedColour::Menu);
-    m_form.setIndex(kComboBaud, -1);
-    m_form.setIndex(kComboId, 0);
-    m_form.setEnabled(kComboId, true);
-    for (const QString& box : {kBiosName, kBiosVersion, kStatus}) {
-        m_form.setEnabled(box, false);
-        m_form.setText(box, QString());
-    }
-    m_form.setEnabled(kClosePort, false);
-    m_form.setEnabled(kOpenPort, false);
-    m_timer1.stop();
+    m_form.ComboBaud().setItemIndex(-1);
+    m_form.ComboID().setItemIndex(0);
+    m_form.ComboID().setEnabled(true);
+    blankDisplays();
+    m_form.ClosePort().setEnabled(false);
+    m_form.OpenPort().setEnabled(false);
+    m_pollTimer.stop();
     m_commandWait.stop();
-    m_form.setEnabled(kSetAll, false);
-    m_form.setEnabled(kResetAll, false);
-    m_form.setEnabled(kComboPort, true);
-    m_form.setEnabled(kComboBaud, true);
+    m_form.SetAllOutput().setEnabled(false);
+    m_form.ResetAllOutput().setEnabled(false);
+    m_form.ComboPort().setEnabled(true);
+    m_form.ComboBaud().setEnabled(true);
 }
 
-void Monitor::ComboPortChange(int index, const QString& text)
+void Monitor::blankDisplays()
 {
-    m_form.setIndex(kComboPort, index);
-    m_form.setText(kComboPort, text);
-    if (m_form.index(kComboBaud) >= 0)
-        m_form.setEnabled(kOpenPort, true);
+    for (Control* box : {&m_form.BiosNameDisplay(), &m_form.BiosVersionDisplay(), &m_form.StatusDisplay()}) {
+        box->setEnabled(false);
+        box->setText(QString());
+    }
+}
+
+void Monitor::ComboPortDropDown()
+{
+    if (refreshPortControl(m_form.ComboPort(), m_discover))
+        ComboPortChange(m_form.ComboPort().itemIndex());
+}
+
+void Monitor::ComboPortChange(int index)
+{
+    m_form.ComboPort().setItemIndex(index);
+    if (m_form.ComboBaud().itemIndex() >= 0)
+        m_form.OpenPort().setEnabled(true);
 }
 
 void Monitor::ComboBaudChange(int index, const QString& text)
 {
-    m_form.setIndex(kComboBaud, index);
-    m_form.setText(kComboBaud, text);
-    if (m_form.index(kComboPort) >= 0)
-        m_form.setEnabled(kOpenPort, true);
+    // A typed rate has no entry (-1) but is what Open uses.
+    m_form.ComboBaud().setItemIndex(index);
+    m_form.ComboBaud().setText(text);
+    if (m_form.ComboPort().itemIndex() >= 0)
+        m_form.OpenPort().setEnabled(true);
 }
 
 void Monitor::ComboIDChange(int index)
 {
-    m_form.setIndex(kComboId, index);
+    m_form.ComboID().setItemIndex(index);
 }
 
 void Monitor::OpenPortClick()
 {
-    m_form.setEnabled(kComboId, false);
-    for (const QString& box : {kBiosName, kBiosVersion, kStatus}) {
-        m_form.setEnabled(box, false);
-        m_form.setText(box, QString());
-    }
-    const QString baudText = m_form.text(kComboBaud);
+    m_form.ComboID().setEnabled(false);
+    blankDisplays();
+    const QString baudText = m_form.ComboBaud().text();
     bool isNumber = false;
     const int baud = baudText.toInt(&isNumber, 10);
     if (!isNumber) {
@@ -104,16 +112,16 @@ void Monitor::OpenPortClick()
         return;
     }
     QString error;
-    if (!m_link.open(m_form.text(kComboPort), baud, &error)) {
+    if (!m_link.open(m_form.ComboPort().itemText(), baud, &error)) {
         showError(error);
         return;
     }
     m_connected = true;
     m_pollWriteFailureShown = false;
-    m_form.setEnabled(kComboPort, false);
-    m_form.setEnabled(kComboBaud, false);
-    m_form.setEnabled(kOpenPort, false);
-    m_form.setEnabled(kClosePort, true);
+    m_form.ComboPort().setEnabled(false);
+    m_form.ComboBaud().setEnabled(false);
+    m_form.OpenPort().setEnabled(false);
+    m_form.ClosePort().setEnabled(true);
     if (!ReadBIOSVersion() || !answered(WaitCommandExecute()))
         return;
     setAllLines(true, true, true);
@@ -127,9 +135,9 @@ void Monitor::OpenPortClick()
     }
     if (!ReadBitOutput(kAllLines) || !answered(WaitCommandExecute()))
         return;
-    m_form.setEnabled(kSetAll, true);
-    m_form.setEnabled(kResetAll, true);
-    m_timer1.start(m_intervals.pollMs);
+    m_form.SetAllOutput().setEnabled(true);
+    m_form.ResetAllOutput().setEnabled(true);
+    m_pollTimer.start(m_intervals.pollMs);
 }
 
 void Monitor::ClosePortClick()
@@ -137,47 +145,48 @@ void Monitor::ClosePortClick()
     setAllLines(false, false, true);
     setHeartbeat(false, LedColour::Menu);
     // A wait pending now has lost its timer; end it here.
-    m_timer1.stop();
+    m_pollTimer.stop();
     m_commandWait.stop();
     m_waitControl.abandonPending();
     m_link.close();
     m_connected = false;
-    m_form.setEnabled(kComboId, true);
-    for (const QString& box : {kBiosName, kBiosVersion, kStatus}) {
-        m_form.setEnabled(box, false);
-        m_form.setText(box, QString());
-    }
-    m_form.setEnabled(kClosePort, false);
-    m_form.setEnabled(kSetAll, false);
-    m_form.setEnabled(kResetAll, false);
-    m_form.setEnabled(kComboPort, true);
-    m_form.setEnabled(kComboBaud, true);
-    m_form.setEnabled(kOpenPort, true);
+    m_form.ComboID().setEnabled(true);
+    blankDisplays();
+    m_form.ClosePort().setEnabled(false);
+    m_form.SetAllOutput().setEnabled(false);
+    m_form.ResetAllOutput().setEnabled(false);
+    m_form.ComboPort().setEnabled(true);
+    m_form.ComboBaud().setEnabled(true);
+    m_form.OpenPort().setEnabled(true);
 }
 
 void Monitor::Timer1Timer()
 {
-    // A tick that falls due while a poll awaits its reply runs once that reply is in,
-    // so polls never nest and keep pace with a module slower than the tick.
+    // Polls never nest: a tick that reaches us during a poll's scan wait is remembered.
     if (m_scanPending) {
-        m_pollDeferred = true;
+        m_pollOverdue = true;
         return;
     }
-    m_pollDeferred = false;
     poll();
-    while (m_pollDeferred && m_timer1.isActive() && m_scanDone == 1) {
-        m_pollDeferred = false;
-        poll();
-    }
-    m_pollDeferred = false;
+    // Qt does not deliver this timer's tick while this slot runs, so a tick that fell due
+    // during the scan wait is lost: the next poll goes out as soon as this handler returns.
+    // The period is then max(interval, round trip).
+    if (m_pollTimer.isActive() && m_scanDone == 1 &&
+        (m_pollOverdue || m_clock() - m_lastPollAt >= m_intervals.pollMs))
+        m_pollTimer.start(0);
 }
 
 void Monitor::poll()
 {
+    m_pollOverdue = false;
+    m_lastPollAt = m_clock();
+    // The period runs from this poll (after an overdue one the timer was set to fire at once).
+    if (m_pollTimer.isActive())
+        m_pollTimer.start(m_intervals.pollMs);
     if (++m_heartbeatIndex > kHeartbeatCount)
         m_heartbeatIndex = 1;
     for (int n = 1; n <= kHeartbeatCount; ++n)
-        m_form.setColour(heartbeatName(n), LedColour::Red);
+        m_form.heartbeat(n).setColour(LedColour::Red);
     m_scanDone = 0;
     if (!ReadBitInput(kAllLines))
         return;
@@ -188,7 +197,7 @@ void Monitor::outClick(int line)
 {
     if (line < 1 || line > kLineCount || !m_form.panel().isOutput(line))
         return;
-    m_timer1.stop();
+    m_pollTimer.stop();
     LinePanel& panel = m_form.panel();
     panel.setOutputLow(line, panel.OutputLow(line) ? 0 : 1);
     const bool sent = panel.OutputLow(line) == 1 ? ResetBit(line) : SetBit(line);
@@ -198,21 +207,21 @@ void Monitor::outClick(int line)
 
 void Monitor::SetAllOutputClick()
 {
-    m_timer1.stop();
+    m_pollTimer.stop();
     if (SetBit(kAllLines))
         WaitCommandExecute();
 }
 
 void Monitor::ResetAllOutputClick()
 {
-    m_timer1.stop();
+    m_pollTimer.stop();
     if (ResetBit(kAllLines))
         WaitCommandExecute();
 }
 
 void Monitor::shutDown()
 {
-    m_timer1.stop();
+    m_pollTimer.stop();
     m_commandWait.stop();
     m_scanWait.stop();
     m_waitControl.shutDown();
@@ -244,37 +253,37 @@ bool Monitor::sendCommand(const QString& operation, const QString& parameter, co
 
 bool Monitor::ReadBIOSVersion()
 {
-    return sendCommand(QStringLiteral("0"), QStringLiteral("00"), QStringLiteral("00"));
+    return sendCommand(QString::number(module::kOpBios), QStringLiteral("00"), QStringLiteral("00"));
 }
 
 bool Monitor::ReadSystemStatus()
 {
-    return sendCommand(QStringLiteral("1"), QStringLiteral("00"), QStringLiteral("00"));
+    return sendCommand(QString::number(module::kOpStatus), QStringLiteral("00"), QStringLiteral("00"));
 }
 
 bool Monitor::ReadBitInput(int line)
 {
-    return sendCommand(QStringLiteral("2"), IntToStr2(line), QStringLiteral("00"), Origin::Poll);
+    return sendCommand(QString::number(module::kOpReadInput), IntToStr2(line), QStringLiteral("00"), Origin::Poll);
 }
 
 bool Monitor::ReadBitOutput(int line)
 {
-    return sendCommand(QStringLiteral("3"), IntToStr2(line), QStringLiteral("00"));
+    return sendCommand(QString::number(module::kOpReadOutput), IntToStr2(line), QStringLiteral("00"));
 }
 
 bool Monitor::SetBit(int line)
 {
-    return sendCommand(QStringLiteral("4"), IntToStr2(line), QStringLiteral("01"));
+    return sendCommand(QString::number(module::kOpWriteOutput), IntToStr2(line), QStringLiteral("01"));
 }
 
 bool Monitor::ResetBit(int line)
 {
-    return sendCommand(QStringLiteral("4"), IntToStr2(line), QStringLiteral("00"));
+    return sendCommand(QString::number(module::kOpWriteOutput), IntToStr2(line), QStringLiteral("00"));
 }
 
 bool Monitor::Read_Px_Direction(int portIndex)
 {
-    const int operation = kPorts.at(static_cast<size_t>(portIndex)).directionOperation;
+    const int operation = module::port(portIndex).directionOperation;
     return sendCommand(QString::number(operation), QStringLiteral("00"), QStringLiteral("00"));
 }
 
@@ -286,48 +295,42 @@ void Monitor::AnalysisPacket(const QString& text)
         return;
     m_commandDone = 1;
     if (m_heartbeatIndex >= 1 && m_heartbeatIndex <= kHeartbeatCount)
-        m_form.setColour(heartbeatName(m_heartbeatIndex), LedColour::Lime);
+        m_form.heartbeat(m_heartbeatIndex).setColour(LedColour::Lime);
     const ReplyFields fields = SplitReplyFrame(text, kMonitorOpWidth);
-    if (text.size() == kBiosReply && fields.Operation == QLatin1String("0")) {
-        m_form.setText(kBiosName, text.mid(10, 13));
-        m_form.setText(kBiosVersion, text.mid(24, 5));
+    if (text.size() == kBiosReply && fields.operation == QLatin1String("0")) {
+        const module::BiosFields bios = module::biosFields(text, kMonitorOpWidth);
+        m_form.BiosNameDisplay().setText(bios.name);
+        m_form.BiosVersionDisplay().setText(bios.version);
         return;
     }
     if (text.size() != kShortReply && text.size() != kAllLinesReply)
         return;
     // A non-decimal operation is dropped here, as are non-decimal level fields below.
-    const std::optional<int> code = DecimalField(fields.Operation);
+    const std::optional<int> code = DecimalField(fields.operation);
     if (!code)
         return;
-    const QString& p = fields.Parameter;
-    const QString& v = fields.Value;
+    const QString& p = fields.parameter;
+    const QString& v = fields.value;
     LinePanel& panel = m_form.panel();
     switch (*code) {
-    case 1:
+    case module::kOpStatus:
         if (text.size() != kShortReply)
             break;
-        if (v == QLatin1String("00"))
-            m_form.setText(kStatus, QStringLiteral("Ready"));
-        else if (v == QLatin1String("01"))
-            m_form.setText(kStatus, QStringLiteral("Error"));
+        if (const std::optional<QString> status = module::statusText(v))
+            m_form.StatusDisplay().setText(*status);
         break;
-    case 2:
+    case module::kOpReadInput:
         if (panel.DisplayInputLED(p, v))
             m_scanDone = 1;
         break;
-    case 3:
-    case 4:
+    case module::kOpReadOutput:
+    case module::kOpWriteOutput:
         panel.DisplayOutputLED(p, v);
         break;
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-        if (text.size() == kShortReply)
-            panel.DisplayDirection(*code - kPorts.front().directionOperation, v);
-        break;
     default:
+        if (const std::optional<int> port = module::portOfDirectionOperation(*code);
+            port && text.size() == kShortReply)
+            panel.Display_Px_Direction(*port, v);
         break;
     }
 }
@@ -340,17 +343,15 @@ ReplyWait::Outcome Monitor::WaitCommandExecute()
     const ReplyWait::Outcome outcome = m_commandWait.run(m_commandDone, [this] { showTimeOutTexts(); });
     // A reply restarts the input poll.
     if (outcome == ReplyWait::Outcome::Done)
-        m_timer1.start(m_intervals.pollMs);
+        m_pollTimer.start(m_intervals.pollMs);
     return outcome;
 }
 
 ReplyWait::Outcome Monitor::WaitAutoScanExecute()
 {
     m_scanWait.setInterval(m_intervals.scanMs);
-    m_scanPending = true;
-    const ReplyWait::Outcome outcome = m_scanWait.run(m_scanDone);
-    m_scanPending = false;
-    return outcome;
+    const QScopedValueRollback<bool> pending(m_scanPending, true);
+    return m_scanWait.run(m_scanDone);
 }
 
 bool Monitor::answered(ReplyWait::Outcome outcome) const
@@ -361,11 +362,11 @@ bool Monitor::answered(ReplyWait::Outcome outcome) const
 
 void Monitor::showTimeOutTexts()
 {
-    m_form.setText(kStatus, QStringLiteral("Time-Out"));
-    m_form.setText(kBiosName, QStringLiteral("Unknown"));
-    m_form.setText(kBiosVersion, QStringLiteral("Unknown"));
+    m_form.StatusDisplay().setText(module::kTimeOut);
+    m_form.BiosNameDisplay().setText(module::kUnknown);
+    m_form.BiosVersionDisplay().setText(module::kUnknown);
     for (int n = 1; n <= kHeartbeatCount; ++n)
-        m_form.setColour(heartbeatName(n), LedColour::Menu);
+        m_form.heartbeat(n).setColour(LedColour::Menu);
 }
 
 // ---- helpers --------------------------------------------------------------------
@@ -373,8 +374,8 @@ void Monitor::showTimeOutTexts()
 void Monitor::setHeartbeat(bool enabled, LedColour colour)
 {
     for (int n = 1; n <= kHeartbeatCount; ++n) {
-        m_form.setEnabled(heartbeatName(n), enabled);
-        m_form.setColour(heartbeatName(n), colour);
+        m_form.heartbeat(n).setEnabled(enabled);
+        m_form.heartbeat(n).setColour(colour);
     }
 }
 
@@ -394,28 +395,26 @@ void Monitor::showError(const QString& text)
     // Error boxes are modal and ticks run inside them: never stack a second one.
     if (m_errorBoxOpen)
         return;
-    m_errorBoxOpen = true;
+    const QScopedValueRollback<bool> open(m_errorBoxOpen, true);
     m_errorBox(text);
-    m_errorBoxOpen = false;
 }
 
-void Monitor::onLost(const QString& error)
+void Monitor::onLost(const QString& text)
 {
     if (!m_connected)
         return;
     // The port is closed already: stop polling it and end every wait on it. The window
     // stays as it is with Close enabled; nothing can be switched until a new Open.
     m_connected = false;
-    m_timer1.stop();
+    m_pollTimer.stop();
     m_commandWait.stop();
     m_scanWait.stop();
     m_waitControl.abandonPending();
     for (int k = 1; k <= kLineCount; ++k)
         m_form.panel().setOutput(k, false);
-    m_form.setEnabled(kSetAll, false);
-    m_form.setEnabled(kResetAll, false);
-    // The system's text alone is often stale after a hang-up; name the port that went away.
-    showError(QStringLiteral("Connection to %1 lost: %2").arg(m_form.text(kComboPort), error));
+    m_form.SetAllOutput().setEnabled(false);
+    m_form.ResetAllOutput().setEnabled(false);
+    showError(text);
 }
 
 } // namespace telvora::selftest

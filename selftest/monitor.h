@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devicelink.h"
-#include "formstate.h"
+#include "form.h"
 #include "replywait.h"
 
 #include <QObject>
@@ -19,9 +19,12 @@ struct MonitorIntervals {
     int scanMs = 2500;    ///< Timer3, the scan wait
 };
 
+/// A monotonic clock in milliseconds; tests replace it.
+using MonotonicClock = std::function<qint64()>;
+
 /// The monitor program's logic: the command builders, the reply dispatcher, the open and
-/// close sequences, the input poll and the output handlers, working on a FormState.
-/// The window forwards its events here and shows the FormState.
+/// close sequences, the input poll and the output handlers, working on the window's controls.
+/// The window forwards its events here and shows the controls.
 class Monitor final : public QObject {
     Q_OBJECT
 public:
@@ -31,17 +34,23 @@ public:
                      QObject* parent = nullptr);
     ~Monitor() override;
 
-    FormState& form() { return m_form; }
-    const FormState& form() const { return m_form; }
+    MonitorForm& form() { return m_form; }
+    const MonitorForm& form() const { return m_form; }
+    const MonitorIntervals& intervals() const { return m_intervals; }
     DeviceLink& link() { return m_link; }
     WaitControl& waitControl() { return m_waitControl; }
 
     /// The error box; modal in the window, replaced by tests.
     void setErrorBox(ErrorBox box) { m_errorBox = std::move(box); }
+    /// Replaces the port discovery of the port list's drop-down (tests).
+    void setPortDiscovery(PortDiscovery discover) { m_discover = std::move(discover); }
+    /// Replaces the clock that tells whether a poll is overdue (tests).
+    void setClock(MonotonicClock clock) { m_clock = std::move(clock); }
 
     // Window events.
     void FormCreate();
-    void ComboPortChange(int index, const QString& text);
+    void ComboPortDropDown();
+    void ComboPortChange(int index);
     void ComboBaudChange(int index, const QString& text);
     void ComboIDChange(int index);
     void OpenPortClick();
@@ -61,6 +70,7 @@ public:
     bool ReadBitOutput(int line);
     bool SetBit(int line);
     bool ResetBit(int line);
+    /// Read_P0_Direction .. Read_P5_Direction, by port index 0..4.
     bool Read_Px_Direction(int portIndex);
 
     /// The reply dispatcher: one assembled reply text.
@@ -77,8 +87,8 @@ public:
     quint8 CommandTimedOut() const { return m_commandWait.timedOut(); }
     quint8 ScanTimedOut() const { return m_scanWait.timedOut(); }
     int HeartbeatIndex() const { return m_heartbeatIndex; }
-    bool pollRunning() const { return m_timer1.isActive(); }
-    const QTimer& timer1() const { return m_timer1; }
+    bool pollRunning() const { return m_pollTimer.isActive(); }
+    const QTimer& pollTimer() const { return m_pollTimer; }
 
 private:
     enum class Origin { User, Poll };
@@ -88,19 +98,22 @@ private:
     bool answered(ReplyWait::Outcome outcome) const;
     void poll();
     void showTimeOutTexts();
+    void blankDisplays();
     void setHeartbeat(bool enabled, LedColour colour);
     void setAllLines(bool buttonsEnabled, bool ledsEnabled, bool setLedsMenu);
     void showError(const QString& text);
-    void onLost(const QString& error);
+    void onLost(const QString& text);
 
     MonitorIntervals m_intervals;
-    FormState m_form;
+    MonitorForm m_form;
     DeviceLink m_link;
     WaitControl m_waitControl;
     ReplyWait m_commandWait;
     ReplyWait m_scanWait;
-    QTimer m_timer1;
+    QTimer m_pollTimer; // Timer1
     ErrorBox m_errorBox;
+    PortDiscovery m_discover;
+    MonotonicClock m_clock;
 
     quint8 m_commandDone = 0;
     quint8 m_scanDone = 0;
@@ -108,7 +121,9 @@ private:
 
     bool m_connected = false;
     bool m_scanPending = false;
-    bool m_pollDeferred = false;
+    /// A tick reached Timer1Timer while the poll's scan wait was pending.
+    bool m_pollOverdue = false;
+    qint64 m_lastPollAt = 0;
     bool m_errorBoxOpen = false;
     bool m_pollWriteFailureShown = false;
 };

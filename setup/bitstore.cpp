@@ -28,6 +28,21 @@ const std::array<ByteFamily, 2 * kPortCount>& byteFamilies()
     return table;
 }
 
+const ByteFamily* familyOfRegister(int reg)
+{
+    for (const ByteFamily& f : byteFamilies()) {
+        if (f.registerNumber() == reg)
+            return &f;
+    }
+    return nullptr;
+}
+
+quint8 byteOf(const module::Configuration& config, const ByteFamily& f)
+{
+    const auto& bytes = f.group == Group::Direction ? config.direction : config.powerOnDefault;
+    return bytes.at(static_cast<size_t>(f.port));
+}
+
 QString bitCaption(Group group, quint8 flag)
 {
     if (group == Group::Direction)

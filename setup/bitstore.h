@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modulefacts.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -10,10 +12,8 @@ namespace telvora::setup {
 /// The two kinds of configuration byte a port has.
 enum class Group { Direction, Default };
 
-constexpr int kPortCount = 5;
-constexpr int kBitCount = 8;
-/// Ports in window and register order; there is no P3.
-constexpr std::array<int, kPortCount> kPortDigits{0, 1, 2, 4, 5};
+using module::kPortCount;
+constexpr int kBitCount = module::kLinesPerPort;
 
 /// One of the ten byte families: a port's direction or power-on default byte with its
 /// eight buttons, its edit box and its register.
@@ -22,9 +22,12 @@ struct ByteFamily {
     int port; ///< 0..4 in the order P0 P1 P2 P4 P5
 
     int index() const { return (group == Group::Direction ? 0 : kPortCount) + port; }
-    int portDigit() const { return kPortDigits[port]; }
+    int portDigit() const { return module::port(port).digit; }
     /// Register 04..08 for directions, 09..13 for defaults.
-    int registerNumber() const { return 4 + index(); }
+    int registerNumber() const
+    {
+        return group == Group::Direction ? module::port(port).directionRegister : module::port(port).defaultRegister;
+    }
     /// "P2_DIR", "P4_DEF".
     QString boxName() const;
     /// "DIR23" is P2 bit 3, "DEF42" P4 bit 2.
@@ -39,6 +42,11 @@ inline const ByteFamily& family(Group group, int port)
 {
     return byteFamilies()[(group == Group::Direction ? 0 : kPortCount) + port];
 }
+
+/// The family stored in register `reg` (04..13); null for any other register.
+const ByteFamily* familyOfRegister(int reg);
+/// The byte of this family in a configuration.
+quint8 byteOf(const module::Configuration& config, const ByteFamily& f);
 
 /// The caption of a bit button: "IN"/"OUT" for directions, "1"/"0" in double quotes for defaults.
 QString bitCaption(Group group, quint8 flag);

@@ -1,11 +1,14 @@
 #include "mainform.h"
 
+#include "windowparts.h"
+
+#include <QButtonGroup>
 #include <QCloseEvent>
-#include <QFocusEvent>
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMouseEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -23,55 +26,10 @@ constexpr int kBitWidth = 44;
 
 QFont courier(int pixelSize, bool bold)
 {
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
-bool isFocusOfThisWindow(const QFocusEvent* event)
-{
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    return widgets::fixedFont(pixelSize, bold);
 }
 
 } // namespace
-
-void HexEdit::focusInEvent(QFocusEvent* event)
-{
-    QLineEdit::focusInEvent(event);
-    if (isFocusOfThisWindow(event) && onEnter)
-        onEnter();
-}
-
-void HexEdit::focusOutEvent(QFocusEvent* event)
-{
-    QLineEdit::focusOutEvent(event);
-    if (!m_droppingFocus && isFocusOfThisWindow(event) && onExit)
-        onExit();
-}
-
-void HexEdit::dropFocus()
-{
-    m_droppingFocus = true;
-    clearFocus();
-    m_droppingFocus = false;
-}
-
-void HexEdit::mousePressEvent(QMouseEvent* event)
-{
-    QLineEdit::mousePressEvent(event);
-    // Only the left button clicks; the right one opens the context menu.
-    if (event->button() == Qt::LeftButton && onClick)
-        onClick();
-}
-
-void PortCombo::showPopup()
-{
-    if (onDropDown)
-        onDropDown();
-    QComboBox::showPopup();
-}
 
 QString TMainForm::caption()
 {
@@ -85,6 +43,12 @@ TMainForm::TMainForm(std::unique_ptr<SerialPort> port, QWidget* parent)
     setWindowTitle(caption());
     setFixedSize(kWidth, kHeight);
     setFont(courier(13, true));
+
+    m_bitButtons = new QButtonGroup(this);
+    m_bitButtons->setExclusive(false);
+    connect(m_bitButtons, &QButtonGroup::idClicked, this, [this](int id) {
+        m_model.BitClick(byteFamilies().at(static_cast<size_t>(id / kBitCount)), id % kBitCount);
+    });
 
     auto* group2 = new QGroupBox(QStringLiteral("Port I/O Direction(0=Output,1=Input)"), this);
     group2->setObjectName(QStringLiteral("GroupBox2"));
@@ -101,7 +65,7 @@ TMainForm::TMainForm(std::unique_ptr<SerialPort> port, QWidget* parent)
 
     m_model.setMessageBox([this](SetupModel::Message kind, const QString& text) {
         if (kind == SetupModel::Message::Error)
-            QMessageBox::critical(this, QStringLiteral("Setup Configuration"), text);
+            widgets::showErrorBox(this, QStringLiteral("Setup Configuration"), text);
         else
             QMessageBox::warning(this, QStringLiteral("SAVE CONFIG"), text);
     });
@@ -129,12 +93,12 @@ void TMainForm::buildPortGroup(QGroupBox* group, Group kind, int top)
             QPushButton* button = addButton(group, m_model.bitButton(f, bit), bitFont);
             button->setGeometry(72 + (kBitCount - 1 - bit) * kBitWidth, y, kBitWidth - 2, kRowHeight);
             button->setAccessibleName(QStringLiteral("%1 bit %2").arg(f.description()).arg(bit));
-            connect(button, &QPushButton::clicked, this, [this, f, bit] { m_model.BitClick(f, bit); });
+            m_bitButtons->addButton(button, f.index() * kBitCount + bit);
         }
     }
     for (int port = 0; port < kPortCount; ++port) {
         const ByteFamily& f = family(kind, port);
-        HexEdit* edit = addHexEdit(group, m_model.box(f), 12);
+        widgets::HexEdit* edit = addHexEdit(group, m_model.box(f), 12);
         edit->setGeometry(72 + kBitCount * kBitWidth + 4, top + port * kRowPitch, 36, kRowHeight);
         edit->setAccessibleName(QStringLiteral("%1 byte").arg(f.description()));
     }
@@ -154,36 +118,33 @@ QLineEdit* TMainForm::addDisplay(QWidget* parent, Control& control, const QStrin
     QLabel* caption = addLabel(parent, label, x, y, kRowHeight - 2);
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(control.name());
-    edit->setReadOnly(true);
     edit->setFont(courier(13, true));
     // These boxes are never enabled; their texts must still read clearly.
-    QPalette palette = edit->palette();
-    palette.setColor(QPalette::Disabled, QPalette::Text, palette.color(QPalette::Active, QPalette::Text));
-    edit->setPalette(palette);
+    widgets::makeDisplay(edit);
     const int left = caption->geometry().right() + 3;
     edit->setGeometry(left, y, x + width - left, kRowHeight - 2);
     edit->setAccessibleName(label);
     caption->setBuddy(edit);
-    bindWidget(control, edit);
+    m_binder.bind(control, edit);
     return edit;
 }
 
-HexEdit* TMainForm::addHexEdit(QWidget* parent, Control& control, int pixelSize)
+widgets::HexEdit* TMainForm::addHexEdit(QWidget* parent, Control& control, int pixelSize)
 {
-    auto* edit = new HexEdit(parent);
+    auto* edit = new widgets::HexEdit(parent);
     edit->setObjectName(control.name());
     edit->setFont(courier(pixelSize, true));
     edit->setMaxLength(2);
     edit->setAlignment(Qt::AlignCenter);
-    edit->onEnter = [this, &control] { m_model.BoxEnter(control); };
-    edit->onExit = [this, &control] { m_model.BoxExit(control); };
-    edit->onClick = [this, &control] { m_model.BoxClick(control); };
+    connect(edit, &widgets::HexEdit::entered, this, [this, &control] { m_model.BoxEnter(control); });
+    connect(edit, &widgets::HexEdit::exited, this, [this, &control] { m_model.BoxExit(control); });
+    connect(edit, &widgets::HexEdit::clicked, this, [this, &control] { m_model.BoxClick(control); });
     connect(edit, &QLineEdit::textEdited, this, [this, &control, edit](const QString& text) {
         m_model.BoxTyped(control, text);
         if (edit->text() != control.text())
             edit->setText(control.text());
     });
-    bindWidget(control, edit);
+    m_binder.bind(control, edit);
     return edit;
 }
 
@@ -192,54 +153,8 @@ QPushButton* TMainForm::addButton(QWidget* parent, Control& control, const QFont
     auto* button = new QPushButton(control.text(), parent);
     button->setObjectName(control.name());
     button->setFont(font);
-    bindWidget(control, button);
+    m_binder.bind(control, button);
     return button;
-}
-
-void TMainForm::bindWidget(Control& control, QWidget* widget)
-{
-    auto syncEnabled = [&control, widget] {
-        // A disabled widget hands its focus on along the tab chain; let it go nowhere instead.
-        if (!control.enabled() && widget->hasFocus()) {
-            // A lost device clears and disables a box the user is typing in: no exit rule then.
-            if (auto* edit = qobject_cast<HexEdit*>(widget))
-                edit->dropFocus();
-            else
-                widget->clearFocus();
-        }
-        widget->setEnabled(control.enabled());
-    };
-    auto syncText = [&control, widget] {
-        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            if (edit->text() != control.text())
-                edit->setText(control.text());
-        } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
-            button->setText(control.text());
-        }
-    };
-    syncEnabled();
-    syncText();
-    connect(&control, &Control::enabledChanged, widget, syncEnabled);
-    connect(&control, &Control::textChanged, widget, syncText);
-}
-
-void TMainForm::bindCombo(Control& control, QComboBox* combo)
-{
-    combo->setObjectName(control.name());
-    auto syncItems = [&control, combo] {
-        const QSignalBlocker block(combo);
-        combo->clear();
-        combo->addItems(control.items());
-        combo->setCurrentIndex(control.itemIndex());
-    };
-    auto syncIndex = [&control, combo] {
-        const QSignalBlocker block(combo);
-        combo->setCurrentIndex(control.itemIndex());
-    };
-    syncItems();
-    connect(&control, &Control::itemsChanged, combo, syncItems);
-    connect(&control, &Control::itemIndexChanged, combo, syncIndex);
-    bindWidget(control, combo);
 }
 
 void TMainForm::buildRightColumn()
@@ -253,15 +168,19 @@ void TMainForm::buildRightColumn()
     group3->setGeometry(x0, 2, width, 156);
 
     QLabel* portLabel = addLabel(group3, QStringLiteral("Com Port"), 6, 20, kRowHeight - 2);
-    auto* comboPort = new PortCombo(group3);
+    auto* comboPort = new widgets::PortComboBox(group3);
+    comboPort->setObjectName(m_model.ComboPort().name());
     comboPort->setFont(courier(13, true));
     const int comboLeft = portLabel->geometry().right() + 3;
     comboPort->setGeometry(comboLeft, 20, 6 + inner - comboLeft, kRowHeight - 2);
     comboPort->setAccessibleName(QStringLiteral("Com Port"));
     portLabel->setBuddy(comboPort);
-    comboPort->onDropDown = [this] { m_model.ComboPortDropDown(); };
-    connect(comboPort, &QComboBox::activated, this, [this](int index) { m_model.ComboPortChange(index); });
-    bindCombo(m_model.ComboPort(), comboPort);
+    connect(comboPort, &widgets::PortComboBox::dropDown, this, [this] { m_model.ComboPortDropDown(); });
+    connect(comboPort, &QComboBox::activated, this, [this](int index) {
+        const auto guard = m_binder.forwarding();
+        m_model.ComboPortChange(index);
+    });
+    m_binder.bindCombo(m_model.ComboPort(), comboPort);
 
     addDisplay(group3, m_model.StatusConnect(), QStringLiteral("Connect"), 6, 46, inner);
     addDisplay(group3, m_model.BiosNameDisplay(), QStringLiteral("BIOS Name"), 6, 72, inner);
@@ -283,21 +202,24 @@ void TMainForm::buildRightColumn()
     addDisplay(group4, m_model.StatusDisplay(), QStringLiteral("Remote Status"), 6, 20, inner);
 
     QLabel* idLabel = addLabel(group4, QStringLiteral("Remote ID Code"), 6, 46, kRowHeight - 2);
-    HexEdit* id = addHexEdit(group4, m_model.IDDisplay(), 13);
+    widgets::HexEdit* id = addHexEdit(group4, m_model.IDDisplay(), 13);
     id->setGeometry(idLabel->geometry().right() + 3, 46, 36, kRowHeight - 2);
     id->setAccessibleName(QStringLiteral("Remote ID Code"));
     idLabel->setBuddy(id);
 
     QLabel* baudLabel = addLabel(group4, QStringLiteral("Remote Baudrate"), 6, 72, kRowHeight - 2);
     auto* comboBaud = new QComboBox(group4);
+    comboBaud->setObjectName(m_model.ComboBaud().name());
     comboBaud->setFont(courier(13, true));
     const int baudLeft = baudLabel->geometry().right() + 3;
     comboBaud->setGeometry(baudLeft, 72, 6 + inner - baudLeft, kRowHeight - 2);
     comboBaud->setAccessibleName(QStringLiteral("Remote Baudrate"));
     baudLabel->setBuddy(comboBaud);
-    connect(comboBaud, &QComboBox::activated, this,
-            [this](int index) { m_model.ComboBaud().setItemIndex(index); });
-    bindCombo(m_model.ComboBaud(), comboBaud);
+    connect(comboBaud, &QComboBox::activated, this, [this](int index) {
+        const auto guard = m_binder.forwarding();
+        m_model.ComboBaud().setItemIndex(index);
+    });
+    m_binder.bindCombo(m_model.ComboBaud(), comboBaud);
 
     QPushButton* toDefault = addButton(this, m_model.SaveToDefault(), buttonFont);
     toDefault->setGeometry(x0, 270, width, 32);

@@ -1,52 +1,26 @@
 #pragma once
 
+#include "binder.h"
 #include "setupmodel.h"
 
-#include <QComboBox>
-#include <QLineEdit>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 
+class QButtonGroup;
+class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+
+namespace telvora::widgets {
+class HexEdit;
+}
 
 namespace telvora::setup {
 
-/// An edit box that reports enter, exit and click to its owner. Focus moves caused by
-/// another window or a context menu are no enter or exit of the box.
-class HexEdit final : public QLineEdit {
-    Q_OBJECT
-public:
-    using QLineEdit::QLineEdit;
-    std::function<void()> onEnter;
-    std::function<void()> onExit;
-    std::function<void()> onClick;
-
-    /// Gives up the focus without an exit: the box is being disabled, not left by the user.
-    void dropFocus();
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-
-private:
-    bool m_droppingFocus = false;
-};
-
-/// The port list: each drop-down refreshes the list first.
-class PortCombo final : public QComboBox {
-    Q_OBJECT
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> onDropDown;
-    void showPopup() override;
-};
-
-/// The setup window: widgets bound to the model's controls, user events forwarded to its handlers.
+/// The setup window ("Setup Configuration"): widgets bound to the model's controls, user events forwarded to its handlers.
 class TMainForm final : public QWidget {
     Q_OBJECT
 public:
@@ -68,12 +42,13 @@ private:
     void buildRightColumn();
     QLabel* addLabel(QWidget* parent, const QString& text, int x, int y, int height);
     QLineEdit* addDisplay(QWidget* parent, Control& control, const QString& label, int x, int y, int width);
-    HexEdit* addHexEdit(QWidget* parent, Control& control, int pixelSize);
+    widgets::HexEdit* addHexEdit(QWidget* parent, Control& control, int pixelSize);
     QPushButton* addButton(QWidget* parent, Control& control, const QFont& font);
-    void bindWidget(Control& control, QWidget* widget);
-    void bindCombo(Control& control, QComboBox* combo);
 
     SetupModel m_model;
+    widgets::ControlBinder m_binder;
+    /// The 80 bit buttons; id = family index * 8 + bit.
+    QButtonGroup* m_bitButtons = nullptr;
     bool m_centred = false;
 };
 

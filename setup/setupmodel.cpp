@@ -1,21 +1,10 @@
 #include "setupmodel.h"
 
 #include "frame.h"
+#include "modulefacts.h"
 #include "portnames.h"
 
 namespace telvora::setup {
-
-namespace {
-
-const QStringList kBaudRates{"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
-
-// Written by SAVE CONFIG TO DEFAULT: ID 01, 9600 bit/s, P0 P1 outputs, P2 half, P4 P5 inputs, outputs high.
-const QString kDefaultId = QStringLiteral("01");
-constexpr int kDefaultBaudIndex = 3;
-constexpr std::array<quint8, kPortCount> kDefaultDirection{0x00, 0x00, 0xF0, 0xFF, 0xFF};
-constexpr quint8 kDefaultLevels = 0xFF;
-
-} // namespace
 
 SetupModel::SetupModel(std::unique_ptr<SerialPort> port, QObject* parent)
     : QObject(parent),
@@ -40,7 +29,7 @@ SetupModel::SetupModel(std::unique_ptr<SerialPort> port, QObject* parent)
     m_saveConfig->setText(QStringLiteral("SAVE CONFIG"));
     m_readConfig->setText(QStringLiteral("READ CONFIG"));
     m_saveToDefault->setText(QStringLiteral("SAVE CONFIG TO DEFAULT"));
-    m_comboBaud->setItems(kBaudRates);
+    m_comboBaud->setItems(module::bitRateTexts());
 
     for (const ByteFamily& f : byteFamilies()) {
         for (int bit = 0; bit < kBitCount; ++bit)
@@ -61,13 +50,6 @@ SetupModel::SetupModel(std::unique_ptr<SerialPort> port, QObject* parent)
 SetupModel::~SetupModel()
 {
     m_waitControl.shutDown();
-}
-
-Control* SetupModel::make(const QString& name)
-{
-    auto* control = new Control(name, this);
-    m_controls.insert(name, control);
-    return control;
 }
 
 void SetupModel::showMessage(Message kind, const QString& text)
@@ -102,12 +84,7 @@ void SetupModel::FormCreate()
 
 void SetupModel::ComboPortDropDown()
 {
-    QStringList list = m_comboPort->items();
-    const QString selected = m_comboPort->itemText();
-    if (m_discover)
-        m_discover(list);
-    m_comboPort->setItems(list);
-    m_comboPort->setItemIndex(selected.isEmpty() ? -1 : list.indexOf(selected));
+    refreshPortControl(*m_comboPort, m_discover);
 }
 
 void SetupModel::ComboPortChange(int index)
@@ -118,7 +95,7 @@ void SetupModel::ComboPortChange(int index)
 
 void SetupModel::OpenPortClick()
 {
-    beginHandler();
+    const HandlerNesting::Scope handler(m_handlers);
     m_closePort->setEnabled(true);
     for (Control* c : {m_biosName, m_biosVersion, m_statusDisplay})
         c->setEnabled(false);
@@ -127,9 +104,8 @@ void SetupModel::OpenPortClick()
     m_comboBaud->setItemIndex(-1);
 
     QString error;
-    if (!m_link.open(m_comboPort->itemText(), kLineRate, &error)) {
+    if (!m_link.open(m_comboPort->itemText(), module::kSetupLineRate, &error)) {
         showMessage(Message::Error, error);
-        endHandler();
         return;
     }
 
@@ -152,7 +128,6 @@ void SetupModel::OpenPortClick()
     }
     // Also after a refused write: Close is the only way on from here.
     m_closePort->setEnabled(true);
-    endHandler();
 }
 
 void SetupModel::ClosePortClick()
@@ -168,7 +143,7 @@ void SetupModel::ClosePortClick()
         c->setEnabled(false);
     m_biosName->setText(QString());
     m_biosVersion->setText(QString());
-    m_statusConnect->setText(QStringLiteral("Disconnect"));
+    m_statusConnect->setText(module::kDisconnect);
     m_idDisplay->setText(QString());
     m_comboBaud->setItemIndex(-1);
     m_statusDisplay->setText(QString());
@@ -181,53 +156,42 @@ void SetupModel::ClosePortClick()
     m_saveToDefault->setEnabled(false);
 }
 
-void SetupModel::onLost(const QString& error)
+void SetupModel::onLost(const QString& text)
 {
     // The device is gone and the port closed: end the wait, then close the window's side
     // once the running handler has finished with its own steps.
-    m_lost = true;
-    m_lostText = QStringLiteral("Connection to %1 lost: %2").arg(m_comboPort->itemText(), error);
     m_waitControl.abandonPending();
-    if (m_handlerDepth == 0) {
-        beginHandler();
-        endHandler();
-    }
-}
-
-void SetupModel::endHandler()
-{
-    if (--m_handlerDepth > 0 || !m_lost)
-        return;
-    m_lost = false;
-    ClosePortClick();
-    showMessage(Message::Error, m_lostText);
+    m_handlers.whenIdle([this, text] {
+        ClosePortClick();
+        showMessage(Message::Error, text);
+    });
 }
 
 // ---- bit buttons and bytes ----
 
-void SetupModel::ShowByte(const ByteFamily& f)
+void SetupModel::Show_Px_Byte(const ByteFamily& f)
 {
     box(f).setText(HexByteToStr2(m_bits.pack(f.group, f.port)));
 }
 
-void SetupModel::DisplayByte(const ByteFamily& f, quint8 byte)
+void SetupModel::Display_Px_Byte(const ByteFamily& f, quint8 byte)
 {
     m_bits.unpack(f.group, f.port, byte);
     for (int bit = 0; bit < kBitCount; ++bit)
         bitButton(f, bit).setText(bitCaption(f.group, m_bits.flag(f.group, f.port, bit)));
 }
 
-void SetupModel::DisplayReply(const ByteFamily& f, const QString& value)
+void SetupModel::Display_Px(const ByteFamily& f, const QString& value)
 {
     box(f).setText(value);
-    DisplayByte(f, HexStr2ToByte(value));
+    Display_Px_Byte(f, HexStr2ToByte(value));
 }
 
 void SetupModel::BitClick(const ByteFamily& f, int bit)
 {
     const quint8 flag = m_bits.toggle(f.group, f.port, bit);
     bitButton(f, bit).setText(bitCaption(f.group, flag));
-    ShowByte(f);
+    Show_Px_Byte(f);
 }
 
 // ---- edit boxes ----
@@ -246,8 +210,8 @@ void SetupModel::portBoxChange(const ByteFamily& f)
     const QString& text = box(f).text();
     if (text.size() != 2)
         return;
-    DisplayByte(f, HexStr2ToByte(text));
-    ShowByte(f);
+    Display_Px_Byte(f, HexStr2ToByte(text));
+    Show_Px_Byte(f);
 }
 
 void SetupModel::idDisplayChange()
@@ -290,9 +254,9 @@ void SetupModel::BoxExit(Control& box)
     const ByteFamily& f = byteFamilies()[index];
     // The click emptied the text but left the flags: they still hold the byte.
     if (box.text().size() != 2)
-        ShowByte(f);
-    DisplayByte(f, HexStr2ToByte(box.text()));
-    ShowByte(f);
+        Show_Px_Byte(f);
+    Display_Px_Byte(f, HexStr2ToByte(box.text()));
+    Show_Px_Byte(f);
 }
 
 // ---- register commands ----
@@ -314,31 +278,31 @@ bool SetupModel::ReadBIOSVersion()
     m_commandDone = 0;
     m_biosName->setText(QString());
     m_biosVersion->setText(QString());
-    return send(0, false, QStringLiteral("00"));
+    return send(module::kRegBios, false, QStringLiteral("00"));
 }
 
 bool SetupModel::ReadStatus()
 {
     m_commandDone = 0;
     m_statusDisplay->setText(QString());
-    return send(1, false, QStringLiteral("00"));
+    return send(module::kRegStatus, false, QStringLiteral("00"));
 }
 
 bool SetupModel::ReadIDCode()
 {
     m_commandDone = 0;
     m_idDisplay->setText(QString());
-    return send(2, false, QStringLiteral("00"));
+    return send(module::kRegIdCode, false, QStringLiteral("00"));
 }
 
 bool SetupModel::ReadBaudrate()
 {
     m_commandDone = 0;
     m_comboBaud->setItemIndex(-1);
-    return send(3, false, QStringLiteral("00"));
+    return send(module::kRegBaudRate, false, QStringLiteral("00"));
 }
 
-bool SetupModel::ReadPortByte(const ByteFamily& f)
+bool SetupModel::Read_Px(const ByteFamily& f)
 {
     m_commandDone = 0;
     box(f).setText(QStringLiteral("??"));
@@ -350,16 +314,16 @@ bool SetupModel::ReadPortByte(const ByteFamily& f)
 bool SetupModel::SaveIDCode(const QString& text)
 {
     m_commandDone = 0;
-    return send(2, true, text);
+    return send(module::kRegIdCode, true, text);
 }
 
 bool SetupModel::SaveBaudrate(int index)
 {
     m_commandDone = 0;
-    return send(3, true, QLatin1Char('0') + QString::number(index));
+    return send(module::kRegBaudRate, true, QLatin1Char('0') + QString::number(index));
 }
 
-bool SetupModel::SavePortByte(const ByteFamily& f, quint8 value)
+bool SetupModel::Save_Px(const ByteFamily& f, quint8 value)
 {
     m_commandDone = 0;
     return send(f.registerNumber(), true, HexByteToStr2(value));
@@ -371,38 +335,38 @@ void SetupModel::AnalysisPacket(const QString& text)
 {
     if (!IsSetupReply(text))
         return;
-    if (text.size() == 30) {
-        m_biosName->setText(text.mid(11, 13));
-        m_biosVersion->setText(text.mid(25, 5));
-        m_statusConnect->setText(QStringLiteral("Connect OK"));
+    if (text.size() == module::biosReplyLength(kSetupOpWidth)) {
+        const module::BiosFields bios = module::biosFields(text, kSetupOpWidth);
+        m_biosName->setText(bios.name);
+        m_biosVersion->setText(bios.version);
+        m_statusConnect->setText(module::kConnectOk);
         m_commandDone = 1;
         return;
     }
     const ReplyFields fields = SplitReplyFrame(text, kSetupOpWidth);
-    const std::optional<int> reg = DecimalField(fields.Operation);
-    if (!reg || *reg < 1 || *reg > 13)
+    const std::optional<int> reg = DecimalField(fields.operation);
+    if (!reg || *reg < module::kRegStatus || *reg > module::kLastRegister)
         return;
-    const QString& v = fields.Value;
+    const QString& v = fields.value;
     switch (*reg) {
-    case 1:
-        if (v == QLatin1String("00"))
-            m_statusDisplay->setText(QStringLiteral("Ready"));
-        else if (v == QLatin1String("01"))
-            m_statusDisplay->setText(QStringLiteral("Error"));
+    case module::kRegStatus:
+        if (const std::optional<QString> status = module::statusText(v))
+            m_statusDisplay->setText(*status);
         break;
-    case 2:
+    case module::kRegIdCode:
         m_idDisplay->setText(HexByteToStr2(HexStr2ToByte(v)));
         break;
-    case 3: {
+    case module::kRegBaudRate: {
         // No index can come from a non-digit: such a reply is dropped.
         const std::optional<int> index = DecimalField(v.mid(1, 1));
         if (!index)
             return;
-        m_comboBaud->setItemIndex(*index < kBaudRates.size() ? *index : -1);
+        m_comboBaud->setItemIndex(*index < int(module::kBitRates.size()) ? *index : -1);
         break;
     }
     default:
-        DisplayReply(byteFamilies()[*reg - 4], v);
+        if (const ByteFamily* f = familyOfRegister(*reg))
+            Display_Px(*f, v);
         break;
     }
     m_commandDone = 1;
@@ -411,9 +375,9 @@ void SetupModel::AnalysisPacket(const QString& text)
 ReplyWait::Outcome SetupModel::WaitCommandExecute()
 {
     return m_wait.run(m_commandDone, [this] {
-        m_statusConnect->setText(QStringLiteral("Time-Out"));
-        m_biosName->setText(QStringLiteral("Unknown"));
-        m_biosVersion->setText(QStringLiteral("Unknown"));
+        m_statusConnect->setText(module::kTimeOut);
+        m_biosName->setText(module::kUnknown);
+        m_biosVersion->setText(module::kUnknown);
     });
 }
 
@@ -428,7 +392,7 @@ std::vector<SetupModel::Command> SetupModel::readSequence()
         [this] { return ReadBaudrate(); },
     };
     for (const ByteFamily& f : byteFamilies())
-        commands.push_back([this, f] { return ReadPortByte(f); });
+        commands.push_back([this, f] { return Read_Px(f); });
     return commands;
 }
 
@@ -486,12 +450,11 @@ void SetupModel::unlock()
 
 void SetupModel::ReadConfigClick()
 {
-    beginHandler();
+    const HandlerNesting::Scope handler(m_handlers);
     lock();
     clear();
     runChain(readSequence());
     unlock();
-    endHandler();
 }
 
 QString SetupModel::missingForSave()
@@ -517,7 +480,7 @@ void SetupModel::SaveConfigClick()
         showMessage(Message::Missing, missing);
         return;
     }
-    beginHandler();
+    const HandlerNesting::Scope handler(m_handlers);
     lock();
     std::vector<Command> writes{
         [this] { return SaveIDCode(m_idDisplay->text()); },
@@ -532,33 +495,31 @@ void SetupModel::SaveConfigClick()
         },
     };
     for (const ByteFamily& f : byteFamilies())
-        writes.push_back([this, f] { return SavePortByte(f, HexStr2ToByte(box(f).text())); });
+        writes.push_back([this, f] { return Save_Px(f, HexStr2ToByte(box(f).text())); });
     if (runChain(writes) != ChainEnd::Stopped) {
         clear();
         runChain(readSequence());
     }
     unlock();
-    endHandler();
 }
 
 void SetupModel::SaveToDefaultClick()
 {
-    beginHandler();
+    const HandlerNesting::Scope handler(m_handlers);
     lock();
     clear();
     std::vector<Command> commands{
         [this] { return ReadBIOSVersion(); },
         [this] { return ReadStatus(); },
-        [this] { return SaveIDCode(kDefaultId); },
-        [this] { return SaveBaudrate(kDefaultBaudIndex); },
+        [this] { return SaveIDCode(HexByteToStr2(module::kFactoryConfiguration.idCode)); },
+        [this] { return SaveBaudrate(module::kFactoryConfiguration.baudIndex); },
     };
     for (const ByteFamily& f : byteFamilies()) {
-        const quint8 value = f.group == Group::Direction ? kDefaultDirection[f.port] : kDefaultLevels;
-        commands.push_back([this, f, value] { return SavePortByte(f, value); });
+        const quint8 value = byteOf(module::kFactoryConfiguration, f);
+        commands.push_back([this, f, value] { return Save_Px(f, value); });
     }
     runChain(commands);
     unlock();
-    endHandler();
 }
 
 } // namespace telvora::setup

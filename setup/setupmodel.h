@@ -6,7 +6,6 @@
 #include "devicelink.h"
 #include "replywait.h"
 
-#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -24,16 +23,15 @@ public:
     enum class Message { Error, Missing };
     /// Shows a message box; `Error` for failures of the port, `Missing` for SAVE CONFIG's guard.
     using MessageBox = std::function<void(Message kind, const QString& text)>;
-    using PortDiscovery = std::function<void(QStringList& list)>;
 
+    /// Timer1, the reply wait.
     static constexpr int kWaitIntervalMs = 5000;
-    static constexpr qint32 kLineRate = 9600;
 
     explicit SetupModel(std::unique_ptr<SerialPort> port, QObject* parent = nullptr);
     ~SetupModel() override;
 
     // Controls, by the names the window gives them.
-    Control* find(const QString& name) const { return m_controls.value(name); }
+    Control* find(const QString& name) const { return m_controls.find(name); }
     Control& ComboPort() { return *m_comboPort; }
     Control& OpenPort() { return *m_openPort; }
     Control& ClosePort() { return *m_closePort; }
@@ -75,12 +73,12 @@ public:
 
     // Bit buttons and their bytes.
     void BitClick(const ByteFamily& f, int bit);
-    /// Packs the flags into the edit box.
-    void ShowByte(const ByteFamily& f);
-    /// Unpacks a byte into the flags and captions.
-    void DisplayByte(const ByteFamily& f, quint8 byte);
-    /// A register reply's value field for this byte.
-    void DisplayReply(const ByteFamily& f, const QString& value);
+    /// Show_DIR_P0_Byte .. Show_DEF_P5_Byte: packs the flags into the edit box.
+    void Show_Px_Byte(const ByteFamily& f);
+    /// Display_DIR_P0_Byte .. Display_DEF_P5_Byte: unpacks a byte into the flags and captions.
+    void Display_Px_Byte(const ByteFamily& f, quint8 byte);
+    /// Display_P0_Direction .. Display_P5_Default: a register reply's value field for this byte.
+    void Display_Px(const ByteFamily& f, const QString& value);
 
     // Edit boxes (the ten port boxes and IDDisplay).
     /// The user typed: the toolkit keeps at most two characters, letters in upper case.
@@ -94,10 +92,12 @@ public:
     bool ReadStatus();
     bool ReadIDCode();
     bool ReadBaudrate();
-    bool ReadPortByte(const ByteFamily& f);
+    /// Read_P0_Direction .. Read_P5_Default.
+    bool Read_Px(const ByteFamily& f);
     bool SaveIDCode(const QString& text);
     bool SaveBaudrate(int index);
-    bool SavePortByte(const ByteFamily& f, quint8 value);
+    /// Save_P0_Direction .. Save_P5_Default.
+    bool Save_Px(const ByteFamily& f, quint8 value);
 
     /// The reply dispatcher.
     void AnalysisPacket(const QString& text);
@@ -108,7 +108,7 @@ private:
     enum class ChainEnd { Answered, NoAnswer, Stopped };
     using Command = std::function<bool()>;
 
-    Control* make(const QString& name);
+    Control* make(const QString& name) { return &m_controls.make(name); }
     bool send(int reg, bool write, const QString& parameter);
     void showMessage(Message kind, const QString& text);
     int familyOf(const Control& box) const;
@@ -125,11 +125,9 @@ private:
     /// Text naming what SAVE CONFIG would lack, empty when it has everything.
     QString missingForSave();
 
-    void onLost(const QString& error);
-    void beginHandler() { ++m_handlerDepth; }
-    void endHandler();
+    void onLost(const QString& text);
 
-    QHash<QString, Control*> m_controls;
+    ControlSet m_controls;
     std::vector<Control*> m_bitButtons; // DIR00..DIR57, then DEF00..DEF57
     std::vector<Control*> m_boxes;      // P0_DIR..P5_DIR, then P0_DEF..P5_DEF
     Control* m_comboPort = nullptr;
@@ -155,9 +153,7 @@ private:
 
     MessageBox m_messageBox;
     PortDiscovery m_discover;
-    int m_handlerDepth = 0;
-    bool m_lost = false;
-    QString m_lostText;
+    HandlerNesting m_handlers;
 };
 
 } // namespace telvora::setup

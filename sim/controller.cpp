@@ -11,7 +11,6 @@ namespace {
 
 constexpr int kDefaultSplitGapMs = 10;
 constexpr int kDefaultDemoIntervalMs = 200;
-const char* const kPortNames[] = {"P0", "P1", "P2", "P4", "P5"};
 
 Controller::Result ok(const QString& text = {})
 {
@@ -43,11 +42,16 @@ std::optional<int> number(const QString& word, int min, int max)
 
 int portIndex(const QString& word)
 {
-    for (int i = 0; i < 5; ++i) {
-        if (word.compare(QLatin1String(kPortNames[i]), Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < module::kPortCount; ++i) {
+        if (word.compare(QLatin1String(module::port(i).name), Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
+}
+
+qint32 storedRate(const Configuration& c)
+{
+    return module::kBitRates[qMin<size_t>(c.baudIndex, module::kBitRates.size() - 1)];
 }
 
 std::optional<quint8> hexByte(const QString& word)
@@ -101,7 +105,7 @@ QString Controller::statusText() const
     const Configuration& c = m_module.configuration();
     const Faults& f = m_server.faults();
     QString dirs, defs, latches, inputs;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < module::kPortCount; ++i) {
         const QString sep = i ? QStringLiteral(" ") : QString();
         dirs += sep + HexByteToStr2(c.direction[size_t(i)]);
         defs += sep + HexByteToStr2(c.powerOnDefault[size_t(i)]);
@@ -112,7 +116,7 @@ QString Controller::statusText() const
     QStringList lines;
     lines << QStringLiteral("mode %1, address %2, ID code %3, baud rate %4")
                  .arg(m_module.mode() == Mode::Run ? "run" : "setup", address, HexByteToStr2(c.idCode))
-                 .arg(kBaudRates[qMin<size_t>(c.baudIndex, 7)]);
+                 .arg(storedRate(c));
     lines << QStringLiteral("ports           P0 P1 P2 P4 P5");
     lines << QStringLiteral("direction       ") + dirs;
     lines << QStringLiteral("power-on        ") + defs;
@@ -190,7 +194,7 @@ Controller::Result Controller::execute(const QString& line)
             m_module.setInputPort(port, *levels);
             return ok();
         }
-        const std::optional<int> lineNo = number(a1, 1, 40);
+        const std::optional<int> lineNo = number(a1, 1, module::kLineCount);
         if (!lineNo || (a2 != QLatin1String("0") && a2 != QLatin1String("1")))
             return usage("input LINE 0|1 (line 1-40) | input PORT HH (P0 P1 P2 P4 P5)");
         m_module.setInputLevel(*lineNo, a2 == QLatin1String("1"));
@@ -304,7 +308,7 @@ void Controller::applyAutoPace()
         return;
     // The setup program always talks at 9600 bit/s; run mode at the stored rate.
     const Configuration& c = m_module.configuration();
-    m_server.setWirePacing(m_module.mode() == Mode::Setup ? 9600 : kBaudRates[qMin<size_t>(c.baudIndex, 7)]);
+    m_server.setWirePacing(m_module.mode() == Mode::Setup ? module::kSetupLineRate : storedRate(c));
 }
 
 void Controller::persist()

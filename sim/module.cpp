@@ -6,7 +6,7 @@ namespace telvora::sim {
 
 namespace {
 
-constexpr int kPorts = 5;
+using module::kPortCount;
 constexpr int kCommandLength = 11; // without CR LF
 
 bool isHexDigit(QChar c)
@@ -60,32 +60,32 @@ void Module::powerOn()
 
 void Module::setInputLevel(int line, bool high)
 {
-    if (line < 1 || line > 40)
+    if (line < 1 || line > module::kLineCount)
         return;
-    const int port = (line - 1) / 8;
-    const quint8 bit = quint8(1u << ((line - 1) % 8));
+    const int port = module::portOfLine(line);
+    const quint8 bit = quint8(1u << module::bitOfLine(line));
     m_input[size_t(port)] = high ? quint8(m_input[size_t(port)] | bit) : quint8(m_input[size_t(port)] & ~bit);
 }
 
 void Module::setInputPort(int portIndex, quint8 levels)
 {
-    if (portIndex >= 0 && portIndex < kPorts)
+    if (portIndex >= 0 && portIndex < kPortCount)
         m_input[size_t(portIndex)] = levels;
 }
 
 quint8 Module::inputPort(int portIndex) const
 {
-    return portIndex >= 0 && portIndex < kPorts ? m_input[size_t(portIndex)] : 0;
+    return portIndex >= 0 && portIndex < kPortCount ? m_input[size_t(portIndex)] : 0;
 }
 
 quint8 Module::outputLatch(int portIndex) const
 {
-    return portIndex >= 0 && portIndex < kPorts ? m_latch[size_t(portIndex)] : 0;
+    return portIndex >= 0 && portIndex < kPortCount ? m_latch[size_t(portIndex)] : 0;
 }
 
 quint8 Module::lineLevels(int portIndex) const
 {
-    if (portIndex < 0 || portIndex >= kPorts)
+    if (portIndex < 0 || portIndex >= kPortCount)
         return 0;
     const quint8 dir = m_config.direction[size_t(portIndex)];
     return quint8((m_input[size_t(portIndex)] & dir) | (m_latch[size_t(portIndex)] & ~dir));
@@ -143,15 +143,13 @@ QByteArray Module::handleFrame(const QByteArray& frame)
 
 QString Module::levelValue(int parameter) const
 {
-    if (parameter >= 1 && parameter <= 40) {
-        const int port = (parameter - 1) / 8;
-        return IntToStr2((lineLevels(port) >> ((parameter - 1) % 8)) & 1);
-    }
-    if (parameter >= 41 && parameter <= 45)
-        return HexByteToStr2(lineLevels(parameter - 41));
-    if (parameter == 99) {
+    if (parameter >= 1 && parameter <= module::kLineCount)
+        return IntToStr2((lineLevels(module::portOfLine(parameter)) >> module::bitOfLine(parameter)) & 1);
+    if (const std::optional<int> port = module::portOfWholePortParameter(parameter))
+        return HexByteToStr2(lineLevels(*port));
+    if (parameter == module::kAllLines) {
         QString all;
-        for (int port = 0; port < kPorts; ++port)
+        for (int port = 0; port < kPortCount; ++port)
             all += HexByteToStr2(lineLevels(port));
         return all;
     }
@@ -166,17 +164,17 @@ QString Module::runReply(const QString& target, int op, const QString& parameter
     const QString head = QStringLiteral("*") + own + QStringLiteral(":E") + digit(op) + QLatin1Char(',') +
                          parameter + QLatin1Char('=');
     switch (op) {
-    case 0:
+    case module::kOpBios:
         return head + biosName() + QLatin1Char(' ') + biosVersion();
-    case 1:
+    case module::kOpStatus:
         return head + status();
-    case 2:
-    case 3: {
+    case module::kOpReadInput:
+    case module::kOpReadOutput: {
         const std::optional<int> p = DecimalField(parameter);
         const QString levels = p ? levelValue(*p) : QString();
         return levels.isEmpty() ? QString() : head + levels;
     }
-    case 4: {
+    case module::kOpWriteOutput: {
         const std::optional<int> p = DecimalField(parameter);
         if (!p || (value != QLatin1String("00") && value != QLatin1String("01")))
             return {};
@@ -187,64 +185,61 @@ QString Module::runReply(const QString& target, int op, const QString& parameter
             quint8& latch = m_latch[size_t(port)];
             latch = high ? quint8(latch | outputs) : quint8(latch & ~outputs);
         };
-        if (*p >= 1 && *p <= 40)
-            drive((*p - 1) / 8, quint8(1u << ((*p - 1) % 8)));
-        else if (*p >= 41 && *p <= 45)
-            drive(*p - 41, 0xFF);
-        else if (*p == 99)
-            for (int port = 0; port < kPorts; ++port)
+        if (*p >= 1 && *p <= module::kLineCount)
+            drive(module::portOfLine(*p), quint8(1u << module::bitOfLine(*p)));
+        else if (const std::optional<int> port = module::portOfWholePortParameter(*p))
+            drive(*port, 0xFF);
+        else if (*p == module::kAllLines)
+            for (int port = 0; port < kPortCount; ++port)
                 drive(port, 0xFF);
         else
             return {};
         return head + levelValue(*p);
     }
-    default: // 5..9: direction bytes of P0 P1 P2 P4 P5
-        return head + HexByteToStr2(m_config.direction[size_t(op - 5)]);
+    default:
+        if (const std::optional<int> port = module::portOfDirectionOperation(op))
+            return head + HexByteToStr2(m_config.direction[size_t(*port)]);
+        return {};
     }
 }
 
 QString Module::setupReply(int reg, int op, const QString& parameter)
 {
-    if (reg < 0 || reg > 13 || (op != 0 && op != 1))
+    if (reg < 0 || reg > module::kLastRegister || (op != 0 && op != 1))
         return {};
     if (op == 1) {
         // A write of a malformed value gets no answer, so nothing unreadable is ever stored.
-        if (reg == 2) {
+        if (reg == module::kRegIdCode) {
             if (!isHexByte(parameter))
                 return {};
             m_config.idCode = HexStr2ToByte(parameter);
             m_configChanged = true;
-        } else if (reg == 3) {
+        } else if (reg == module::kRegBaudRate) {
             const std::optional<int> index = DecimalField(parameter);
-            if (!index || *index > 7)
+            if (!index || *index >= int(module::kBitRates.size()))
                 return {};
             m_config.baudIndex = quint8(*index);
             m_configChanged = true;
-        } else if (reg >= 4) {
+        } else if (quint8* byte = module::portRegisterByte(m_config, reg)) {
             if (!isHexByte(parameter))
                 return {};
-            const quint8 byte = HexStr2ToByte(parameter);
-            if (reg <= 8)
-                m_config.direction[size_t(reg - 4)] = byte;
-            else
-                m_config.powerOnDefault[size_t(reg - 9)] = byte;
+            *byte = HexStr2ToByte(parameter);
             m_configChanged = true;
         }
         // Registers 00 and 01 are read-only: the write is answered like a read.
     }
     const QString head = QStringLiteral("*??:E") + IntToStr2(reg) + QStringLiteral(",00=");
     switch (reg) {
-    case 0:
+    case module::kRegBios:
         return head + biosName() + QLatin1Char(' ') + biosVersion();
-    case 1:
+    case module::kRegStatus:
         return head + status();
-    case 2:
+    case module::kRegIdCode:
         return head + HexByteToStr2(m_config.idCode);
-    case 3:
+    case module::kRegBaudRate:
         return head + IntToStr2(m_config.baudIndex);
     default:
-        return head + HexByteToStr2(reg <= 8 ? m_config.direction[size_t(reg - 4)]
-                                             : m_config.powerOnDefault[size_t(reg - 9)]);
+        return head + HexByteToStr2(module::portRegisterValue(m_config, reg));
     }
 }
 

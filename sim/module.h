@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modulefacts.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,25 +12,8 @@ namespace telvora::sim {
 /// Which protocol the module answers, as the jumper on a real module selects.
 enum class Mode { Run, Setup }; // run: monitor protocol; setup: register protocol
 
-/// The stored registers 02-13; factory values shown.
-struct Configuration {
-    quint8 idCode = 0x01; // register 02
-    quint8 baudIndex = 3; // register 03, 0..7 = 1200..115200
-    // registers 04-08, P0 P1 P2 P4 P5, bit set = input
-    std::array<quint8, 5> direction{0x00, 0x00, 0xF0, 0xFF, 0xFF};
-    // registers 09-13, level of each output after power-on
-    std::array<quint8, 5> powerOnDefault{0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-
-    bool operator==(const Configuration& o) const
-    {
-        return idCode == o.idCode && baudIndex == o.baudIndex && direction == o.direction &&
-               powerOnDefault == o.powerOnDefault;
-    }
-    bool operator!=(const Configuration& o) const { return !(*this == o); }
-};
-
-/// Bit rates of the baud rate index 0..7.
-constexpr std::array<qint32, 8> kBaudRates{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+/// The stored registers 02-13; a new module holds the factory set-up.
+using Configuration = module::Configuration;
 
 /// One I/O module: its registers, output latches and input levels, and the answer to each
 /// command frame. Plain logic without any I/O, so it can be driven directly by tests.
@@ -78,8 +63,8 @@ private:
 
     Mode m_mode;
     Configuration m_config;
-    std::array<quint8, 5> m_latch{0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    std::array<quint8, 5> m_input{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // inputs idle high (pull-ups)
+    std::array<quint8, module::kPortCount> m_latch{0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::array<quint8, module::kPortCount> m_input{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // inputs idle high (pull-ups)
     bool m_configChanged = false;
 };
 

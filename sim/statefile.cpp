@@ -25,13 +25,13 @@ bool readHexByte(const QJsonValue& v, quint8& out)
     return true;
 }
 
-bool readPorts(const QJsonValue& v, std::array<quint8, 5>& out)
+bool readPorts(const QJsonValue& v, std::array<quint8, module::kPortCount>& out)
 {
     const QJsonArray a = v.toArray();
-    if (a.size() != 5)
+    if (a.size() != module::kPortCount)
         return false;
-    std::array<quint8, 5> bytes{};
-    for (int i = 0; i < 5; ++i) {
+    std::array<quint8, module::kPortCount> bytes{};
+    for (int i = 0; i < module::kPortCount; ++i) {
         if (!readHexByte(a[i], bytes[size_t(i)]))
             return false;
     }
@@ -39,7 +39,7 @@ bool readPorts(const QJsonValue& v, std::array<quint8, 5>& out)
     return true;
 }
 
-QJsonArray writePorts(const std::array<quint8, 5>& bytes)
+QJsonArray writePorts(const std::array<quint8, module::kPortCount>& bytes)
 {
     QJsonArray a;
     for (quint8 b : bytes)

@@ -118,7 +118,9 @@ double percentile(std::vector<double> v, double p)
 void openAt(Monitor& monitor, const QString& port)
 {
     monitor.FormCreate();
-    monitor.ComboPortChange(0, port);
+    monitor.setPortDiscovery([port](QStringList& list) { list = QStringList{port}; });
+    monitor.ComboPortDropDown();
+    monitor.ComboPortChange(0);
     monitor.ComboBaudChange(3, QStringLiteral("9600"));
     monitor.OpenPortClick();
 }
@@ -147,7 +149,7 @@ bool benchPolling(const QTemporaryDir& dir, bool withWindow)
     QStringList errors;
     monitor->setErrorBox([&](const QString& text) { errors << text; });
     openAt(*monitor, sim.slavePath());
-    if (!monitor->form().enabled(QStringLiteral("SetAllOutput"))) {
+    if (!monitor->form().SetAllOutput().enabled()) {
         std::fprintf(stderr, "open sequence incomplete: %s\n", qPrintable(errors.join(QLatin1Char(' '))));
         return false;
     }
@@ -214,7 +216,7 @@ bool benchOpen(const QTemporaryDir& dir)
         openAt(monitor, sim.slavePath());
         const double ms = (wallSeconds() - t0) * 1000.0;
         const qint64 to = from + static_cast<qint64>(ms * 1000.0);
-        if (!monitor.form().enabled(QStringLiteral("SetAllOutput"))) {
+        if (!monitor.form().SetAllOutput().enabled()) {
             std::fprintf(stderr, "open sequence incomplete: %s\n", qPrintable(errors.join(QLatin1Char(' '))));
             return false;
         }

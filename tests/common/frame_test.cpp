@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace telvora;
 
 TEST(Frame, BuildCommandFrameLaysOutThirteenBytes)
@@ -53,32 +55,32 @@ TEST(Frame, HexStr2ToByteNeverFails)
 TEST(Frame, SplitReplyFrameCutsByOperationWidth)
 {
     const ReplyFields m = SplitReplyFrame(QStringLiteral("*01:E4,07=01"), kMonitorOpWidth);
-    EXPECT_EQ(m.Signature, "*:E,=");
-    EXPECT_EQ(m.Target, "01");
-    EXPECT_EQ(m.Operation, "4");
-    EXPECT_EQ(m.Parameter, "07");
-    EXPECT_EQ(m.Value, "01");
+    EXPECT_EQ(m.signature, "*:E,=");
+    EXPECT_EQ(m.target, "01");
+    EXPECT_EQ(m.operation, "4");
+    EXPECT_EQ(m.parameter, "07");
+    EXPECT_EQ(m.value, "01");
 
     const ReplyFields s = SplitReplyFrame(QStringLiteral("*??:E02,00=1F"), kSetupOpWidth);
-    EXPECT_EQ(s.Signature, "*:E,=");
-    EXPECT_EQ(s.Target, "??");
-    EXPECT_EQ(s.Operation, "02");
-    EXPECT_EQ(s.Parameter, "00");
-    EXPECT_EQ(s.Value, "1F");
+    EXPECT_EQ(s.signature, "*:E,=");
+    EXPECT_EQ(s.target, "??");
+    EXPECT_EQ(s.operation, "02");
+    EXPECT_EQ(s.parameter, "00");
+    EXPECT_EQ(s.value, "1F");
 
     // Short texts give short or empty pieces, never a failure.
     const ReplyFields shortText = SplitReplyFrame(QStringLiteral("*03:E"), kMonitorOpWidth);
-    EXPECT_EQ(shortText.Signature, "*:E");
-    EXPECT_EQ(shortText.Operation, "");
-    EXPECT_EQ(shortText.Value, "");
-    EXPECT_EQ(SplitReplyFrame(QString(), 2).Signature, "");
+    EXPECT_EQ(shortText.signature, "*:E");
+    EXPECT_EQ(shortText.operation, "");
+    EXPECT_EQ(shortText.value, "");
+    EXPECT_EQ(SplitReplyFrame(QString(), 2).signature, "");
 }
 
 TEST(Frame, BiosReplyValueSkipsTheFourteenthCharacter)
 {
     const QString reply = QStringLiteral("*01:E0,00=") + "TELVORA IO-40" + "#" + "1.02a";
     ASSERT_EQ(reply.size(), 29);
-    const QString value = SplitReplyFrame(reply, kMonitorOpWidth).Value;
+    const QString value = SplitReplyFrame(reply, kMonitorOpWidth).value;
     EXPECT_EQ(value.left(13), "TELVORA IO-40");
     EXPECT_EQ(value.mid(14, 5), "1.02a");
 }
@@ -132,6 +134,12 @@ TEST(Frame, DecimalFieldYieldsNoNumberForAnythingButDigits)
     EXPECT_EQ(DecimalField(QStringLiteral("07")), 7);
     EXPECT_EQ(DecimalField(QStringLiteral("99")), 99);
     EXPECT_EQ(DecimalField(QStringLiteral("0")), 0);
+    // Length does not matter: a long field is still a number, saturated where it would overflow.
+    EXPECT_EQ(DecimalField(QStringLiteral("0000000000")), 0);
+    EXPECT_EQ(DecimalField(QStringLiteral("000000000000000000001")), 1);
+    EXPECT_EQ(DecimalField(QStringLiteral("2147483647")), std::numeric_limits<int>::max());
+    EXPECT_EQ(DecimalField(QStringLiteral("2147483648")), std::numeric_limits<int>::max());
+    EXPECT_EQ(DecimalField(QStringLiteral("99999999999999999999")), std::numeric_limits<int>::max());
     for (const char* bad : {"", "X", "1X", " 1", "-1", "+1", "0x1", "１"})
         EXPECT_FALSE(DecimalField(QString::fromUtf8(bad)).has_value()) << bad;
 }

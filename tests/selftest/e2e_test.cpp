@@ -2,7 +2,7 @@
 #include "ledshape.h"
 #include "mainform.h"
 #include "module.h"
-#include "portcombobox.h"
+#include "windowparts.h"
 #include "ptyserver.h"
 #include "systemserialport.h"
 
@@ -18,6 +18,7 @@
 
 using namespace telvora;
 using namespace telvora::selftest;
+using telvora::widgets::LedShape;
 using telvora::sim::Module;
 using telvora::sim::PtyServer;
 
@@ -45,7 +46,7 @@ protected:
         m_server->setLog(&m_log);
         m_form = std::make_unique<TMainForm>(std::make_unique<SystemSerialPort>(), kE2e);
         m_form->monitor().setErrorBox([this](const QString& text) { m_errors << text; });
-        m_form->portCombo().setDiscover([this](QStringList& list) {
+        m_form->monitor().setPortDiscovery([this](QStringList& list) {
             if (m_server && !list.contains(m_server->slavePath()))
                 list << m_server->slavePath();
         });
@@ -70,8 +71,9 @@ protected:
 
     void open()
     {
-        auto* port = find<PortComboBox>(QStringLiteral("ComboPort"));
-        port->ComboPortDropDown();
+        auto* port = find<widgets::PortComboBox>(QStringLiteral("ComboPort"));
+        port->showPopup();
+        port->hidePopup();
         port->setCurrentIndex(port->findText(m_server->slavePath()));
         find<QComboBox>(QStringLiteral("ComboBaud"))->setCurrentIndex(3);
         click(QStringLiteral("OpenPort"));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace telvora;
 using namespace telvora::selftest;
 
 namespace {
@@ -62,7 +63,7 @@ LinePanel fixturePanel()
     LinePanel panel;
     const char* dirs[] = {"81", "00", "F0", "FF", "FF"};
     for (int port = 0; port < kPortCount; ++port)
-        panel.DisplayDirection(port, QLatin1String(dirs[port]));
+        panel.Display_Px_Direction(port, QLatin1String(dirs[port]));
     for (int k = 1; k <= kLineCount; ++k)
         panel.setOutputLow(k, k % 2 == 0 ? 1 : 0);
     return panel;
@@ -178,19 +179,19 @@ TEST(DirectionDecoder, EachPortByteSetsItsEightButtonsOnly)
         }
         const std::string coloursBefore = colours(panel);
         const std::string lowsBefore = outputLows(panel);
-        panel.DisplayDirection(c.port, QLatin1String(c.value));
+        panel.Display_Px_Direction(c.port, QLatin1String(c.value));
         EXPECT_EQ(directions(panel), c.directions) << "port " << c.port << " value " << c.value;
         EXPECT_EQ(colours(panel), coloursBefore) << "a direction byte never touches an LED";
         EXPECT_EQ(outputLows(panel), lowsBefore);
     }
 }
 
-TEST(DirectionDecoder, NamedDecodersFollowThePortOrderWithoutP3)
+TEST(DirectionDecoder, PortIndexFollowsThePortOrderWithoutP3)
 {
     LinePanel panel;
-    panel.Display_P4_Direction(QStringLiteral("00"));
+    panel.Display_Px_Direction(3, QStringLiteral("00")); // P4
     EXPECT_EQ(directions(panel), "iiiiiiii iiiiiiii iiiiiiii oooooooo iiiiiiii");
-    panel.Display_P5_Direction(QStringLiteral("00"));
+    panel.Display_Px_Direction(4, QStringLiteral("00")); // P5
     EXPECT_EQ(directions(panel), "iiiiiiii iiiiiiii iiiiiiii oooooooo oooooooo");
 }
 

@@ -1,7 +1,7 @@
 #include "fakeserialport.h"
 #include "ledshape.h"
 #include "mainform.h"
-#include "portcombobox.h"
+#include "windowparts.h"
 #include "tinymodule.h"
 
 #include <QComboBox>
@@ -16,10 +16,18 @@
 
 using namespace telvora;
 using namespace telvora::selftest;
+using telvora::widgets::LedShape;
 using telvora::selftest::testing::TinyModule;
 using telvora::testing::FakeSerialPort;
 
 namespace {
+
+// The port list drops down and closes again: the model refreshes its entries.
+void dropDown(widgets::PortComboBox& combo)
+{
+    combo.showPopup();
+    combo.hidePopup();
+}
 
 constexpr MonitorIntervals kShort{20, 300, 300};
 
@@ -32,7 +40,7 @@ protected:
         m_port->setResponder([this](const QByteArray& frame) { return m_module.answer(frame); });
         m_form = std::make_unique<TMainForm>(std::move(port), kShort);
         m_form->monitor().setErrorBox([this](const QString& text) { m_errors << text; });
-        m_form->portCombo().setDiscover([](QStringList& list) {
+        m_form->monitor().setPortDiscovery([](QStringList& list) {
             if (!list.contains(QStringLiteral("sim0")))
                 list << QStringLiteral("sim0");
         });
@@ -48,7 +56,7 @@ protected:
 
     void pickPortAndRate(int rateIndex = 3)
     {
-        find<PortComboBox>(QStringLiteral("ComboPort"))->ComboPortDropDown();
+        dropDown(m_form->portCombo());
         find<QComboBox>(QStringLiteral("ComboPort"))->setCurrentIndex(0);
         find<QComboBox>(QStringLiteral("ComboBaud"))->setCurrentIndex(rateIndex);
     }
@@ -250,7 +258,7 @@ TEST_F(MainFormTest, OpenByClickThenSwitchAnOutputFromItsButton)
 
 TEST_F(MainFormTest, TypedBitRateStaysAsTypedAndIsUsed)
 {
-    find<PortComboBox>(QStringLiteral("ComboPort"))->ComboPortDropDown();
+    dropDown(m_form->portCombo());
     find<QComboBox>(QStringLiteral("ComboPort"))->setCurrentIndex(0);
     auto* baud = find<QComboBox>(QStringLiteral("ComboBaud"));
     baud->setFocus();
@@ -280,14 +288,14 @@ TEST_F(MainFormTest, AddressPickedInComboIdIsUsed)
 TEST_F(MainFormTest, PortDropDownRefreshesAndKeepsTheSelection)
 {
     QStringList offered{QStringLiteral("sim0"), QStringLiteral("sim1"), QStringLiteral("ttyUSB0")};
-    auto* combo = find<PortComboBox>(QStringLiteral("ComboPort"));
-    combo->setDiscover([&](QStringList& list) { list = offered; });
+    auto* combo = find<widgets::PortComboBox>(QStringLiteral("ComboPort"));
+    m_form->monitor().setPortDiscovery([&](QStringList& list) { list = offered; });
     combo->showPopup();
     combo->hidePopup();
     EXPECT_EQ(combo->count(), 3);
     combo->setCurrentIndex(1);
     offered.removeFirst();
-    combo->ComboPortDropDown();
+    dropDown(*combo);
     EXPECT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->currentText(), QStringLiteral("sim1"));
     // The model follows: with a rate picked, Open takes the port still selected.
@@ -302,9 +310,9 @@ TEST_F(MainFormTest, ClosingTheWindowDuringAWaitEndsIt)
     auto port = std::make_unique<FakeSerialPort>();
     TMainForm form(std::move(port), MonitorIntervals{20, 60000, 60000});
     form.monitor().setErrorBox([](const QString&) {});
-    form.portCombo().setDiscover([](QStringList& list) { list = QStringList{QStringLiteral("sim0")}; });
+    form.monitor().setPortDiscovery([](QStringList& list) { list = QStringList{QStringLiteral("sim0")}; });
     form.show();
-    form.portCombo().ComboPortDropDown();
+    dropDown(form.portCombo());
     form.portCombo().setCurrentIndex(0);
     form.findChild<QComboBox*>(QStringLiteral("ComboBaud"))->setCurrentIndex(3);
     QTimer::singleShot(50, &form, [&] { form.close(); });

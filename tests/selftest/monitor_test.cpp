@@ -34,6 +34,14 @@ int count(const QStringList& frames, const QString& frame)
     return static_cast<int>(std::count(frames.begin(), frames.end(), frame));
 }
 
+// Offers one port and picks it, as the user does in the drop-down.
+void selectPort(Monitor& monitor, const QString& name)
+{
+    monitor.setPortDiscovery([name](QStringList& list) { list = QStringList{name}; });
+    monitor.ComboPortDropDown();
+    monitor.ComboPortChange(0);
+}
+
 // Runs the event loop until `done` holds or `ms` pass.
 bool waitFor(const std::function<bool()>& done, int ms = 3000)
 {
@@ -58,24 +66,24 @@ protected:
         m_monitor = std::make_unique<Monitor>(std::move(port), intervals);
         m_monitor->setErrorBox([this](const QString& text) { m_errors << text; });
         m_monitor->FormCreate();
-        m_monitor->ComboPortChange(0, QStringLiteral("sim0"));
+        selectPort(*m_monitor, QStringLiteral("sim0"));
         m_monitor->ComboBaudChange(3, QStringLiteral("9600"));
     }
 
-    FormState& form() { return m_monitor->form(); }
+    MonitorForm& form() { return m_monitor->form(); }
     LinePanel& panel() { return m_monitor->form().panel(); }
 
     void openComplete()
     {
         m_monitor->OpenPortClick();
-        ASSERT_TRUE(form().enabled(QStringLiteral("SetAllOutput"))) << "open sequence did not complete";
+        ASSERT_TRUE(form().SetAllOutput().enabled()) << "open sequence did not complete";
     }
 
     int heartbeatCount(LedColour colour)
     {
         int n = 0;
         for (int i = 1; i <= kHeartbeatCount; ++i)
-            n += form().colour(heartbeatName(i)) == colour;
+            n += form().heartbeat(i).colour() == colour;
         return n;
     }
 
@@ -99,19 +107,19 @@ TEST_F(MonitorTest, OpenAgainstAnAnsweringModuleRunsTheWholeSequence)
     for (const QByteArray& w : m_port->writes())
         ASSERT_EQ(w.size(), 1);
 
-    EXPECT_EQ(form().text(QStringLiteral("BiosNameDisplay")), TinyModule::biosName());
-    EXPECT_EQ(form().text(QStringLiteral("BiosVersionDisplay")), TinyModule::biosVersion());
-    EXPECT_EQ(form().text(QStringLiteral("StatusDisplay")), QStringLiteral("Ready"));
+    EXPECT_EQ(form().BiosNameDisplay().text(), TinyModule::biosName());
+    EXPECT_EQ(form().BiosVersionDisplay().text(), TinyModule::biosVersion());
+    EXPECT_EQ(form().StatusDisplay().text(), QStringLiteral("Ready"));
 
     // Buttons of input lines disabled: P0 81, P1 00, P2 F0, P4 FF, P5 FF.
     for (int k = 1; k <= kLineCount; ++k) {
         const bool output = (k >= 2 && k <= 7) || (k >= 9 && k <= 20);
-        EXPECT_EQ(form().enabled(outName(k)), output) << "line " << k;
-        EXPECT_TRUE(form().enabled(ledName(k)));
+        EXPECT_EQ(form().out(k).enabled(), output) << "line " << k;
+        EXPECT_TRUE(form().led(k).enabled());
     }
     // Output levels: P1 latch 0F shows lines 13-16 red.
-    EXPECT_EQ(form().colour(ledName(12)), LedColour::Menu);
-    EXPECT_EQ(form().colour(ledName(13)), LedColour::Red);
+    EXPECT_EQ(form().led(12).colour(), LedColour::Menu);
+    EXPECT_EQ(form().led(13).colour(), LedColour::Red);
     EXPECT_EQ(panel().OutputLow(13), 1);
     EXPECT_EQ(panel().OutputLow(12), 0);
 
@@ -120,15 +128,15 @@ TEST_F(MonitorTest, OpenAgainstAnAnsweringModuleRunsTheWholeSequence)
         {"ComboPort", false},   {"ComboBaud", false},     {"ComboID", false},  {"BiosNameDisplay", false},
     };
     for (const auto& [name, on] : enabled)
-        EXPECT_EQ(form().enabled(QLatin1String(name)), on) << name;
+        EXPECT_EQ(form().find(QLatin1String(name))->enabled(), on) << name;
 
     // From here on the inputs are polled and shown.
     EXPECT_TRUE(m_monitor->pollRunning());
     ASSERT_TRUE(waitFor([&] { return count(m_port->frames(), kPoll) >= 3; }));
-    EXPECT_TRUE(waitFor([&] { return form().colour(ledName(1)) == LedColour::Lime; })); // P0 FE: bit 0 low
-    EXPECT_EQ(form().colour(ledName(8)), LedColour::Menu);
-    EXPECT_EQ(form().colour(ledName(25)), LedColour::Lime); // P4 00
-    EXPECT_EQ(form().colour(ledName(33)), LedColour::Menu); // P5 FF
+    EXPECT_TRUE(waitFor([&] { return form().led(1).colour() == LedColour::Lime; })); // P0 FE: bit 0 low
+    EXPECT_EQ(form().led(8).colour(), LedColour::Menu);
+    EXPECT_EQ(form().led(25).colour(), LedColour::Lime); // P4 00
+    EXPECT_EQ(form().led(33).colour(), LedColour::Menu); // P5 FF
     EXPECT_TRUE(m_errors.isEmpty());
 }
 
@@ -141,15 +149,15 @@ TEST_F(MonitorTest, SilentLineSendsOneFrameAndShowsTheTimeOut)
     EXPECT_GE(clock.elapsed(), kShort.commandMs - 5);
     QTest::qWait(kShort.scanMs + 5 * kShort.pollMs);
     EXPECT_EQ(m_port->frames(), QStringList({"*01:0,00=00\r\n"}));
-    EXPECT_EQ(form().text(QStringLiteral("StatusDisplay")), QStringLiteral("Time-Out"));
-    EXPECT_EQ(form().text(QStringLiteral("BiosNameDisplay")), QStringLiteral("Unknown"));
-    EXPECT_EQ(form().text(QStringLiteral("BiosVersionDisplay")), QStringLiteral("Unknown"));
+    EXPECT_EQ(form().StatusDisplay().text(), QStringLiteral("Time-Out"));
+    EXPECT_EQ(form().BiosNameDisplay().text(), QStringLiteral("Unknown"));
+    EXPECT_EQ(form().BiosVersionDisplay().text(), QStringLiteral("Unknown"));
     EXPECT_EQ(heartbeatCount(LedColour::Menu), kHeartbeatCount);
     EXPECT_FALSE(m_monitor->pollRunning());
     for (int k = 1; k <= kLineCount; ++k)
-        ASSERT_FALSE(form().enabled(outName(k)));
-    EXPECT_FALSE(form().enabled(QStringLiteral("SetAllOutput")));
-    EXPECT_TRUE(form().enabled(QStringLiteral("ClosePort"))) << "the user leaves this state with Close";
+        ASSERT_FALSE(form().out(k).enabled());
+    EXPECT_FALSE(form().SetAllOutput().enabled());
+    EXPECT_TRUE(form().ClosePort().enabled()) << "the user leaves this state with Close";
 }
 
 TEST_F(MonitorTest, BiosAnsweredButStatusNotKeepsPollingWithAllButtonsEnabled)
@@ -158,11 +166,11 @@ TEST_F(MonitorTest, BiosAnsweredButStatusNotKeepsPollingWithAllButtonsEnabled)
     m_module.silentOperations = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     m_monitor->OpenPortClick();
     EXPECT_EQ(withoutPolls(m_port->frames()), QStringList({"*01:0,00=00\r\n", "*01:1,00=00\r\n"}));
-    EXPECT_EQ(form().text(QStringLiteral("StatusDisplay")), QStringLiteral("Time-Out"));
+    EXPECT_EQ(form().StatusDisplay().text(), QStringLiteral("Time-Out"));
     for (int k = 1; k <= kLineCount; ++k)
-        ASSERT_TRUE(form().enabled(outName(k))) << "directions were never read";
-    EXPECT_FALSE(form().enabled(QStringLiteral("SetAllOutput")));
-    EXPECT_FALSE(form().enabled(QStringLiteral("ResetAllOutput")));
+        ASSERT_TRUE(form().out(k).enabled()) << "directions were never read";
+    EXPECT_FALSE(form().SetAllOutput().enabled());
+    EXPECT_FALSE(form().ResetAllOutput().enabled());
     EXPECT_TRUE(m_monitor->pollRunning());
     const int before = count(m_port->frames(), kPoll);
     EXPECT_TRUE(waitFor([&] { return count(m_port->frames(), kPoll) >= before + 3; }));
@@ -179,13 +187,15 @@ TEST_F(MonitorTest, HeartbeatStepsOneToTenAndLightsLimeOnEachPollReply)
     std::vector<int> lit;
     int limeAtOnce = 0;
     QObject context;
-    QObject::connect(&form(), &FormState::changed, &context, [&](const QString& name) {
-        if (name.startsWith(QLatin1String("LEDStatus")) && form().colour(name) == LedColour::Lime) {
-            lit.push_back(name.mid(9).toInt());
+    for (int n = 1; n <= kHeartbeatCount; ++n) {
+        QObject::connect(&form().heartbeat(n), &Control::colourChanged, &context, [&, n] {
+            if (form().heartbeat(n).colour() != LedColour::Lime)
+                return;
+            lit.push_back(n);
             limeAtOnce = std::max(limeAtOnce, heartbeatCount(LedColour::Lime));
             EXPECT_EQ(heartbeatCount(LedColour::Red), kHeartbeatCount - 1);
-        }
-    });
+        });
+    }
     ASSERT_TRUE(waitFor([&] { return lit.size() >= 14; }));
     EXPECT_EQ(limeAtOnce, 1);
     for (size_t i = 1; i < lit.size(); ++i)
@@ -204,16 +214,16 @@ TEST_F(MonitorTest, OutputButtonTogglesAgainstTheLastReportedLevel)
     std::vector<AtSend> sent;
     m_onFrame = [&](const QString& frame) {
         if (frame.mid(4, 1) == QLatin1String("4"))
-            sent.push_back({frame, panel().OutputLow(9), form().colour(ledName(9))});
+            sent.push_back({frame, panel().OutputLow(9), form().led(9).colour()});
     };
-    ASSERT_EQ(form().colour(ledName(9)), LedColour::Menu);
+    ASSERT_EQ(form().led(9).colour(), LedColour::Menu);
 
     m_monitor->outClick(9);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].frame, QStringLiteral("*01:4,09=00\r\n"));
     EXPECT_EQ(sent[0].outputLow, 1) << "inverted before the command goes out";
     EXPECT_EQ(sent[0].led, LedColour::Menu) << "the LED waits for the reply";
-    EXPECT_EQ(form().colour(ledName(9)), LedColour::Red);
+    EXPECT_EQ(form().led(9).colour(), LedColour::Red);
     EXPECT_EQ(m_module.latch[1] & 0x01, 0);
     EXPECT_TRUE(m_monitor->pollRunning()) << "the reply restarts the poll";
 
@@ -221,7 +231,7 @@ TEST_F(MonitorTest, OutputButtonTogglesAgainstTheLastReportedLevel)
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[1].frame, QStringLiteral("*01:4,09=01\r\n"));
     EXPECT_EQ(sent[1].led, LedColour::Red);
-    EXPECT_EQ(form().colour(ledName(9)), LedColour::Menu);
+    EXPECT_EQ(form().led(9).colour(), LedColour::Menu);
     EXPECT_EQ(panel().OutputLow(9), 0);
 
     m_monitor->outClick(1); // an input line
@@ -237,8 +247,8 @@ TEST_F(MonitorTest, LostRepliesToAToggleSendOppositeCommandsAndStopThePoll)
     const QStringList frames = withoutPolls(m_port->frames());
     ASSERT_GE(frames.size(), 2);
     EXPECT_EQ(frames.mid(frames.size() - 2), QStringList({"*01:4,09=00\r\n", "*01:4,09=01\r\n"}));
-    EXPECT_EQ(form().colour(ledName(9)), LedColour::Menu);
-    EXPECT_EQ(form().text(QStringLiteral("StatusDisplay")), QStringLiteral("Time-Out"));
+    EXPECT_EQ(form().led(9).colour(), LedColour::Menu);
+    EXPECT_EQ(form().StatusDisplay().text(), QStringLiteral("Time-Out"));
     EXPECT_FALSE(m_monitor->pollRunning());
     const int polls = count(m_port->frames(), kPoll);
     QTest::qWait(5 * kShort.pollMs);
@@ -264,16 +274,16 @@ TEST_F(MonitorTest, SetAllAndResetAllChangeNothingBeforeTheirReply)
             if (frame.mid(4, 1) == QLatin1String("4"))
                 sent.push_back(
                     {frame,
-                     {form().colour(ledName(2)), form().colour(ledName(13)), form().colour(ledName(20))}});
+                     {form().led(2).colour(), form().led(13).colour(), form().led(20).colour()}});
         };
-        const std::array<LedColour, 3> before{form().colour(ledName(2)), form().colour(ledName(13)),
-                                              form().colour(ledName(20))};
+        const std::array<LedColour, 3> before{form().led(2).colour(), form().led(13).colour(),
+                                              form().led(20).colour()};
         (m_monitor.get()->*c.click)();
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0].first, QLatin1String(c.frame));
         EXPECT_EQ(sent[0].second, before);
         for (int k : {2, 7, 9, 16, 17, 20}) {
-            EXPECT_EQ(form().colour(ledName(k)), c.outputColour) << c.frame << " line " << k;
+            EXPECT_EQ(form().led(k).colour(), c.outputColour) << c.frame << " line " << k;
             EXPECT_EQ(panel().OutputLow(k), c.outputLow) << c.frame << " line " << k;
         }
         EXPECT_TRUE(m_monitor->pollRunning());
@@ -287,9 +297,9 @@ TEST_F(MonitorTest, CloseResetsTheWindowAndReopenTalksToAnotherAddress)
     EXPECT_FALSE(m_port->isOpen());
     EXPECT_FALSE(m_monitor->pollRunning());
     for (int k = 1; k <= kLineCount; ++k) {
-        ASSERT_FALSE(form().enabled(outName(k)));
-        ASSERT_FALSE(form().enabled(ledName(k)));
-        ASSERT_EQ(form().colour(ledName(k)), LedColour::Menu);
+        ASSERT_FALSE(form().out(k).enabled());
+        ASSERT_FALSE(form().led(k).enabled());
+        ASSERT_EQ(form().led(k).colour(), LedColour::Menu);
     }
     EXPECT_EQ(heartbeatCount(LedColour::Menu), kHeartbeatCount);
     const std::pair<const char*, bool> enabled[] = {
@@ -297,8 +307,8 @@ TEST_F(MonitorTest, CloseResetsTheWindowAndReopenTalksToAnotherAddress)
         {"ClosePort", false}, {"SetAllOutput", false}, {"ResetAllOutput", false}, {"StatusDisplay", false},
     };
     for (const auto& [name, on] : enabled)
-        EXPECT_EQ(form().enabled(QLatin1String(name)), on) << name;
-    EXPECT_TRUE(form().text(QStringLiteral("BiosNameDisplay")).isEmpty());
+        EXPECT_EQ(form().find(QLatin1String(name))->enabled(), on) << name;
+    EXPECT_TRUE(form().BiosNameDisplay().text().isEmpty());
     EXPECT_EQ(panel().OutputLow(13), 1) << "OutputLow survives Close";
 
     const int writes = static_cast<int>(m_port->writes().size());
@@ -322,20 +332,20 @@ TEST_F(MonitorTest, HeartbeatIndexGoesOnAcrossCloseAndOpen)
     port->setResponder([this](const QByteArray& f) { return m_module.answer(f); });
     Monitor monitor(std::move(port), noTicks);
     monitor.FormCreate();
-    monitor.ComboPortChange(0, QStringLiteral("sim0"));
+    selectPort(monitor, QStringLiteral("sim0"));
     monitor.ComboBaudChange(3, QStringLiteral("9600"));
     monitor.OpenPortClick();
     for (int n = 1; n <= kHeartbeatCount; ++n)
-        ASSERT_EQ(monitor.form().colour(heartbeatName(n)), LedColour::Menu) << "index 0 lights none";
+        ASSERT_EQ(monitor.form().heartbeat(n).colour(), LedColour::Menu) << "index 0 lights none";
     monitor.Timer1Timer();
     monitor.Timer1Timer();
     ASSERT_EQ(monitor.HeartbeatIndex(), 2);
     monitor.ClosePortClick();
     monitor.OpenPortClick();
     EXPECT_EQ(monitor.HeartbeatIndex(), 2);
-    EXPECT_EQ(monitor.form().colour(heartbeatName(2)), LedColour::Lime)
+    EXPECT_EQ(monitor.form().heartbeat(2).colour(), LedColour::Lime)
         << "lit by the replies of the new connection";
-    EXPECT_EQ(monitor.form().colour(heartbeatName(1)), LedColour::Menu);
+    EXPECT_EQ(monitor.form().heartbeat(1).colour(), LedColour::Menu);
 }
 
 TEST_F(MonitorTest, OpenFailuresShowTheirErrorAndLeaveOpenAvailable)
@@ -355,16 +365,16 @@ TEST_F(MonitorTest, OpenFailuresShowTheirErrorAndLeaveOpenAvailable)
         m_errors.clear();
         m_port->setOpenError(QLatin1String(c.openError));
         m_monitor->ComboBaudChange(-1, QLatin1String(c.baud));
-        form().setText(QStringLiteral("StatusDisplay"), QStringLiteral("stale"));
+        form().StatusDisplay().setText(QStringLiteral("stale"));
         m_monitor->OpenPortClick();
         EXPECT_EQ(m_errors, QStringList({QLatin1String(c.shown)}));
         EXPECT_FALSE(m_port->isOpen());
         EXPECT_TRUE(m_port->writes().isEmpty());
-        EXPECT_TRUE(form().enabled(QStringLiteral("OpenPort"))) << c.baud;
-        EXPECT_TRUE(form().enabled(QStringLiteral("ComboPort")));
-        EXPECT_FALSE(form().enabled(QStringLiteral("ClosePort")));
-        EXPECT_FALSE(form().enabled(QStringLiteral("ComboID")));
-        EXPECT_TRUE(form().text(QStringLiteral("StatusDisplay")).isEmpty());
+        EXPECT_TRUE(form().OpenPort().enabled()) << c.baud;
+        EXPECT_TRUE(form().ComboPort().enabled());
+        EXPECT_FALSE(form().ClosePort().enabled());
+        EXPECT_FALSE(form().ComboID().enabled());
+        EXPECT_TRUE(form().StatusDisplay().text().isEmpty());
     }
     EXPECT_EQ(m_port->openCount(), 0);
 }
@@ -380,17 +390,17 @@ TEST_F(MonitorTest, OpenNeedsBothAPortAndABitRate)
 {
     Monitor monitor(std::make_unique<FakeSerialPort>(), kShort);
     monitor.FormCreate();
-    monitor.ComboPortChange(0, QStringLiteral("sim0"));
-    EXPECT_FALSE(monitor.form().enabled(QStringLiteral("OpenPort")));
+    selectPort(monitor, QStringLiteral("sim0"));
+    EXPECT_FALSE(monitor.form().OpenPort().enabled());
     monitor.ComboBaudChange(2, QStringLiteral("4800"));
-    EXPECT_TRUE(monitor.form().enabled(QStringLiteral("OpenPort")));
+    EXPECT_TRUE(monitor.form().OpenPort().enabled());
 
     Monitor other(std::make_unique<FakeSerialPort>(), kShort);
     other.FormCreate();
     other.ComboBaudChange(2, QStringLiteral("4800"));
-    EXPECT_FALSE(other.form().enabled(QStringLiteral("OpenPort")));
-    other.ComboPortChange(0, QStringLiteral("sim0"));
-    EXPECT_TRUE(other.form().enabled(QStringLiteral("OpenPort")));
+    EXPECT_FALSE(other.form().OpenPort().enabled());
+    selectPort(other, QStringLiteral("sim0"));
+    EXPECT_TRUE(other.form().OpenPort().enabled());
 }
 
 TEST_F(MonitorTest, RepeatedPollWriteFailureShowsOneErrorUntilAWriteWorks)
@@ -440,14 +450,14 @@ TEST_F(MonitorTest, LostPortShowsOneErrorStopsSendingAndCanBeReopened)
     EXPECT_EQ(m_errors, QStringList({QStringLiteral("Connection to sim0 lost: Input/output error")}));
     EXPECT_EQ(m_port->writes().size(), writes) << "no poll on a lost port";
     EXPECT_FALSE(m_monitor->pollRunning());
-    EXPECT_FALSE(form().enabled(outName(9)));
-    EXPECT_FALSE(form().enabled(QStringLiteral("SetAllOutput")));
-    EXPECT_TRUE(form().enabled(QStringLiteral("ClosePort")));
+    EXPECT_FALSE(form().out(9).enabled());
+    EXPECT_FALSE(form().SetAllOutput().enabled());
+    EXPECT_TRUE(form().ClosePort().enabled());
 
     m_monitor->ClosePortClick();
-    EXPECT_TRUE(form().enabled(QStringLiteral("OpenPort")));
+    EXPECT_TRUE(form().OpenPort().enabled());
     openComplete();
-    EXPECT_TRUE(form().enabled(outName(9)));
+    EXPECT_TRUE(form().out(9).enabled());
     EXPECT_EQ(m_errors.size(), 1);
 }
 
@@ -460,7 +470,7 @@ TEST_F(MonitorTest, LosingThePortDuringTheOpenSequenceEndsIt)
     m_monitor->OpenPortClick();
     EXPECT_LT(clock.elapsed(), kShort.commandMs);
     EXPECT_EQ(m_errors, QStringList({QStringLiteral("Connection to sim0 lost: gone")}));
-    EXPECT_FALSE(form().enabled(QStringLiteral("SetAllOutput")));
+    EXPECT_FALSE(form().SetAllOutput().enabled());
     EXPECT_EQ(withoutPolls(m_port->frames()).last(), QStringLiteral("*01:5,00=00\r\n"));
 }
 
@@ -468,10 +478,10 @@ TEST_F(MonitorTest, RepliesWithNonDecimalFieldsAreDroppedAndReceptionGoesOn)
 {
     m_module.silent = true;
     m_monitor->OpenPortClick(); // the wait times out, the port stays open
-    form().setText(QStringLiteral("StatusDisplay"), QString());
+    form().StatusDisplay().setText(QString());
     m_port->feed("*01:E2,x9=00\r*01:E4,09=0A\r*01:EZ,00=00\r*01:E1,00=01\r\n");
     EXPECT_EQ(m_monitor->ScanDone(), 0) << "a level reply that cannot be read is not shown";
-    EXPECT_EQ(form().text(QStringLiteral("StatusDisplay")), QStringLiteral("Error"));
+    EXPECT_EQ(form().StatusDisplay().text(), QStringLiteral("Error"));
 }
 
 TEST_F(MonitorTest, CloseDuringAWaitEndsIt)
@@ -480,15 +490,15 @@ TEST_F(MonitorTest, CloseDuringAWaitEndsIt)
     Monitor monitor(std::make_unique<FakeSerialPort>(), slow);
     monitor.setErrorBox([](const QString&) {});
     monitor.FormCreate();
-    monitor.ComboPortChange(0, QStringLiteral("sim0"));
+    selectPort(monitor, QStringLiteral("sim0"));
     monitor.ComboBaudChange(3, QStringLiteral("9600"));
     QTimer::singleShot(50, &monitor, [&] { monitor.ClosePortClick(); });
     QElapsedTimer clock;
     clock.start();
     monitor.OpenPortClick();
     EXPECT_LT(clock.elapsed(), 500);
-    EXPECT_TRUE(monitor.form().enabled(QStringLiteral("OpenPort")));
-    EXPECT_FALSE(monitor.form().enabled(outName(9))) << "the sequence did not go on after Close";
+    EXPECT_TRUE(monitor.form().OpenPort().enabled());
+    EXPECT_FALSE(monitor.form().out(9).enabled()) << "the sequence did not go on after Close";
 }
 
 TEST_F(MonitorTest, ShutDownEndsAPendingPollAndEveryLaterWait)
@@ -500,7 +510,7 @@ TEST_F(MonitorTest, ShutDownEndsAPendingPollAndEveryLaterWait)
     raw->setResponder([this](const QByteArray& f) { return m_module.answer(f); });
     Monitor monitor(std::move(port), slow);
     monitor.FormCreate();
-    monitor.ComboPortChange(0, QStringLiteral("sim0"));
+    selectPort(monitor, QStringLiteral("sim0"));
     monitor.ComboBaudChange(3, QStringLiteral("9600"));
     QTimer::singleShot(30, &monitor, [&] { monitor.shutDown(); });
     QElapsedTimer clock;
@@ -568,6 +578,49 @@ TEST_F(MonitorTest, PollKeepsPaceWithASlowModuleWithoutNesting)
     EXPECT_LE(polls, 21);
 }
 
+TEST_F(MonitorTest, AnOverduePollGoesOutAsSoonAsItsPredecessorIsAnswered)
+{
+    // The tick is long and the clock is the test's: only the module's round trip decides
+    // whether the next poll waits for the tick or goes out at once.
+    struct Case {
+        const char* name;
+        qint64 roundTripMs;
+        bool nextAtOnce;
+    };
+    const Case cases[] = {
+        {"slower than the tick", 1500, true},
+        {"exactly one tick", 1000, true},
+        {"faster than the tick", 10, false},
+    };
+    for (const Case& c : cases) {
+        qint64 now = 0;
+        int polls = 0;
+        auto port = std::make_unique<FakeSerialPort>();
+        port->setResponder([&](const QByteArray& frame) {
+            if (frame.mid(4, 1) == "2") {
+                ++polls;
+                now += c.roundTripMs;
+            }
+            return m_module.answer(frame);
+        });
+        Monitor monitor(std::move(port), MonitorIntervals{1000, 300, 300});
+        monitor.setClock([&] { return now; });
+        monitor.FormCreate();
+        selectPort(monitor, QStringLiteral("sim0"));
+        monitor.ComboBaudChange(3, QStringLiteral("9600"));
+        monitor.OpenPortClick();
+        ASSERT_TRUE(monitor.pollRunning()) << c.name;
+        monitor.Timer1Timer();
+        ASSERT_EQ(polls, 1) << c.name;
+        if (c.nextAtOnce) {
+            EXPECT_TRUE(waitFor([&] { return polls >= 2; }, 500)) << c.name << ": the next poll waited for a tick";
+        } else {
+            QTest::qWait(100);
+            EXPECT_EQ(polls, 1) << c.name << ": polled before the tick";
+        }
+    }
+}
+
 // ---- dispatcher and builders without a port --------------------------------------
 
 TEST(MonitorDispatch, RepliesRouteByCodeAndLength)
@@ -604,23 +657,23 @@ TEST(MonitorDispatch, RepliesRouteByCodeAndLength)
         monitor.FormCreate();
         monitor.Timer1Timer(); // one tick (its write fails on the closed port): heartbeat 1, all red
         ASSERT_EQ(monitor.HeartbeatIndex(), 1);
-        monitor.form().setText(QStringLiteral("StatusDisplay"), QStringLiteral("before"));
+        monitor.form().StatusDisplay().setText(QStringLiteral("before"));
         monitor.AnalysisPacket(QLatin1String(c.text));
         EXPECT_EQ(monitor.CommandDone(), c.accepted ? 1 : 0) << c.text;
-        EXPECT_EQ(monitor.form().colour(heartbeatName(1)), c.accepted ? LedColour::Lime : LedColour::Red)
+        EXPECT_EQ(monitor.form().heartbeat(1).colour(), c.accepted ? LedColour::Lime : LedColour::Red)
             << c.text;
-        EXPECT_EQ(monitor.form().text(QStringLiteral("StatusDisplay")), QLatin1String(c.status)) << c.text;
+        EXPECT_EQ(monitor.form().StatusDisplay().text(), QLatin1String(c.status)) << c.text;
         EXPECT_EQ(monitor.ScanDone(), c.scanDone ? 1 : 0) << c.text;
-        EXPECT_TRUE(monitor.form().text(QStringLiteral("BiosNameDisplay")).isEmpty()) << c.text;
+        EXPECT_TRUE(monitor.form().BiosNameDisplay().text().isEmpty()) << c.text;
     }
 
     Monitor monitor(std::make_unique<FakeSerialPort>(), kShort);
     monitor.FormCreate();
     monitor.AnalysisPacket(bios);
-    EXPECT_EQ(monitor.form().text(QStringLiteral("BiosNameDisplay")), QStringLiteral("RIO-40 MODULE"));
-    EXPECT_EQ(monitor.form().text(QStringLiteral("BiosVersionDisplay")), QStringLiteral("V1.2a"));
+    EXPECT_EQ(monitor.form().BiosNameDisplay().text(), QStringLiteral("RIO-40 MODULE"));
+    EXPECT_EQ(monitor.form().BiosVersionDisplay().text(), QStringLiteral("V1.2a"));
     for (int n = 1; n <= kHeartbeatCount; ++n)
-        EXPECT_EQ(monitor.form().colour(heartbeatName(n)), LedColour::Menu)
+        EXPECT_EQ(monitor.form().heartbeat(n).colour(), LedColour::Menu)
             << "heartbeat index 0 lights none";
 }
 
@@ -631,11 +684,11 @@ TEST(MonitorDispatch, DirectionRepliesNeedTwelveCharacters)
     for (int k = 1; k <= kLineCount; ++k)
         monitor.form().panel().setOutput(k, true);
     monitor.AnalysisPacket(QStringLiteral("*01:E5,00=FF00000000"));
-    EXPECT_TRUE(monitor.form().enabled(outName(1)));
+    EXPECT_TRUE(monitor.form().out(1).enabled());
     monitor.AnalysisPacket(QStringLiteral("*01:E8,00=81"));
-    EXPECT_FALSE(monitor.form().enabled(outName(25)));
-    EXPECT_TRUE(monitor.form().enabled(outName(26)));
-    EXPECT_FALSE(monitor.form().enabled(outName(32)));
+    EXPECT_FALSE(monitor.form().out(25).enabled());
+    EXPECT_TRUE(monitor.form().out(26).enabled());
+    EXPECT_FALSE(monitor.form().out(32).enabled());
 }
 
 TEST(MonitorDispatch, SelectedAddressIsTheTargetOfCommandsAndReplies)

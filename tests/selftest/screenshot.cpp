@@ -3,7 +3,7 @@
 #include "ledshape.h"
 #include "mainform.h"
 #include "module.h"
-#include "portcombobox.h"
+#include "windowparts.h"
 #include "ptyserver.h"
 #include "systemserialport.h"
 
@@ -17,6 +17,7 @@
 
 using namespace telvora;
 using namespace telvora::selftest;
+using telvora::widgets::LedShape;
 
 int main(int argc, char** argv)
 {
@@ -41,9 +42,10 @@ int main(int argc, char** argv)
     TMainForm form(std::make_unique<SystemSerialPort>());
     QStringList errors;
     form.monitor().setErrorBox([&](const QString& text) { errors << text; });
-    form.portCombo().setDiscover([&](QStringList& list) { list = QStringList{server.slavePath()}; });
+    form.monitor().setPortDiscovery([&](QStringList& list) { list = QStringList{server.slavePath()}; });
     form.show();
-    form.portCombo().ComboPortDropDown();
+    form.portCombo().showPopup();
+    form.portCombo().hidePopup();
     form.portCombo().setCurrentIndex(0);
     form.findChild<QComboBox*>(QStringLiteral("ComboBaud"))->setCurrentIndex(3);
     QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("OpenPort")), Qt::LeftButton);

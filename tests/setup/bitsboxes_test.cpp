@@ -2,6 +2,7 @@
 
 #include "frame.h"
 
+using namespace telvora;
 using namespace telvora::setup;
 using namespace telvora::setup::testing;
 using telvora::HexStr2ToByte;
@@ -68,20 +69,20 @@ TEST_F(ModelTest, BitClickTogglesOneFlagAndShowsTheByte)
 
 TEST_F(ModelTest, RepliesInAnyCaseOrNonHexShowTheCanonicalByte)
 {
-    m_model->DisplayReply(family(Group::Direction, 0), QStringLiteral("a5"));
+    m_model->Display_Px(family(Group::Direction, 0), QStringLiteral("a5"));
     EXPECT_EQ(box(Group::Direction, 0).text(), QStringLiteral("A5"));
     EXPECT_EQ(captions(Group::Direction, 0), (QStringList{kIn, kOut, kIn, kOut, kOut, kIn, kOut, kIn}));
 
-    m_model->DisplayReply(family(Group::Default, 4), QStringLiteral("XY"));
+    m_model->Display_Px(family(Group::Default, 4), QStringLiteral("XY"));
     EXPECT_EQ(box(Group::Default, 4).text(), QStringLiteral("00"));
     EXPECT_EQ(captions(Group::Default, 4), QStringList(8, kZero));
 }
 
 TEST_F(ModelTest, AReplyEqualToTheBoxStillRepaintsTheReadPlaceholders)
 {
-    m_model->ReadPortByte(family(Group::Direction, 2)); // box "00", captions "?"
+    m_model->Read_Px(family(Group::Direction, 2)); // box "00", captions "?"
     ASSERT_EQ(captions(Group::Direction, 2), QStringList(8, QStringLiteral("?")));
-    m_model->DisplayReply(family(Group::Direction, 2), QStringLiteral("00"));
+    m_model->Display_Px(family(Group::Direction, 2), QStringLiteral("00"));
     EXPECT_EQ(captions(Group::Direction, 2), QStringList(8, kOut));
     EXPECT_EQ(box(Group::Direction, 2).text(), QStringLiteral("00"));
 }
@@ -89,7 +90,7 @@ TEST_F(ModelTest, AReplyEqualToTheBoxStillRepaintsTheReadPlaceholders)
 TEST_F(ModelTest, TypingTwoDigitsIntoAPortBoxSetsTheRow)
 {
     Control& p0 = box(Group::Direction, 0);
-    m_model->DisplayReply(family(Group::Direction, 0), QStringLiteral("3C"));
+    m_model->Display_Px(family(Group::Direction, 0), QStringLiteral("3C"));
 
     m_model->BoxEnter(p0);
     m_model->BoxClick(p0);
@@ -130,7 +131,7 @@ TEST_F(ModelTest, TypedLettersAreUpperCasedAndNonHexCountsAsZero)
 TEST_F(ModelTest, ASecondClickInABoxEmptiesItAgainAndKeepsTheFlags)
 {
     Control& p1 = box(Group::Default, 1);
-    m_model->DisplayReply(family(Group::Default, 1), QStringLiteral("5A"));
+    m_model->Display_Px(family(Group::Default, 1), QStringLiteral("5A"));
     m_model->BoxEnter(p1);
     m_model->BoxTyped(p1, QStringLiteral("7"));
     m_model->BoxClick(p1);
@@ -177,9 +178,9 @@ TEST_F(ModelTest, LeavingABoxWithoutTwoDigitsRestoresItsByte)
         }();
         if (familyIndex >= 0) {
             const ByteFamily& f = byteFamilies()[familyIndex];
-            m_model->DisplayReply(f, QStringLiteral("00"));
+            m_model->Display_Px(f, QStringLiteral("00"));
             if (*c.held)
-                m_model->DisplayReply(f, QString::fromLatin1(c.held));
+                m_model->Display_Px(f, QString::fromLatin1(c.held));
             else
                 control.setText(QString()); // cleared window: the flags stay 00
         } else {
@@ -204,7 +205,7 @@ TEST_F(ModelTest, LeavingABoxWithoutTwoDigitsRestoresItsByte)
 
 TEST_F(ModelTest, ClickAfterClearWorksOnTheOldFlags)
 {
-    m_model->DisplayReply(family(Group::Direction, 1), QStringLiteral("3C"));
+    m_model->Display_Px(family(Group::Direction, 1), QStringLiteral("3C"));
     m_model->ClosePortClick(); // blanks captions and boxes, keeps the flags
     ASSERT_EQ(box(Group::Direction, 1).text(), QString());
     ASSERT_EQ(bit(Group::Direction, 1, 3).text(), QString());
@@ -217,7 +218,7 @@ TEST_F(ModelTest, ClickAfterClearWorksOnTheOldFlags)
 TEST_F(ModelTest, ChangeRuleRunsOnlyWhenTheTextReallyChanges)
 {
     Control& p2 = box(Group::Direction, 2);
-    m_model->DisplayReply(family(Group::Direction, 2), QStringLiteral("F0"));
+    m_model->Display_Px(family(Group::Direction, 2), QStringLiteral("F0"));
     int changes = 0;
     QObject::connect(&p2, &Control::textChanged, [&] { ++changes; });
     p2.setText(QStringLiteral("F0"));

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+using namespace telvora;
 using namespace telvora::setup;
 using namespace telvora::setup::testing;
 using telvora::HexStr2ToByte;

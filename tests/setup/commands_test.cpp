@@ -2,6 +2,7 @@
 
 #include "frame.h"
 
+using namespace telvora;
 using namespace telvora::setup;
 using namespace telvora::setup::testing;
 
@@ -23,20 +24,20 @@ std::vector<BuilderCase> builderCases()
         {"ReadStatus", [](SetupModel& m) { return m.ReadStatus(); }, "*01:0,00=00"},
         {"ReadIDCode", [](SetupModel& m) { return m.ReadIDCode(); }, "*02:0,00=00"},
         {"ReadBaudrate", [](SetupModel& m) { return m.ReadBaudrate(); }, "*03:0,00=00"},
-        {"Read_P0_Direction", [](SetupModel& m) { return m.ReadPortByte(dir(0)); }, "*04:0,00=00"},
-        {"Read_P4_Direction", [](SetupModel& m) { return m.ReadPortByte(dir(3)); }, "*07:0,00=00"},
-        {"Read_P5_Direction", [](SetupModel& m) { return m.ReadPortByte(dir(4)); }, "*08:0,00=00"},
-        {"Read_P0_Default", [](SetupModel& m) { return m.ReadPortByte(def(0)); }, "*09:0,00=00"},
-        {"Read_P2_Default", [](SetupModel& m) { return m.ReadPortByte(def(2)); }, "*11:0,00=00"},
-        {"Read_P5_Default", [](SetupModel& m) { return m.ReadPortByte(def(4)); }, "*13:0,00=00"},
+        {"Read_P0_Direction", [](SetupModel& m) { return m.Read_Px(dir(0)); }, "*04:0,00=00"},
+        {"Read_P4_Direction", [](SetupModel& m) { return m.Read_Px(dir(3)); }, "*07:0,00=00"},
+        {"Read_P5_Direction", [](SetupModel& m) { return m.Read_Px(dir(4)); }, "*08:0,00=00"},
+        {"Read_P0_Default", [](SetupModel& m) { return m.Read_Px(def(0)); }, "*09:0,00=00"},
+        {"Read_P2_Default", [](SetupModel& m) { return m.Read_Px(def(2)); }, "*11:0,00=00"},
+        {"Read_P5_Default", [](SetupModel& m) { return m.Read_Px(def(4)); }, "*13:0,00=00"},
         {"SaveIDCode 1A", [](SetupModel& m) { return m.SaveIDCode("1A"); }, "*02:1,1A=00"},
         {"SaveBaudrate 7", [](SetupModel& m) { return m.SaveBaudrate(7); }, "*03:1,07=00"},
         {"SaveBaudrate 3", [](SetupModel& m) { return m.SaveBaudrate(3); }, "*03:1,03=00"},
         {"SaveBaudrate 0", [](SetupModel& m) { return m.SaveBaudrate(0); }, "*03:1,00=00"},
-        {"Save_P0_Direction 3C", [](SetupModel& m) { return m.SavePortByte(dir(0), 0x3C); }, "*04:1,3C=00"},
-        {"Save_P2_Direction 240", [](SetupModel& m) { return m.SavePortByte(dir(2), 240); }, "*06:1,F0=00"},
-        {"Save_P1_Default 10", [](SetupModel& m) { return m.SavePortByte(def(1), 10); }, "*10:1,0A=00"},
-        {"Save_P5_Default 255", [](SetupModel& m) { return m.SavePortByte(def(4), 255); }, "*13:1,FF=00"},
+        {"Save_P0_Direction 3C", [](SetupModel& m) { return m.Save_Px(dir(0), 0x3C); }, "*04:1,3C=00"},
+        {"Save_P2_Direction 240", [](SetupModel& m) { return m.Save_Px(dir(2), 240); }, "*06:1,F0=00"},
+        {"Save_P1_Default 10", [](SetupModel& m) { return m.Save_Px(def(1), 10); }, "*10:1,0A=00"},
+        {"Save_P5_Default 255", [](SetupModel& m) { return m.Save_Px(def(4), 255); }, "*13:1,FF=00"},
     };
     return cases;
 }
@@ -64,7 +65,7 @@ TEST_F(ModelTest, EveryPortReadIsSentToItsRegisterInOrder)
 {
     ASSERT_TRUE(m_model->link().open(QStringLiteral("sim0"), 9600, nullptr));
     for (const ByteFamily& f : byteFamilies())
-        m_model->ReadPortByte(f);
+        m_model->Read_Px(f);
     QStringList expected;
     for (int reg = 4; reg <= 13; ++reg)
         expected << QStringLiteral("*%1:0,00=00\r\n").arg(reg, 2, 10, QLatin1Char('0'));
@@ -91,7 +92,7 @@ TEST_F(ModelTest, ReadBuildersPrepareTheWindowBeforeSending)
     EXPECT_EQ(m_model->ComboBaud().itemIndex(), -1);
 
     // "??" runs the change rule at once: the flags become 0, then the captions show "?".
-    m_model->ReadPortByte(family(Group::Direction, 1));
+    m_model->Read_Px(family(Group::Direction, 1));
     EXPECT_EQ(box(Group::Direction, 1).text(), QStringLiteral("00"));
     EXPECT_EQ(m_model->bits().pack(Group::Direction, 1), 0);
     EXPECT_EQ(captions(Group::Direction, 1), QStringList(8, QStringLiteral("?")));

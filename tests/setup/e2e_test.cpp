@@ -5,6 +5,7 @@
 #include "ptyserver.h"
 #include "systemserialport.h"
 
+using namespace telvora;
 using namespace telvora::setup;
 using namespace telvora::setup::testing;
 using telvora::HexStr2ToByte;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QTimer>
 
+using namespace telvora;
 using namespace telvora::setup;
 using namespace telvora::setup::testing;
 

@@ -3,7 +3,7 @@
 #include <QAccessible>
 #include <QPainter>
 
-namespace telvora::selftest {
+namespace telvora::widgets {
 
 QColor ledColour(LedColour colour, const QPalette& palette)
 {
@@ -62,4 +62,4 @@ void LedShape::paintEvent(QPaintEvent*)
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
-} // namespace telvora::selftest
+} // namespace telvora::widgets

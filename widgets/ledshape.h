@@ -1,11 +1,11 @@
 #pragma once
 
-#include "linepanel.h"
+#include "control.h"
 
 #include <QColor>
 #include <QWidget>
 
-namespace telvora::selftest {
+namespace telvora::widgets {
 
 /// The colour a LED state is painted in; Menu is the palette's neutral background.
 QColor ledColour(LedColour colour, const QPalette& palette);
@@ -28,4 +28,4 @@ private:
     LedColour m_colour = LedColour::Black;
 };
 
-} // namespace telvora::selftest
+} // namespace telvora::widgets
