@@ -14,6 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace telvora;
@@ -44,7 +45,7 @@ protected:
         ASSERT_TRUE(m_server->start(&error)) << qPrintable(error);
         m_log.open(QIODevice::ReadWrite);
         m_server->setLog(&m_log);
-        m_form = std::make_unique<TMainForm>(std::make_unique<SystemSerialPort>(), kE2e);
+        m_form = makeForm();
         m_form->monitor().setErrorBox([this](const QString& text) { m_errors << text; });
         m_form->monitor().setPortDiscovery([this](QStringList& list) {
             if (m_server && !list.contains(m_server->slavePath()))
@@ -57,6 +58,11 @@ protected:
     {
         m_form.reset();
         m_server.reset();
+    }
+
+    virtual std::unique_ptr<TMainForm> makeForm()
+    {
+        return std::make_unique<TMainForm>(std::make_unique<SystemSerialPort>(), kE2e);
     }
 
     template <typename T = QWidget> T* find(const QString& name)
@@ -186,4 +192,49 @@ TEST_F(EndToEnd, FarEndGoneShowsOneErrorAndOpenWorksOnceItIsBack)
     open();
     EXPECT_TRUE(find(QStringLiteral("SetAllOutput"))->isEnabled()) << qPrintable(m_errors.join('\n'));
     EXPECT_EQ(m_errors.size(), 1);
+}
+
+// The window as the program builds it, with its own intervals.
+class EndToEndAsBuilt : public EndToEnd {
+protected:
+    std::unique_ptr<TMainForm> makeForm() override
+    {
+        return std::make_unique<TMainForm>(std::make_unique<SystemSerialPort>());
+    }
+};
+
+TEST_F(EndToEndAsBuilt, PollsEveryQuarterSecondAndWaitsTwoAndAHalfSeconds)
+{
+    const MonitorIntervals& intervals = m_form->monitor().intervals();
+    EXPECT_EQ(intervals.pollMs, 250);
+    EXPECT_EQ(intervals.commandMs, 2500);
+    EXPECT_EQ(intervals.scanMs, 2500);
+
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> polls;
+    QObject::connect(m_server.get(), &PtyServer::frameReceived, m_form.get(), [&](const QByteArray& frame) {
+        if (frame.startsWith("*01:2,99=00"))
+            polls.push_back(clock.elapsed());
+    });
+    open();
+    ASSERT_TRUE(find(QStringLiteral("SetAllOutput"))->isEnabled()) << qPrintable(m_errors.join('\n'));
+    ASSERT_TRUE(waitFor([&] { return polls.size() >= 9; }, 6000)) << polls.size() << " polls";
+    std::vector<qint64> gaps;
+    for (size_t i = 1; i < polls.size(); ++i)
+        gaps.push_back(polls[i] - polls[i - 1]);
+    std::sort(gaps.begin(), gaps.end());
+    const qint64 median = gaps[gaps.size() / 2];
+    // The pty answers in well under a millisecond, so the tick alone sets the pace.
+    EXPECT_GE(median, 240);
+    EXPECT_LE(median, 285);
+
+    // A silent module: the command wait ends after its interval, not before.
+    m_server->faults().silent = true;
+    clock.restart();
+    click(QStringLiteral("SetAllOutput"));
+    const qint64 waited = clock.elapsed();
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("StatusDisplay"))->text(), QStringLiteral("Time-Out"));
+    EXPECT_GE(waited, 2500);
+    EXPECT_LT(waited, 2500 + 1500);
 }

@@ -127,6 +127,10 @@ const LevelCase kLevelCases[] = {
     {"signed single-line level is read as its number", Decoder::Output, "+7", "+0", true,
      "kkkkkkrk kkkkkkkk kkkkkkkk kkkkkkkk kkkkkkkk", "01010111 01010101 01010101 01010101 01010101"},
     {"a lone sign is not a number", Decoder::Input, "-", "00", false, kBaseColours, kBaseLows},
+    {"a ten-digit single-line level is still a number", Decoder::Output, "07", "0000000000", true,
+     "kkkkkkrk kkkkkkkk kkkkkkkk kkkkkkkk kkkkkkkk", "01010111 01010101 01010101 01010101 01010101"},
+    {"a level too long for an int is a number, and not 0 or 1", Decoder::Input, "08", "99999999999", true,
+     kBaseColours, kBaseLows},
 };
 
 class LevelDecoders : public ::testing::TestWithParam<LevelCase> {};

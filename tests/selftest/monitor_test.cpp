@@ -649,6 +649,7 @@ TEST(MonitorDispatch, RepliesRouteByCodeAndLength)
         {"*01:EA,00=00", true, "before", false},
         {"*01:E2,x9=00", true, "before", false},
         {"*01:E2,-1=00", true, "before", true}, // a number that names no line: the poll is answered
+        {"*01:E2,01=0000000000", true, "before", true}, // a long level field still answers the poll
     };
     for (const Case& c : cases) {
         Monitor monitor(std::make_unique<FakeSerialPort>(), kShort);

@@ -249,3 +249,20 @@ TEST_F(FakeWindowTest, ADeviceLostWhileTypingInABoxLeavesTheWindowCleared)
         EXPECT_EQ(widget<QLineEdit>("IDDisplay")->text(), QString());
     }
 }
+
+TEST(SetupWindowAsBuilt, WaitsFiveSecondsForAReplyAndTalksAt9600)
+{
+    auto port = std::make_unique<telvora::testing::FakeSerialPort>();
+    telvora::testing::FakeSerialPort& fake = *port;
+    TMainForm form(std::move(port));
+    form.setMessageBox([](SetupModel::Message, const QString&) {});
+    EXPECT_EQ(form.model().wait().interval(), 5000);
+    form.model().setPortDiscovery([](QStringList& list) { list = {QStringLiteral("sim0")}; });
+    form.model().ComboPortDropDown();
+    form.model().ComboPortChange(0);
+    // Shut down first so the BIOS read returns at once instead of waiting its five seconds.
+    form.model().shutDown();
+    form.model().OpenPortClick();
+    EXPECT_EQ(fake.baudRate(), 9600);
+    EXPECT_EQ(fake.frames(), QStringList{QStringLiteral("*00:0,00=00\r\n")});
+}
