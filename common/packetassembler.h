@@ -20,7 +20,7 @@ public:
 
     void feed(const QByteArray& bytes, const Dispatch& dispatch);
 
-    /// The text gathered since the last "*" (the program's PacketBuffer).
+    /// The text gathered since the last "*": PacketBuffer.
     const QString& buffer() const { return m_buffer; }
 
 private:
