@@ -88,8 +88,9 @@ TEST(Controller, ControlLinesChangeTheirSettingAndBadOnesChangeNothing)
             EXPECT_FALSE(r.text.isEmpty()) << c.line;
             EXPECT_EQ(controller.statusText(), before) << c.line;
         }
-        if (c.holds)
+        if (c.holds) {
             EXPECT_TRUE(c.holds(module, server)) << c.line;
+        }
     }
 }
 
