@@ -1,6 +1,7 @@
 #include "fakeserialport.h"
 #include "monitor.h"
 #include "tinymodule.h"
+#include "waitfor.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -13,6 +14,7 @@ using namespace telvora;
 using namespace telvora::selftest;
 using telvora::selftest::testing::TinyModule;
 using telvora::testing::FakeSerialPort;
+using telvora::testing::waitFor;
 
 namespace {
 
@@ -32,16 +34,6 @@ QStringList withoutPolls(const QStringList& frames)
 int count(const QStringList& frames, const QString& frame)
 {
     return static_cast<int>(std::count(frames.begin(), frames.end(), frame));
-}
-
-// Runs the event loop until `done` holds or `ms` pass.
-bool waitFor(const std::function<bool()>& done, int ms = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QTest::qWait(5);
-    return done();
 }
 
 class MonitorTest : public ::testing::Test {
