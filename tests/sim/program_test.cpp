@@ -6,7 +6,6 @@
 #include "systemserialport.h"
 #include "virtualport.h"
 
-#include "qtprint.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
