@@ -277,8 +277,9 @@ Controller::Result Controller::execute(const QString& line)
             return usage("split N[:GAPMS] (N 0-64, 0 = off)");
         f.splitPieces = *pieces;
         f.splitGapMs = *gap;
-        return ok(*pieces > 1 ? QStringLiteral("split into %1 pieces, %2 ms apart").arg(*pieces).arg(*gap)
-                              : QStringLiteral("split off"));
+        return ok(f.splitPieces > 1
+                      ? QStringLiteral("split into %1 pieces, %2 ms apart").arg(f.splitPieces).arg(f.splitGapMs)
+                      : QStringLiteral("split off"));
     }
     if (cmd == QLatin1String("pace")) {
         if (argc != 1)

@@ -1,6 +1,7 @@
 // CPU cost of the device link's waits: one reply wait that runs into its 2500 ms
 // time-out, and 10 s of commands answered on a pseudo-terminal four times a second.
 // Only the GUI thread's CPU time is counted; the answering module runs on a thread of its own.
+#include "cputime.h"
 #include "devicelink.h"
 #include "frame.h"
 #include "pseudoterminal.h"
@@ -13,19 +14,13 @@
 
 #include <atomic>
 #include <cstdio>
-#include <ctime>
 #include <thread>
 
 using namespace telvora;
 
-namespace {
+using telvora::testing::threadCpuSeconds;
 
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
+namespace {
 
 struct Figure {
     double wallSeconds;

@@ -1,6 +1,7 @@
 // Monitor benchmarks against the simulator program (a separate process on a pseudo-terminal):
 // CPU share while polling, the poll period from the simulator's frame log, the open sequence's
 // time against the line time of its frames at 9600 bit/s with wire pacing, and peak memory.
+#include "cputime.h"
 #include "mainform.h"
 #include "monitor.h"
 #include "systemserialport.h"
@@ -18,21 +19,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <sys/resource.h>
 #include <vector>
 
 using namespace telvora;
 using namespace telvora::selftest;
 
-namespace {
+using telvora::testing::processCpuSeconds;
 
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
-}
+namespace {
 
 double wallSeconds()
 {

@@ -2,6 +2,7 @@
 // 9600 bit/s, as a ratio to the pure line time of their frames, and the CPU the program
 // used meanwhile. The module runs on a thread of its own, so the GUI thread's CPU time is
 // the setup program's alone.
+#include "cputime.h"
 #include "module.h"
 #include "ptyserver.h"
 #include "setupmodel.h"
@@ -14,22 +15,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <vector>
 
 using namespace telvora;
+
+using telvora::testing::threadCpuSeconds;
 
 namespace {
 
 constexpr qint32 kBaud = 9600;
 constexpr int kRuns = 5;
-
-double threadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
 
 // 10 bits per character: commands of 13 bytes, replies of 13 or 30 characters plus CR LF.
 double lineSeconds(int commands, int registerReplies, int biosReplies)

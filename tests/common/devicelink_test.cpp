@@ -6,33 +6,6 @@
 using namespace telvora;
 using telvora::testing::FakeSerialPort;
 
-namespace {
-
-// A port whose n-th write fails, to see that sending stops right there.
-class FailingPort final : public SerialPort {
-public:
-    explicit FailingPort(int failAt) : m_failAt(failAt) {}
-    bool open(const QString&, qint32, QString*) override { return true; }
-    void close() override {}
-    bool isOpen() const override { return true; }
-    bool write(const QByteArray& data, QString* error) override
-    {
-        if (int(writes.size()) == m_failAt) {
-            *error = QStringLiteral("WriteFile function failed");
-            return false;
-        }
-        writes << data;
-        return true;
-    }
-    QByteArray read(qint64) override { return {}; }
-    QByteArrayList writes;
-
-private:
-    int m_failAt;
-};
-
-} // namespace
-
 TEST(DeviceLink, SendFrameWritesOneByteAtATimeAndStopsAtAFailedWrite)
 {
     auto fake = std::make_unique<FakeSerialPort>();
@@ -46,12 +19,12 @@ TEST(DeviceLink, SendFrameWritesOneByteAtATimeAndStopsAtAFailedWrite)
         EXPECT_EQ(w.size(), 1);
     EXPECT_EQ(port.writes().join(), QByteArray("*01:0,00=00\r\n"));
 
-    auto failing = std::make_unique<FailingPort>(4);
-    FailingPort& bad = *failing;
-    DeviceLink broken(std::move(failing));
-    EXPECT_FALSE(broken.SendFrame(QStringLiteral("*01:0,00=00\r\n"), &error));
+    port.clearWrites();
+    port.failWritesFrom(5, QStringLiteral("WriteFile function failed"));
+    EXPECT_FALSE(link.SendFrame(QStringLiteral("*01:0,00=00\r\n"), &error));
     EXPECT_EQ(error, QStringLiteral("WriteFile function failed"));
-    EXPECT_EQ(bad.writes.join(), QByteArray("*01:")); // nothing after the failed byte
+    EXPECT_EQ(port.writes().join(), QByteArray("*01:"));
+    EXPECT_EQ(port.failedWrites(), 1) << "nothing is tried after the failed byte";
 }
 
 TEST(DeviceLink, ReceiveEventsAssembleRepliesAndTheBufferOutlivesAReopen)

@@ -3,27 +3,17 @@
 #include "portnames.h"
 #include "pseudoterminal.h"
 #include "systemserialport.h"
+#include "waitfor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
 using namespace telvora;
 
-namespace {
-
-// Runs the event loop until `stop` holds or the time is up.
-bool spinUntil(const std::function<bool()>& stop, int timeoutMs = 2000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!stop() && clock.elapsed() < timeoutMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return stop();
-}
-
-} // namespace
+using telvora::testing::waitFor;
 
 TEST(SystemSerialPortOnPty, FrameGoesOutByteWiseAndAReplyInTwoPiecesArrivesOnce)
 {
@@ -49,10 +39,10 @@ TEST(SystemSerialPortOnPty, FrameGoesOutByteWiseAndAReplyInTwoPiecesArrivesOnce)
     EXPECT_EQ(atMaster, frame.toLatin1());
 
     ASSERT_TRUE(pty.write("*01:E1,0"));
-    spinUntil([] { return false; }, 50);
+    QTest::qWait(50);
     ASSERT_TRUE(pty.write("0=00\r\n"));
-    EXPECT_TRUE(spinUntil([&] { return !dispatched.isEmpty(); }));
-    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(waitFor([&] { return !dispatched.isEmpty(); }));
+    QTest::qWait(50);
     EXPECT_EQ(dispatched, QStringList({"*01:E1,00=00"}));
     EXPECT_TRUE(onGuiThread);
 }
@@ -98,8 +88,8 @@ TEST(SystemSerialPortOnPty, VanishedFarEndClosesThePortOnce)
     });
     const QString device = ports::devicePath(pty->slavePath());
     pty.reset();
-    EXPECT_TRUE(spinUntil([&] { return lostCount > 0; }, 1000));
-    spinUntil([] { return false; }, 100); // a storm of read errors would show up here
+    EXPECT_TRUE(waitFor([&] { return lostCount > 0; }, 1000));
+    QTest::qWait(100); // a storm of read errors would show up here
     EXPECT_EQ(lostCount, 1);
     EXPECT_EQ(lostText, device + " was unplugged or its other end went away");
     EXPECT_FALSE(port.isOpen());

@@ -5,36 +5,27 @@
 #include "windowparts.h"
 #include "ptyserver.h"
 #include "systemserialport.h"
+#include "waitfor.h"
 
 #include <QBuffer>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 
 using namespace telvora;
 using namespace telvora::selftest;
 using telvora::widgets::LedShape;
 using telvora::sim::Module;
 using telvora::sim::PtyServer;
+using telvora::testing::waitFor;
 
 namespace {
 
 constexpr MonitorIntervals kE2e{50, 1500, 1500};
-
-bool waitFor(const std::function<bool()>& done, int ms = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QTest::qWait(10);
-    return done();
-}
 
 class EndToEnd : public ::testing::Test {
 protected:

@@ -1,3 +1,4 @@
+#include "casename.h"
 #include "linepanel.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +134,12 @@ const LevelCase kLevelCases[] = {
      kBaseColours, kBaseLows},
 };
 
+// The row as failures and test listings show it, instead of its bytes.
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << (c.decoder == Decoder::Input ? "input " : "output ") << c.parameter << '=' << c.value;
+}
+
 class LevelDecoders : public ::testing::TestWithParam<LevelCase> {};
 
 } // namespace
@@ -153,12 +160,7 @@ TEST_P(LevelDecoders, ColourAndFlagsOfEveryLine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, LevelDecoders, ::testing::ValuesIn(kLevelCases),
-                         [](const ::testing::TestParamInfo<LevelCase>& info) {
-                             std::string name;
-                             for (const char* ch = info.param.name; *ch; ++ch)
-                                 name += std::isalnum(static_cast<unsigned char>(*ch)) ? *ch : '_';
-                             return name;
-                         });
+                         telvora::testing::CaseName());
 
 TEST(DirectionDecoder, EachPortByteSetsItsEightButtonsOnly)
 {

@@ -125,8 +125,9 @@ TEST_F(MainFormTest, ControlsCarryTheirNamesCaptionsAndAccessibleNames)
         else if (auto* l = qobject_cast<QLabel*>(w))
             caption = l->text();
         EXPECT_EQ(caption, QLatin1String(n.caption)) << n.name;
-        if (!qobject_cast<QLabel*>(w))
+        if (!qobject_cast<QLabel*>(w)) {
             EXPECT_EQ(w->accessibleName(), QLatin1String(n.caption)) << n.name;
+        }
     }
     const std::pair<const char*, const char*> boxes[] = {
         {"ComboPort", "Com Port"},
@@ -167,12 +168,15 @@ TEST_F(MainFormTest, NothingIsClippedOrOverlapping)
         EXPECT_TRUE(parent->rect().contains(w->geometry()))
             << qPrintable(w->objectName()) << " leaves " << qPrintable(parent->objectName());
         const QFontMetrics fm(w->font());
-        if (auto* l = qobject_cast<QLabel*>(w))
+        if (auto* l = qobject_cast<QLabel*>(w)) {
             EXPECT_LE(fm.horizontalAdvance(l->text()), l->width()) << qPrintable(l->objectName());
-        if (auto* b = qobject_cast<QPushButton*>(w))
+        }
+        if (auto* b = qobject_cast<QPushButton*>(w)) {
             EXPECT_LE(fm.horizontalAdvance(b->text()) + 4, b->width()) << qPrintable(b->objectName());
-        if (auto* g = qobject_cast<QGroupBox*>(w))
+        }
+        if (auto* g = qobject_cast<QGroupBox*>(w)) {
             EXPECT_LE(fm.horizontalAdvance(g->title()) + 16, g->width()) << qPrintable(g->objectName());
+        }
     }
     // Siblings with names never overlap.
     for (QWidget* a : widgets) {

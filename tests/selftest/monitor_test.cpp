@@ -1,6 +1,7 @@
 #include "fakeserialport.h"
 #include "monitor.h"
 #include "tinymodule.h"
+#include "waitfor.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -13,6 +14,7 @@ using namespace telvora;
 using namespace telvora::selftest;
 using telvora::selftest::testing::TinyModule;
 using telvora::testing::FakeSerialPort;
+using telvora::testing::waitFor;
 
 namespace {
 
@@ -40,16 +42,6 @@ void selectPort(Monitor& monitor, const QString& name)
     monitor.setPortDiscovery([name](QStringList& list) { list = QStringList{name}; });
     monitor.ComboPortDropDown();
     monitor.ComboPortChange(0);
-}
-
-// Runs the event loop until `done` holds or `ms` pass.
-bool waitFor(const std::function<bool()>& done, int ms = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QTest::qWait(5);
-    return done();
 }
 
 class MonitorTest : public ::testing::Test {

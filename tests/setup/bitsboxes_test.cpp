@@ -54,8 +54,9 @@ TEST_F(ModelTest, BitClickTogglesOneFlagAndShowsTheByte)
     m_model->BitClick(family(Group::Direction, 0), 0);
     EXPECT_EQ(box(Group::Direction, 0).text(), QStringLiteral("81"));
     for (const ByteFamily& f : byteFamilies()) {
-        if (f.index() != 0)
+        if (f.index() != 0) {
             EXPECT_EQ(m_model->bits().pack(f.group, f.port), 0) << f.boxName().toStdString();
+        }
     }
 
     m_model->BitClick(family(Group::Direction, 0), 7);

@@ -89,8 +89,9 @@ TEST_F(FakeWindowTest, ControlsCarryTheirNamesCaptionsAndAccessibleNames)
 TEST_F(FakeWindowTest, AtStartOnlyThePortListIsEnabled)
 {
     for (QWidget* w : m_form->findChildren<QWidget*>()) {
-        if (qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
+        if (qobject_cast<QPushButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
             EXPECT_EQ(w->isEnabled(), w->objectName() == QLatin1String("ComboPort")) << w->objectName().toStdString();
+        }
     }
 }
 
@@ -105,18 +106,22 @@ TEST_F(FakeWindowTest, NothingIsClippedAfterReadConfig)
         EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry())) << name;
         EXPECT_TRUE(client.contains(QRect(w->mapTo(m_form.get(), QPoint(0, 0)), w->size()))) << name;
         const QFontMetrics fm(w->font());
-        if (auto* label = qobject_cast<QLabel*>(w))
+        if (auto* label = qobject_cast<QLabel*>(w)) {
             EXPECT_LE(fm.horizontalAdvance(label->text()), label->width()) << name;
+        }
         if (auto* button = qobject_cast<QPushButton*>(w)) {
             for (const QString& text : {button->text(), QStringLiteral("OUT"), QStringLiteral("\"0\"")})
                 EXPECT_LE(fm.horizontalAdvance(text) + 6, button->width()) << name;
         }
-        if (auto* edit = qobject_cast<QLineEdit*>(w))
+        if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             EXPECT_LE(fm.horizontalAdvance(edit->text()) + 6, edit->width()) << name;
-        if (auto* group = qobject_cast<QGroupBox*>(w))
+        }
+        if (auto* group = qobject_cast<QGroupBox*>(w)) {
             EXPECT_LE(fm.horizontalAdvance(group->title()) + 10, group->width()) << name;
-        if (auto* combo = qobject_cast<QComboBox*>(w))
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
             EXPECT_LE(fm.horizontalAdvance(QStringLiteral("115200")) + 30, combo->width()) << name;
+        }
     }
     EXPECT_EQ(widget<QLineEdit>("BiosNameDisplay")->text(), QStringLiteral("TELVORA-IO40 "));
     EXPECT_EQ(widget<QComboBox>("ComboBaud")->currentText(), QStringLiteral("9600"));

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "fakeserialport.h"
-#include "qtprint.h"
 #include "registerresponder.h"
 #include "setupmodel.h"
 

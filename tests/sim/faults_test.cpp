@@ -2,8 +2,6 @@
 #include "frame.h"
 #include "packetassembler.h"
 
-#include "qtprint.h"
-
 #include <gtest/gtest.h>
 
 using namespace telvora;

@@ -1,7 +1,6 @@
 #include "frame.h"
 #include "module.h"
 
-#include "qtprint.h"
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 #include "replywait.h"
 #include "systemserialport.h"
 
-#include "qtprint.h"
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>

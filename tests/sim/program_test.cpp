@@ -6,7 +6,6 @@
 #include "systemserialport.h"
 #include "virtualport.h"
 
-#include "qtprint.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,8 +87,9 @@ TEST(Controller, ControlLinesChangeTheirSettingAndBadOnesChangeNothing)
             EXPECT_FALSE(r.text.isEmpty()) << c.line;
             EXPECT_EQ(controller.statusText(), before) << c.line;
         }
-        if (c.holds)
+        if (c.holds) {
             EXPECT_TRUE(c.holds(module, server)) << c.line;
+        }
     }
 }
 

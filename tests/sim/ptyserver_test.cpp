@@ -4,7 +4,6 @@
 #include "replywait.h"
 #include "systemserialport.h"
 
-#include "qtprint.h"
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QJsonDocument>

@@ -25,7 +25,13 @@ void FakeSerialPort::close()
 
 bool FakeSerialPort::write(const QByteArray& data, QString* error)
 {
-    if (!m_open || !m_writeError.isEmpty()) {
+    bool failing = !m_writeError.isEmpty();
+    if (failing && m_open && m_writesBeforeError > 0) {
+        --m_writesBeforeError;
+        failing = false;
+    }
+    if (!m_open || failing) {
+        ++m_failedWrites;
         if (error)
             *error = m_writeError.isEmpty() ? QStringLiteral("port closed") : m_writeError;
         return false;

@@ -36,12 +36,20 @@ public:
     /// Makes the next opens fail with this text; an empty text lets them succeed.
     void setOpenError(const QString& text) { m_openError = text; }
     /// Makes writes fail with this text; an empty text lets them succeed.
-    void setWriteError(const QString& text) { m_writeError = text; }
+    void setWriteError(const QString& text) { failWritesFrom(1, text); }
+    /// Counting the next write as 1, write `n` and every one after it fail with this text.
+    void failWritesFrom(int n, const QString& text)
+    {
+        m_writesBeforeError = n - 1;
+        m_writeError = text;
+    }
     /// The device vanishes: the port closes and `lost` is emitted.
     void unplug(const QString& text = QStringLiteral("device gone"));
 
     /// Every write call, in order (one byte each when frames are sent byte-wise).
     const QByteArrayList& writes() const { return m_writes; }
+    /// Write calls that failed, closed port included.
+    int failedWrites() const { return m_failedWrites; }
     /// The written bytes split into frames at LF.
     QStringList frames() const;
     void clearWrites();
@@ -57,6 +65,8 @@ private:
     int m_openCount = 0;
     QString m_openError;
     QString m_writeError;
+    int m_writesBeforeError = 0;
+    int m_failedWrites = 0;
     QByteArrayList m_writes;
     QByteArray m_pendingFrame;
     QByteArray m_rx;

@@ -1,3 +1,4 @@
+// The main of the window tests: an offscreen QApplication.
 #include <QApplication>
 #include <gtest/gtest.h>
 
