@@ -70,7 +70,7 @@ quint8 HexStr2ToByte(const QString& text)
     return static_cast<quint8>(high * 16 + low);
 }
 
-std::optional<int> DecimalField(const QString& field)
+std::optional<int> decimalField(const QString& field)
 {
     if (field.isEmpty())
         return std::nullopt;
@@ -86,13 +86,13 @@ std::optional<int> DecimalField(const QString& field)
     return n;
 }
 
-bool IsMonitorReply(const QString& text, const QString& expectedTarget)
+bool isMonitorReply(const QString& text, const QString& expectedTarget)
 {
     const ReplyFields f = SplitReplyFrame(text, kMonitorOpWidth);
     return f.signature == QLatin1String("*:E,=") && f.target == expectedTarget;
 }
 
-bool IsSetupReply(const QString& text)
+bool isSetupReply(const QString& text)
 {
     if (text.size() != 30 && text.size() != 13)
         return false;
@@ -100,7 +100,7 @@ bool IsSetupReply(const QString& text)
     if (f.signature != QLatin1String("*:E,=") || f.target != QLatin1String("??"))
         return false;
     if (text.size() == 30)
-        return f.parameter == QLatin1String("00") && DecimalField(f.operation) == 0;
+        return f.parameter == QLatin1String("00") && decimalField(f.operation) == 0;
     return true;
 }
 

@@ -39,13 +39,13 @@ quint8 HexStr2ToByte(const QString& text);
 
 /// A field read as a decimal number: only ASCII digits, at least one, any count of them.
 /// Values too large for an int read as INT_MAX. Anything else is "no number".
-std::optional<int> DecimalField(const QString& field);
+std::optional<int> decimalField(const QString& field);
 
 /// Monitor reply check: signature, then the expected address. Length is not looked at.
-bool IsMonitorReply(const QString& text, const QString& expectedTarget);
+bool isMonitorReply(const QString& text, const QString& expectedTarget);
 
 /// Setup reply check: length 30 or 13 first, then signature and "??"; a 30-character
 /// reply also needs parameter "00" and an operation field reading as 0.
-bool IsSetupReply(const QString& text);
+bool isSetupReply(const QString& text);
 
 } // namespace telvora

@@ -16,15 +16,15 @@ namespace {
 
 // A decimal field of a level reply; a sign belongs to the number, so "-1" names no line
 // rather than failing to read.
-std::optional<int> SignedDecimalField(const QString& field)
+std::optional<int> signedDecimalField(const QString& field)
 {
     if (field.startsWith(QLatin1Char('-')) || field.startsWith(QLatin1Char('+'))) {
-        const std::optional<int> n = DecimalField(field.mid(1));
+        const std::optional<int> n = decimalField(field.mid(1));
         if (n && field.at(0) == QLatin1Char('-'))
             return -*n;
         return n;
     }
-    return DecimalField(field);
+    return decimalField(field);
 }
 
 } // namespace
@@ -88,11 +88,11 @@ void LinePanel::applyPortByte(const LevelRule& rule, int portIndex, quint8 level
 
 bool LinePanel::displayLevels(const LevelRule& rule, const QString& parameter, const QString& value)
 {
-    const std::optional<int> p = SignedDecimalField(parameter);
+    const std::optional<int> p = signedDecimalField(parameter);
     if (!p)
         return false;
     if (*p >= 1 && *p <= kLineCount) {
-        const std::optional<int> v = SignedDecimalField(value);
+        const std::optional<int> v = signedDecimalField(value);
         if (!v)
             return false;
         if (*v == 0 || *v == 1)

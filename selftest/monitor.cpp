@@ -291,7 +291,7 @@ bool Monitor::Read_Px_Direction(int portIndex)
 
 void Monitor::AnalysisPacket(const QString& text)
 {
-    if (!IsMonitorReply(text, address()))
+    if (!isMonitorReply(text, address()))
         return;
     m_commandDone = 1;
     if (m_heartbeatIndex >= 1 && m_heartbeatIndex <= kHeartbeatCount)
@@ -306,7 +306,7 @@ void Monitor::AnalysisPacket(const QString& text)
     if (text.size() != kShortReply && text.size() != kAllLinesReply)
         return;
     // A non-decimal operation is dropped here, as are non-decimal level fields below.
-    const std::optional<int> code = DecimalField(fields.operation);
+    const std::optional<int> code = decimalField(fields.operation);
     if (!code)
         return;
     const QString& p = fields.parameter;

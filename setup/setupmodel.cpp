@@ -333,7 +333,7 @@ bool SetupModel::Save_Px(const ByteFamily& f, quint8 value)
 
 void SetupModel::AnalysisPacket(const QString& text)
 {
-    if (!IsSetupReply(text))
+    if (!isSetupReply(text))
         return;
     if (text.size() == module::biosReplyLength(kSetupOpWidth)) {
         const module::BiosFields bios = module::biosFields(text, kSetupOpWidth);
@@ -344,7 +344,7 @@ void SetupModel::AnalysisPacket(const QString& text)
         return;
     }
     const ReplyFields fields = SplitReplyFrame(text, kSetupOpWidth);
-    const std::optional<int> reg = DecimalField(fields.operation);
+    const std::optional<int> reg = decimalField(fields.operation);
     if (!reg || *reg < module::kRegStatus || *reg > module::kLastRegister)
         return;
     const QString& v = fields.value;
@@ -358,7 +358,7 @@ void SetupModel::AnalysisPacket(const QString& text)
         break;
     case module::kRegBaudRate: {
         // No index can come from a non-digit: such a reply is dropped.
-        const std::optional<int> index = DecimalField(v.mid(1, 1));
+        const std::optional<int> index = decimalField(v.mid(1, 1));
         if (!index)
             return;
         m_comboBaud->setItemIndex(*index < int(module::kBitRates.size()) ? *index : -1);

@@ -34,7 +34,7 @@ std::optional<bool> onOff(const QString& word)
 
 std::optional<int> number(const QString& word, int min, int max)
 {
-    const std::optional<int> n = DecimalField(word);
+    const std::optional<int> n = decimalField(word);
     if (!n || *n < min || *n > max)
         return std::nullopt;
     return n;

@@ -44,7 +44,7 @@ void Module::setMode(Mode mode)
 QString Module::addressOf(quint8 idCode)
 {
     const QString text = HexByteToStr2(idCode);
-    const std::optional<int> n = DecimalField(text);
+    const std::optional<int> n = decimalField(text);
     return n && *n >= 1 && *n <= 32 ? text : QString();
 }
 
@@ -122,7 +122,7 @@ QByteArray Module::handleFrame(const QByteArray& frame)
     }
     const QString text = QString::fromLatin1(bytes);
     const QString target = text.mid(1, 2);
-    const std::optional<int> op = DecimalField(text.mid(4, 1));
+    const std::optional<int> op = decimalField(text.mid(4, 1));
     const QString parameter = text.mid(6, 2);
     const QString value = text.mid(9, 2);
     if (!op)
@@ -132,7 +132,7 @@ QByteArray Module::handleFrame(const QByteArray& frame)
     if (m_mode == Mode::Run) {
         reply = runReply(target, *op, parameter, value);
     } else {
-        const std::optional<int> reg = DecimalField(target);
+        const std::optional<int> reg = decimalField(target);
         if (reg)
             reply = setupReply(*reg, *op, parameter);
     }
@@ -170,12 +170,12 @@ QString Module::runReply(const QString& target, int op, const QString& parameter
         return head + status();
     case module::kOpReadInput:
     case module::kOpReadOutput: {
-        const std::optional<int> p = DecimalField(parameter);
+        const std::optional<int> p = decimalField(parameter);
         const QString levels = p ? levelValue(*p) : QString();
         return levels.isEmpty() ? QString() : head + levels;
     }
     case module::kOpWriteOutput: {
-        const std::optional<int> p = DecimalField(parameter);
+        const std::optional<int> p = decimalField(parameter);
         if (!p || (value != QLatin1String("00") && value != QLatin1String("01")))
             return {};
         const bool high = value == QLatin1String("01");
@@ -215,7 +215,7 @@ QString Module::setupReply(int reg, int op, const QString& parameter)
             m_config.idCode = HexStr2ToByte(parameter);
             m_configChanged = true;
         } else if (reg == module::kRegBaudRate) {
-            const std::optional<int> index = DecimalField(parameter);
+            const std::optional<int> index = decimalField(parameter);
             if (!index || *index >= int(module::kBitRates.size()))
                 return {};
             m_config.baudIndex = quint8(*index);

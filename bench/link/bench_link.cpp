@@ -63,7 +63,7 @@ Figure answeredPolling(int* answered)
     DeviceLink link(std::make_unique<SystemSerialPort>());
     quint8 commandDone = 0;
     link.setDispatcher([&](const QString& t) {
-        if (IsMonitorReply(t, QStringLiteral("01")))
+        if (isMonitorReply(t, QStringLiteral("01")))
             commandDone = 1;
     });
     QString error;

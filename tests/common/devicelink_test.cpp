@@ -44,3 +44,19 @@ TEST(DeviceLink, ReceiveEventsAssembleRepliesAndTheBufferOutlivesAReopen)
     ASSERT_TRUE(link.open(QStringLiteral("sim0"), 9600, &error));
     EXPECT_EQ(link.PacketBuffer(), QStringLiteral("*01:E5,00=") + QChar(0xB0) + "1");
 }
+
+TEST(DeviceLink, ALostDeviceIsNamedByThePortLastOpened)
+{
+    auto fake = std::make_unique<FakeSerialPort>();
+    FakeSerialPort& port = *fake;
+    DeviceLink link(std::move(fake));
+    QStringList lost;
+    QObject::connect(&link, &DeviceLink::lost, [&](const QString& text) { lost << text; });
+    QString error;
+    ASSERT_TRUE(link.open(QStringLiteral("sim0"), 9600, &error));
+    link.close();
+    ASSERT_TRUE(link.open(QStringLiteral("ttyUSB1"), 9600, &error));
+    port.unplug(QStringLiteral("adapter removed"));
+    EXPECT_EQ(lost, QStringList{QStringLiteral("Connection to ttyUSB1 lost: adapter removed")});
+    EXPECT_FALSE(link.isOpen());
+}

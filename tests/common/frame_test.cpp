@@ -102,7 +102,7 @@ TEST(Frame, MonitorReplyCheck)
         {"*00:E1,00=00", "00", true},  // no address selected
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsMonitorReply(QLatin1String(c.text), QLatin1String(c.address)), c.accepted) << c.text;
+        EXPECT_EQ(isMonitorReply(QLatin1String(c.text), QLatin1String(c.address)), c.accepted) << c.text;
 }
 
 TEST(Frame, SetupReplyCheck)
@@ -126,20 +126,20 @@ TEST(Frame, SetupReplyCheck)
         {QStringLiteral("*??:EX0,00=") + "TELVORA IO-40 1.02a", false}, // and a number
     };
     for (const Case& c : cases)
-        EXPECT_EQ(IsSetupReply(c.text), c.accepted) << c.text.toStdString();
+        EXPECT_EQ(isSetupReply(c.text), c.accepted) << c.text.toStdString();
 }
 
 TEST(Frame, DecimalFieldYieldsNoNumberForAnythingButDigits)
 {
-    EXPECT_EQ(DecimalField(QStringLiteral("07")), 7);
-    EXPECT_EQ(DecimalField(QStringLiteral("99")), 99);
-    EXPECT_EQ(DecimalField(QStringLiteral("0")), 0);
+    EXPECT_EQ(decimalField(QStringLiteral("07")), 7);
+    EXPECT_EQ(decimalField(QStringLiteral("99")), 99);
+    EXPECT_EQ(decimalField(QStringLiteral("0")), 0);
     // Length does not matter: a long field is still a number, saturated where it would overflow.
-    EXPECT_EQ(DecimalField(QStringLiteral("0000000000")), 0);
-    EXPECT_EQ(DecimalField(QStringLiteral("000000000000000000001")), 1);
-    EXPECT_EQ(DecimalField(QStringLiteral("2147483647")), std::numeric_limits<int>::max());
-    EXPECT_EQ(DecimalField(QStringLiteral("2147483648")), std::numeric_limits<int>::max());
-    EXPECT_EQ(DecimalField(QStringLiteral("99999999999999999999")), std::numeric_limits<int>::max());
+    EXPECT_EQ(decimalField(QStringLiteral("0000000000")), 0);
+    EXPECT_EQ(decimalField(QStringLiteral("000000000000000000001")), 1);
+    EXPECT_EQ(decimalField(QStringLiteral("2147483647")), std::numeric_limits<int>::max());
+    EXPECT_EQ(decimalField(QStringLiteral("2147483648")), std::numeric_limits<int>::max());
+    EXPECT_EQ(decimalField(QStringLiteral("99999999999999999999")), std::numeric_limits<int>::max());
     for (const char* bad : {"", "X", "1X", " 1", "-1", "+1", "0x1", "１"})
-        EXPECT_FALSE(DecimalField(QString::fromUtf8(bad)).has_value()) << bad;
+        EXPECT_FALSE(decimalField(QString::fromUtf8(bad)).has_value()) << bad;
 }

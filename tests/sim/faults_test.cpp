@@ -150,8 +150,8 @@ TEST(ReplyShaper, WrongAddressIsNeverAcceptedByTheProgram)
         EXPECT_EQ(out, r.changed);
         const QString text = QString::fromLatin1(out.chopped(2));
         if (r.reply.startsWith("*??"))
-            EXPECT_FALSE(IsSetupReply(text));
+            EXPECT_FALSE(isSetupReply(text));
         else
-            EXPECT_FALSE(IsMonitorReply(text, QString::fromLatin1(r.reply.mid(1, 2))));
+            EXPECT_FALSE(isMonitorReply(text, QString::fromLatin1(r.reply.mid(1, 2))));
     }
 }

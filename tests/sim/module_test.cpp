@@ -37,9 +37,9 @@ void runCases(Mode mode, const std::vector<Case>& cases)
             continue;
         // Each reply must pass the check of the program that reads it.
         if (mode == Mode::Run)
-            EXPECT_TRUE(IsMonitorReply(c.reply, m.address())) << c.frame;
+            EXPECT_TRUE(isMonitorReply(c.reply, m.address())) << c.frame;
         else
-            EXPECT_TRUE(IsSetupReply(c.reply)) << c.frame;
+            EXPECT_TRUE(isSetupReply(c.reply)) << c.frame;
     }
 }
 
@@ -264,9 +264,9 @@ TEST(ModuleRobustness, RandomFramesGetNoAnswerOrAValidOne)
             ASSERT_TRUE(reply.endsWith("\r\n")) << frame.toHex().toStdString();
             const QString text = reply.chopped(2);
             if (mode == Mode::Run)
-                ASSERT_TRUE(IsMonitorReply(text, m.address())) << frame.toHex().toStdString();
+                ASSERT_TRUE(isMonitorReply(text, m.address())) << frame.toHex().toStdString();
             else
-                ASSERT_TRUE(IsSetupReply(text)) << frame.toHex().toStdString();
+                ASSERT_TRUE(isSetupReply(text)) << frame.toHex().toStdString();
         }
     }
 }

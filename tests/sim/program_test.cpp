@@ -176,7 +176,7 @@ TEST(StateFile, RegisterWritesOnTheLineSurviveARestart)
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
         DeviceLink link(std::make_unique<SystemSerialPort>());
         quint8 done = 0;
-        link.setDispatcher([&](const QString& text) { done = IsSetupReply(text) ? 1 : done; });
+        link.setDispatcher([&](const QString& text) { done = isSetupReply(text) ? 1 : done; });
         ASSERT_TRUE(link.open(server.slavePath(), 9600, &error)) << error.toStdString();
         WaitControl control;
         for (const char* frame : {"*02:1,07=00\r\n", "*06:1,0F=00\r\n"}) {

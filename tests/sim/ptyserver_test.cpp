@@ -32,7 +32,7 @@ protected:
         link.setDispatcher([this](const QString& text) {
             heard << text;
             const bool ok =
-                module.mode() == Mode::Run ? IsMonitorReply(text, module.address()) : IsSetupReply(text);
+                module.mode() == Mode::Run ? isMonitorReply(text, module.address()) : isSetupReply(text);
             if (ok) {
                 replies << text;
                 done = 1;
