@@ -130,10 +130,11 @@ QByteArray Module::handleFrame(const QByteArray& frame)
 
     QString reply;
     if (m_mode == Mode::Run) {
-        reply = runReply(target, *op, parameter, value);
+        if (!m_silentOperations.contains(*op))
+            reply = runReply(target, *op, parameter, value);
     } else {
         const std::optional<int> reg = decimalField(target);
-        if (reg)
+        if (reg && !m_silentOperations.contains(*reg))
             reply = setupReply(*reg, *op, parameter);
     }
     if (reply.isEmpty())

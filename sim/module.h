@@ -3,6 +3,7 @@
 #include "modulefacts.h"
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -46,6 +47,14 @@ public:
     quint8 lineLevels(int portIndex) const;
     QString status() const { return QStringLiteral("00"); }
 
+    /// Frames of these operations go unheard: no answer and no effect, as if lost on the line.
+    /// The operation of a frame is, in run mode, its monitor operation 0..9 (0 BIOS, 1 status,
+    /// 2 and 3 read levels, 4 write outputs, 5..9 port directions); in setup mode, the register
+    /// 0..13 it reads or writes. The set is kept across mode changes and power-on and is read
+    /// in the mode in force. Empty by default; lets a test lose the answers to one command.
+    void setSilentOperations(const QSet<int>& operations) { m_silentOperations = operations; }
+    const QSet<int>& silentOperations() const { return m_silentOperations; }
+
     /// One received command frame (terminator optional) -> reply bytes with CR LF, or
     /// empty when the module does not answer (malformed, not addressed to it, unknown).
     QByteArray handleFrame(const QByteArray& frame);
@@ -66,6 +75,7 @@ private:
     std::array<quint8, module::kPortCount> m_latch{0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     std::array<quint8, module::kPortCount> m_input{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // inputs idle high (pull-ups)
     bool m_configChanged = false;
+    QSet<int> m_silentOperations;
 };
 
 } // namespace telvora::sim

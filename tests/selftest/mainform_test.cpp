@@ -1,8 +1,9 @@
 #include "fakeserialport.h"
 #include "ledshape.h"
 #include "mainform.h"
+#include "moduleresponder.h"
+#include "testmodule.h"
 #include "windowparts.h"
-#include "tinymodule.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -17,8 +18,10 @@
 using namespace telvora;
 using namespace telvora::selftest;
 using telvora::widgets::LedShape;
-using telvora::selftest::testing::TinyModule;
+using telvora::selftest::testing::moveModule;
+using telvora::selftest::testing::prepareModule;
 using telvora::testing::FakeSerialPort;
+using telvora::testing::ModuleResponder;
 
 namespace {
 
@@ -35,9 +38,10 @@ class MainFormTest : public ::testing::Test {
 protected:
     MainFormTest()
     {
+        prepareModule(m_module);
         auto port = std::make_unique<FakeSerialPort>();
         m_port = port.get();
-        m_port->setResponder([this](const QByteArray& frame) { return m_module.answer(frame); });
+        m_port->setResponder([this](const QByteArray& frame) { return m_responder(frame); });
         m_form = std::make_unique<TMainForm>(std::move(port), kShort);
         m_form->monitor().setErrorBox([this](const QString& text) { m_errors << text; });
         m_form->monitor().setPortDiscovery([](QStringList& list) {
@@ -68,7 +72,8 @@ protected:
         QTest::mouseClick(open, Qt::LeftButton);
     }
 
-    TinyModule m_module;
+    sim::Module m_module;
+    ModuleResponder m_responder{m_module};
     FakeSerialPort* m_port = nullptr;
     std::unique_ptr<TMainForm> m_form;
     QStringList m_errors;
@@ -236,7 +241,7 @@ TEST_F(MainFormTest, OpenByClickThenSwitchAnOutputFromItsButton)
     pickPortAndRate();
     clickOpen();
     EXPECT_EQ(m_port->portName(), QStringLiteral("sim0"));
-    EXPECT_EQ(find<QLineEdit>(QStringLiteral("BiosNameDisplay"))->text(), TinyModule::biosName());
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("BiosNameDisplay"))->text(), sim::Module::biosName());
     EXPECT_EQ(find<QLineEdit>(QStringLiteral("StatusDisplay"))->text(), QStringLiteral("Ready"));
     EXPECT_FALSE(find(QStringLiteral("out01"))->isEnabled());
     EXPECT_TRUE(find(QStringLiteral("out09"))->isEnabled());
@@ -282,7 +287,7 @@ TEST_F(MainFormTest, AddressPickedInComboIdIsUsed)
 {
     pickPortAndRate();
     find<QComboBox>(QStringLiteral("ComboID"))->setCurrentIndex(4);
-    m_module.address = QStringLiteral("05");
+    moveModule(m_module, 0x05);
     clickOpen();
     ASSERT_FALSE(m_port->frames().isEmpty());
     EXPECT_EQ(m_port->frames().first(), QStringLiteral("*05:0,00=00\r\n"));

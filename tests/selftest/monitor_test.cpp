@@ -1,6 +1,7 @@
 #include "fakeserialport.h"
+#include "moduleresponder.h"
 #include "monitor.h"
-#include "tinymodule.h"
+#include "testmodule.h"
 #include "waitfor.h"
 
 #include <QElapsedTimer>
@@ -12,8 +13,10 @@
 
 using namespace telvora;
 using namespace telvora::selftest;
-using telvora::selftest::testing::TinyModule;
+using telvora::selftest::testing::moveModule;
+using telvora::selftest::testing::prepareModule;
 using telvora::testing::FakeSerialPort;
+using telvora::testing::ModuleResponder;
 using telvora::testing::waitFor;
 
 namespace {
@@ -48,12 +51,13 @@ class MonitorTest : public ::testing::Test {
 protected:
     explicit MonitorTest(MonitorIntervals intervals = kShort)
     {
+        prepareModule(m_module);
         auto port = std::make_unique<FakeSerialPort>();
         m_port = port.get();
         m_port->setResponder([this](const QByteArray& frame) {
             if (m_onFrame)
                 m_onFrame(QString::fromLatin1(frame));
-            return m_module.answer(frame);
+            return m_responder(frame);
         });
         m_monitor = std::make_unique<Monitor>(std::move(port), intervals);
         m_monitor->setErrorBox([this](const QString& text) { m_errors << text; });
@@ -79,7 +83,8 @@ protected:
         return n;
     }
 
-    TinyModule m_module;
+    sim::Module m_module;
+    ModuleResponder m_responder{m_module};
     FakeSerialPort* m_port = nullptr;
     std::unique_ptr<Monitor> m_monitor;
     QStringList m_errors;
@@ -99,8 +104,8 @@ TEST_F(MonitorTest, OpenAgainstAnAnsweringModuleRunsTheWholeSequence)
     for (const QByteArray& w : m_port->writes())
         ASSERT_EQ(w.size(), 1);
 
-    EXPECT_EQ(form().BiosNameDisplay().text(), TinyModule::biosName());
-    EXPECT_EQ(form().BiosVersionDisplay().text(), TinyModule::biosVersion());
+    EXPECT_EQ(form().BiosNameDisplay().text(), sim::Module::biosName());
+    EXPECT_EQ(form().BiosVersionDisplay().text(), sim::Module::biosVersion());
     EXPECT_EQ(form().StatusDisplay().text(), QStringLiteral("Ready"));
 
     // Buttons of input lines disabled: P0 81, P1 00, P2 F0, P4 FF, P5 FF.
@@ -134,7 +139,7 @@ TEST_F(MonitorTest, OpenAgainstAnAnsweringModuleRunsTheWholeSequence)
 
 TEST_F(MonitorTest, SilentLineSendsOneFrameAndShowsTheTimeOut)
 {
-    m_module.silent = true;
+    m_responder.silent = true;
     QElapsedTimer clock;
     clock.start();
     m_monitor->OpenPortClick();
@@ -155,7 +160,7 @@ TEST_F(MonitorTest, SilentLineSendsOneFrameAndShowsTheTimeOut)
 TEST_F(MonitorTest, BiosAnsweredButStatusNotKeepsPollingWithAllButtonsEnabled)
 {
     // Silent after the BIOS reply: an answered poll would end the status wait as well.
-    m_module.silentOperations = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    m_module.setSilentOperations({1, 2, 3, 4, 5, 6, 7, 8, 9});
     m_monitor->OpenPortClick();
     EXPECT_EQ(withoutPolls(m_port->frames()), QStringList({"*01:0,00=00\r\n", "*01:1,00=00\r\n"}));
     EXPECT_EQ(form().StatusDisplay().text(), QStringLiteral("Time-Out"));
@@ -216,7 +221,7 @@ TEST_F(MonitorTest, OutputButtonTogglesAgainstTheLastReportedLevel)
     EXPECT_EQ(sent[0].outputLow, 1) << "inverted before the command goes out";
     EXPECT_EQ(sent[0].led, LedColour::Menu) << "the LED waits for the reply";
     EXPECT_EQ(form().led(9).colour(), LedColour::Red);
-    EXPECT_EQ(m_module.latch[1] & 0x01, 0);
+    EXPECT_EQ(m_module.outputLatch(1) & 0x01, 0);
     EXPECT_TRUE(m_monitor->pollRunning()) << "the reply restarts the poll";
 
     m_monitor->outClick(9);
@@ -233,7 +238,7 @@ TEST_F(MonitorTest, OutputButtonTogglesAgainstTheLastReportedLevel)
 TEST_F(MonitorTest, LostRepliesToAToggleSendOppositeCommandsAndStopThePoll)
 {
     openComplete();
-    m_module.silentOperations = {4};
+    m_module.setSilentOperations({4});
     m_monitor->outClick(9);
     m_monitor->outClick(9);
     const QStringList frames = withoutPolls(m_port->frames());
@@ -308,7 +313,7 @@ TEST_F(MonitorTest, CloseResetsTheWindowAndReopenTalksToAnotherAddress)
     EXPECT_EQ(m_port->writes().size(), writes) << "nothing is sent after Close";
 
     m_monitor->ComboIDChange(4);
-    m_module.address = QStringLiteral("05");
+    moveModule(m_module, 0x05);
     m_port->clearWrites();
     openComplete();
     const QStringList frames = withoutPolls(m_port->frames());
@@ -321,7 +326,7 @@ TEST_F(MonitorTest, HeartbeatIndexGoesOnAcrossCloseAndOpen)
 {
     MonitorIntervals noTicks{600000, 300, 300};
     auto port = std::make_unique<FakeSerialPort>();
-    port->setResponder([this](const QByteArray& f) { return m_module.answer(f); });
+    port->setResponder([this](const QByteArray& f) { return m_responder(f); });
     Monitor monitor(std::move(port), noTicks);
     monitor.FormCreate();
     selectPort(monitor, QStringLiteral("sim0"));
@@ -455,7 +460,7 @@ TEST_F(MonitorTest, LostPortShowsOneErrorStopsSendingAndCanBeReopened)
 
 TEST_F(MonitorTest, LosingThePortDuringTheOpenSequenceEndsIt)
 {
-    m_module.silentOperations = {2, 5};
+    m_module.setSilentOperations({2, 5});
     QTimer::singleShot(50, m_port, [this] { m_port->unplug(QStringLiteral("gone")); });
     QElapsedTimer clock;
     clock.start();
@@ -468,7 +473,7 @@ TEST_F(MonitorTest, LosingThePortDuringTheOpenSequenceEndsIt)
 
 TEST_F(MonitorTest, RepliesWithNonDecimalFieldsAreDroppedAndReceptionGoesOn)
 {
-    m_module.silent = true;
+    m_responder.silent = true;
     m_monitor->OpenPortClick(); // the wait times out, the port stays open
     form().StatusDisplay().setText(QString());
     m_port->feed("*01:E2,x9=00\r*01:E4,09=0A\r*01:EZ,00=00\r*01:E1,00=01\r\n");
@@ -496,10 +501,10 @@ TEST_F(MonitorTest, CloseDuringAWaitEndsIt)
 TEST_F(MonitorTest, ShutDownEndsAPendingPollAndEveryLaterWait)
 {
     MonitorIntervals slow{20, 60000, 60000};
-    m_module.silentOperations = {2};
+    m_module.setSilentOperations({2});
     auto port = std::make_unique<FakeSerialPort>();
     FakeSerialPort* raw = port.get();
-    raw->setResponder([this](const QByteArray& f) { return m_module.answer(f); });
+    raw->setResponder([this](const QByteArray& f) { return m_responder(f); });
     Monitor monitor(std::move(port), slow);
     monitor.FormCreate();
     selectPort(monitor, QStringLiteral("sim0"));
@@ -519,7 +524,7 @@ TEST_F(MonitorTest, ShutDownEndsAPendingPollAndEveryLaterWait)
 TEST_F(MonitorTest, PollsNeverNestWhileTheModuleIsSilent)
 {
     openComplete();
-    m_module.silentOperations = {2};
+    m_module.setSilentOperations({2});
     // An output press answered inside a pending poll restarts the poll timer there, so
     // its ticks fall due while that poll still waits for its reply.
     bool pressed = false;
@@ -552,7 +557,7 @@ TEST_F(MonitorTest, PollKeepsPaceWithASlowModuleWithoutNesting)
     int outstanding = 0;
     int maxOutstanding = 0;
     m_port->setResponder([&](const QByteArray& frame) {
-        QByteArray reply = m_module.answer(frame);
+        QByteArray reply = m_responder(frame);
         if (frame.mid(4, 1) != "2")
             return reply;
         maxOutstanding = std::max(maxOutstanding, ++outstanding);
@@ -593,7 +598,7 @@ TEST_F(MonitorTest, AnOverduePollGoesOutAsSoonAsItsPredecessorIsAnswered)
                 ++polls;
                 now += c.roundTripMs;
             }
-            return m_module.answer(frame);
+            return m_responder(frame);
         });
         Monitor monitor(std::move(port), MonitorIntervals{1000, 300, 300});
         monitor.setClock([&] { return now; });

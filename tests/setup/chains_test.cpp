@@ -45,8 +45,8 @@ TEST_F(ModelTest, OpenWithAnAnsweringModuleConnectsAt9600)
     connectModule();
     EXPECT_EQ(m_port->portName(), QStringLiteral("sim0"));
     EXPECT_EQ(m_port->baudRate(), 9600);
-    EXPECT_EQ(m_model->BiosNameDisplay().text(), QStringLiteral("TELVORA-IO40 "));
-    EXPECT_EQ(m_model->BIOSVersionDisplay().text(), QStringLiteral("V1.02"));
+    EXPECT_EQ(m_model->BiosNameDisplay().text(), sim::Module::biosName());
+    EXPECT_EQ(m_model->BIOSVersionDisplay().text(), sim::Module::biosVersion());
     for (const char* name : {"ClosePort", "ReadConfig", "SaveConfig", "SaveToDefault", "IDDisplay", "ComboBaud",
                              "P0_DIR", "P5_DEF", "DIR00", "DEF57"})
         EXPECT_TRUE(m_model->find(name)->enabled()) << name;
@@ -69,7 +69,7 @@ TEST_F(ModelTest, OpenWithoutAnswerLeavesOnlyCloseAndALateReplyEnablesNothing)
     for (const char* name : {"ComboPort", "OpenPort", "ReadConfig", "SaveConfig", "IDDisplay", "P0_DIR", "DIR00"})
         EXPECT_FALSE(m_model->find(name)->enabled()) << name;
 
-    m_port->feed("*??:E00,00=TELVORA-IO40  V1.02\r\n");
+    m_port->feed(m_module.handleFrame("*00:0,00=00\r\n")); // the BIOS reply, too late
     EXPECT_EQ(m_model->StatusConnect().text(), QStringLiteral("Connect OK"));
     EXPECT_FALSE(m_model->ReadConfig().enabled());
     EXPECT_FALSE(m_model->find("DIR00")->enabled());
@@ -118,7 +118,7 @@ TEST_F(ModelTest, ReadConfigReadsAllFourteenRegistersIntoTheWindow)
     m_model->ReadConfigClick();
     EXPECT_EQ(sent(), readSequenceFrames());
     EXPECT_EQ(m_model->StatusConnect().text(), QStringLiteral("Connect OK"));
-    EXPECT_EQ(m_model->BiosNameDisplay().text(), QStringLiteral("TELVORA-IO40 "));
+    EXPECT_EQ(m_model->BiosNameDisplay().text(), sim::Module::biosName());
     EXPECT_EQ(m_model->StatusDisplay().text(), QStringLiteral("Ready"));
     EXPECT_EQ(m_model->IDDisplay().text(), QStringLiteral("1A"));
     EXPECT_EQ(m_model->ComboBaud().itemText(), QStringLiteral("9600"));
@@ -138,8 +138,7 @@ TEST_F(ModelTest, ReadConfigStoppingAfterTheIdCodeShowsWhatWasRead)
     connectModule();
     m_model->ReadConfigClick();
     m_port->clearWrites();
-    m_module.answerLimit = 3;
-    m_module.answered = 0;
+    m_responder.answerOnly(3);
 
     m_model->ReadConfigClick();
     EXPECT_EQ(sent(), readSequenceFrames().mid(0, 4));
@@ -160,7 +159,7 @@ TEST_F(ModelTest, ReadConfigStoppingAfterTheIdCodeShowsWhatWasRead)
 TEST_F(ModelTest, ReadConfigStoppingAtAPortByteShowsItsPlaceholder)
 {
     connectModule();
-    m_module.answerLimit = 6; // up to P1 direction; P2 direction gets no answer
+    m_responder.answerOnly(6); // up to P1 direction; P2 direction gets no answer
     m_model->ReadConfigClick();
     EXPECT_EQ(sent().size(), 7);
     EXPECT_EQ(box(Group::Direction, 1).text(), QStringLiteral("00"));
@@ -204,7 +203,7 @@ TEST_F(ModelTest, SaveConfigWritesEditedValuesAndABitClickedDuringTheChain)
     m_port->setResponder([this](const QByteArray& frame) {
         if (frame.startsWith("*02:1"))
             QTimer::singleShot(0, m_model.get(), [this] { m_model->BitClick(family(Group::Direction, 2), 3); });
-        return m_module(frame);
+        return m_responder(frame);
     });
     m_port->clearWrites();
 
@@ -215,10 +214,11 @@ TEST_F(ModelTest, SaveConfigWritesEditedValuesAndABitClickedDuringTheChain)
     EXPECT_EQ(frames[1], QStringLiteral("*03:1,07=00"));
     EXPECT_EQ(frames[4], QStringLiteral("*06:1,F8=00"));
     EXPECT_EQ(frames[10], QStringLiteral("*12:1,C3=00"));
-    EXPECT_EQ(m_module.id, QStringLiteral("2B"));
-    EXPECT_EQ(m_module.baudIndex, 7);
-    EXPECT_EQ(m_module.bytes[2], 0xF8);
-    EXPECT_EQ(m_module.bytes[8], 0xC3);
+    const sim::Configuration& stored = m_module.configuration();
+    EXPECT_EQ(stored.idCode, 0x2B);
+    EXPECT_EQ(stored.baudIndex, 7);
+    EXPECT_EQ(stored.direction[2], 0xF8);
+    EXPECT_EQ(stored.powerOnDefault[3], 0xC3);
     EXPECT_EQ(box(Group::Direction, 2).text(), QStringLiteral("F8"));
     EXPECT_EQ(m_model->ComboBaud().itemText(), QStringLiteral("115200"));
 }
@@ -250,7 +250,7 @@ TEST_F(ModelTest, AnUnansweredWriteStopsTheWritesButTheReadBackRuns)
     m_model->ReadConfigClick();
     m_port->clearWrites();
     m_port->setResponder([this](const QByteArray& frame) {
-        return frame.startsWith("*02:1") ? QByteArray() : m_module(frame);
+        return frame.startsWith("*02:1") ? QByteArray() : m_responder(frame);
     });
 
     m_model->SaveConfigClick();
@@ -280,7 +280,7 @@ TEST_F(ModelTest, SaveToDefaultSendsTheFactorySetUpAndReadsNothingBack)
 TEST_F(ModelTest, SaveToDefaultWithoutAStatusAnswerWritesNothing)
 {
     connectModule();
-    m_module.answerLimit = 1;
+    m_responder.answerOnly(1);
     m_model->SaveToDefaultClick();
     EXPECT_EQ(sent(), (QStringList{"*00:0,00=00", "*01:0,00=00"}));
     EXPECT_EQ(m_model->IDDisplay().text(), QString());
@@ -309,7 +309,7 @@ TEST_F(ModelTest, DuringEveryChainTheBitButtonsStayEnabledAndTheRestIsLocked)
             for (const char* name : {"ReadConfig", "SaveConfig", "SaveToDefault", "ClosePort", "IDDisplay",
                                      "ComboBaud", "OpenPort", "ComboPort"})
                 EXPECT_FALSE(m_model->find(name)->enabled()) << name;
-            return m_module(frame);
+            return m_responder(frame);
         });
         run();
         EXPECT_GE(checked, 12);
@@ -389,7 +389,7 @@ TEST_F(ModelTest, ADeviceLostDuringAChainDisconnectsTheWindow)
     m_port->setResponder([this](const QByteArray& frame) {
         if (frame.startsWith("*03"))
             QTimer::singleShot(0, m_port, [this] { m_port->unplug(QStringLiteral("adapter removed")); });
-        return frame.startsWith("*03") ? QByteArray() : m_module(frame);
+        return frame.startsWith("*03") ? QByteArray() : m_responder(frame);
     });
     m_model->setWaitInterval(5000);
     m_model->ReadConfigClick();
@@ -405,7 +405,7 @@ TEST_F(ModelTest, ADeviceLostDuringAChainDisconnectsTheWindow)
 TEST_F(ModelTest, ShutDownEndsAPendingWaitAtOnce)
 {
     connectModule();
-    m_module.answerLimit = 0;
+    m_responder.silent = true;
     m_model->setWaitInterval(60000);
     QTimer::singleShot(20, m_model.get(), [this] { m_model->shutDown(); });
     QElapsedTimer clock;
@@ -419,7 +419,7 @@ TEST_F(ModelTest, NoMessageBoxAfterTheWindowHasClosed)
 {
     // A modal box with no window behind it would keep the program from ending.
     connectModule();
-    m_module.answerLimit = 0;
+    m_responder.silent = true;
     m_model->setWaitInterval(60000);
     QTimer::singleShot(20, m_model.get(), [this] {
         m_model->shutDown();

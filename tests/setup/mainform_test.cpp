@@ -1,6 +1,8 @@
 #include "windowfixture.h"
 
 #include "frame.h"
+#include "moduleresponder.h"
+#include "testmodule.h"
 
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -19,6 +21,7 @@ protected:
     {
         auto port = std::make_unique<telvora::testing::FakeSerialPort>();
         m_port = port.get();
+        m_module.setConfiguration(testConfiguration());
         makeWindow(std::move(port));
         m_form->model().setWaitInterval(40);
         m_form->model().setPortDiscovery([](QStringList& list) { list = {QStringLiteral("sim0")}; });
@@ -26,7 +29,7 @@ protected:
 
     void connectAndRead()
     {
-        m_port->setResponder([this](const QByteArray& frame) { return m_module(frame); });
+        m_port->setResponder([this](const QByteArray& frame) { return m_responder(frame); });
         SetupModel& model = m_form->model();
         model.ComboPortDropDown();
         model.ComboPortChange(0);
@@ -37,7 +40,8 @@ protected:
     }
 
     telvora::testing::FakeSerialPort* m_port = nullptr;
-    RegisterResponder m_module;
+    sim::Module m_module{sim::Mode::Setup};
+    telvora::testing::ModuleResponder m_responder{m_module};
 };
 
 } // namespace
@@ -123,7 +127,7 @@ TEST_F(FakeWindowTest, NothingIsClippedAfterReadConfig)
             EXPECT_LE(fm.horizontalAdvance(QStringLiteral("115200")) + 30, combo->width()) << name;
         }
     }
-    EXPECT_EQ(widget<QLineEdit>("BiosNameDisplay")->text(), QStringLiteral("TELVORA-IO40 "));
+    EXPECT_EQ(widget<QLineEdit>("BiosNameDisplay")->text(), sim::Module::biosName());
     EXPECT_EQ(widget<QComboBox>("ComboBaud")->currentText(), QStringLiteral("9600"));
 }
 

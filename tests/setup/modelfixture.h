@@ -1,8 +1,9 @@
 #pragma once
 
 #include "fakeserialport.h"
-#include "registerresponder.h"
+#include "moduleresponder.h"
 #include "setupmodel.h"
+#include "testmodule.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        m_module.setConfiguration(testConfiguration());
         auto port = std::make_unique<telvora::testing::FakeSerialPort>();
         m_port = port.get();
         m_model = std::make_unique<SetupModel>(std::move(port));
@@ -27,16 +29,15 @@ protected:
         m_model->FormCreate();
     }
 
-    /// Selects the port and opens it against the register responder.
+    /// Selects the port and opens it against the module.
     void connectModule()
     {
-        m_port->setResponder([this](const QByteArray& frame) { return m_module(frame); });
+        m_port->setResponder([this](const QByteArray& frame) { return m_responder(frame); });
         m_model->ComboPortDropDown();
         m_model->ComboPortChange(0);
         m_model->OpenPortClick();
         ASSERT_EQ(m_model->StatusConnect().text(), QStringLiteral("Connect OK"));
         m_port->clearWrites();
-        m_module.answered = 0;
     }
 
     Control& box(Group g, int port) { return m_model->box(family(g, port)); }
@@ -65,7 +66,8 @@ protected:
 
     telvora::testing::FakeSerialPort* m_port = nullptr;
     std::unique_ptr<SetupModel> m_model;
-    RegisterResponder m_module;
+    sim::Module m_module{sim::Mode::Setup};
+    telvora::testing::ModuleResponder m_responder{m_module};
     std::vector<Shown> m_messages;
 };
 

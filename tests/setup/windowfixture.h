@@ -2,7 +2,6 @@
 
 #include "fakeserialport.h"
 #include "mainform.h"
-#include "registerresponder.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,6 +2,7 @@
 #include "module.h"
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,65 @@ TEST(ModuleModes, SetupThenRunUsesTheStoredAddressDirectionsAndDefaults)
     m.setMode(Mode::Setup);
     EXPECT_EQ(answer(m, "*05:5,00=00\r\n"), QString());
     EXPECT_EQ(answer(m, "*02:0,00=00\r\n"), "*??:E02,00=05\r\n");
+}
+
+TEST(ModuleSilence, SilentOperationsGoUnheardUntilTheSwitchIsCleared)
+{
+    struct Row {
+        Mode mode;
+        QSet<int> silent;
+        const char* frame;
+        bool answered;
+    };
+    const Row rows[] = {
+        // run mode: the monitor operation decides
+        {Mode::Run, {4}, "*01:4,07=00", false},
+        {Mode::Run, {4}, "*01:4,99=00", false},
+        {Mode::Run, {4}, "*01:3,99=00", true},
+        {Mode::Run, {2, 7}, "*01:2,99=00", false},
+        {Mode::Run, {2, 7}, "*01:7,00=00", false},
+        {Mode::Run, {2, 7}, "*01:6,00=00", true},
+        {Mode::Run, {0}, "*01:0,00=00", false},
+        {Mode::Run, {1}, "*01:0,00=00", true},
+        // setup mode: the register decides, read or write alike
+        {Mode::Setup, {2}, "*02:1,2B=00", false},
+        {Mode::Setup, {2}, "*02:0,00=00", false},
+        {Mode::Setup, {2}, "*03:1,07=00", true},
+        {Mode::Setup, {4}, "*04:1,0F=00", false},
+        {Mode::Setup, {13}, "*13:0,00=00", false},
+        {Mode::Setup, {0}, "*01:0,00=00", true}, // the read operation 0 is no register 00
+        {Mode::Setup, {1}, "*01:0,00=00", false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        Module m(r.mode);
+        m.setSilentOperations(r.silent);
+        const QByteArray frame = QByteArray(r.frame) + "\r\n";
+        const QString reply = answer(m, frame);
+        EXPECT_EQ(!reply.isEmpty(), r.answered);
+        if (!r.answered) {
+            // Unheard: nothing stored, no output switched.
+            EXPECT_FALSE(m.takeConfigurationChanged());
+            EXPECT_EQ(m.configuration(), Configuration{});
+            for (int port = 0; port < module::kPortCount; ++port)
+                EXPECT_EQ(int(m.outputLatch(port)), 0xFF) << port;
+        }
+        // The same frame is answered once the switch is cleared.
+        m.setSilentOperations({});
+        EXPECT_FALSE(answer(m, frame).isEmpty());
+    }
+}
+
+TEST(ModuleSilence, TheSetOutlivesModeChangesAndPowerOn)
+{
+    Module m(Mode::Setup);
+    m.setSilentOperations({5});
+    EXPECT_TRUE(answer(m, "*05:0,00=00\r\n").isEmpty());
+    m.setMode(Mode::Run); // powers on again
+    m.powerOn();
+    EXPECT_EQ(m.silentOperations(), QSet<int>{5});
+    EXPECT_TRUE(answer(m, "*01:5,00=00\r\n").isEmpty());
+    EXPECT_EQ(answer(m, "*01:6,00=00\r\n"), "*01:E6,00=00\r\n");
 }
 
 TEST(ModuleRobustness, RandomFramesGetNoAnswerOrAValidOne)
