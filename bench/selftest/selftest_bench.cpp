@@ -1,8 +1,10 @@
 // Monitor benchmarks against the simulator program (a separate process on a pseudo-terminal):
 // CPU share while polling, the poll period from the simulator's frame log, the open sequence's
-// time against the line time of its frames at 9600 bit/s with wire pacing, and peak memory.
+// time against the line time of its frames at 9600 bit/s with wire pacing, the poll period on
+// paced lines at 1200, 2400 and 9600 bit/s ("selftest_bench pace" runs only that), and peak memory.
 #include "cputime.h"
 #include "mainform.h"
+#include "modulefacts.h"
 #include "monitor.h"
 #include "systemserialport.h"
 
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
 #include <vector>
@@ -234,6 +237,72 @@ bool benchOpen(const QTemporaryDir& dir)
     return errors.isEmpty();
 }
 
+/// The poll period on a paced line: the next poll goes out as soon as the reply is in when the
+/// round trip is longer than the tick, so the period is max(250 ms, round trip) at every rate.
+bool benchPollPace(const QTemporaryDir& dir)
+{
+    constexpr int kCommandBytes = 13;
+    // "*01:E2,99=" + 10 hex digits + CR: the reply is handled at its CR, the LF follows meanwhile.
+    constexpr int kReplyBytes = 21;
+    constexpr int kRunMs = 10000;
+    bool ok = true;
+    for (const qint32 rate : {1200, 2400, 9600}) {
+        const QString logPath = dir.filePath(QStringLiteral("pace-%1.log").arg(rate));
+        SimProcess sim;
+        if (!sim.start(logPath, {QStringLiteral("--pace"), QString::number(rate)})) {
+            std::fprintf(stderr, "cannot start the simulator\n");
+            return false;
+        }
+        Monitor monitor(std::make_unique<SystemSerialPort>());
+        QStringList errors;
+        monitor.setErrorBox([&](const QString& text) { errors << text; });
+        monitor.FormCreate();
+        const QString port = sim.slavePath();
+        monitor.setPortDiscovery([port](QStringList& list) { list = QStringList{port}; });
+        monitor.ComboPortDropDown();
+        monitor.ComboPortChange(0);
+        monitor.ComboBaudChange(*module::bitRateIndex(rate), QString::number(rate));
+        monitor.OpenPortClick();
+        if (!monitor.form().SetAllOutput().enabled()) {
+            std::fprintf(stderr, "open sequence incomplete at %d bit/s: %s\n", rate,
+                         qPrintable(errors.join(QLatin1Char(' '))));
+            sim.stop();
+            return false;
+        }
+        runEventLoop(1000); // settle
+        const qint64 from = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count();
+        runEventLoop(kRunMs);
+        monitor.ClosePortClick();
+        sim.stop();
+
+        std::vector<double> periods;
+        qint64 lastRx = -1;
+        for (const LogLine& l : readLog(logPath)) {
+            if (l.tUs < from)
+                continue;
+            if (l.dir != QLatin1String("rx") || !l.text.startsWith(QLatin1String("*01:2,99=00")))
+                continue;
+            if (lastRx >= 0)
+                periods.push_back(static_cast<double>(l.tUs - lastRx) / 1000.0);
+            lastRx = l.tUs;
+        }
+        const double lineMs = (kCommandBytes + kReplyBytes) * 10 * 1000.0 / rate;
+        const double target = std::max(250.0, lineMs);
+        const double median = percentile(periods, 0.5);
+        const double off = 100.0 * (median - target) / target;
+        const bool met = std::abs(off) <= 3.0;
+        ok = ok && met && errors.isEmpty();
+        std::printf("poll pace at %6d bit/s: %zu polls, period median %.1f ms, 90th percentile %.1f ms; line "
+                    "time of a poll and its reply %.1f ms; target max(250, line time) = %.1f ms, off by %+.1f%% "
+                    "(target within 3%%) %s\n",
+                    rate, periods.size() + 1, median, percentile(periods, 0.9), lineMs, target, off,
+                    met ? "met" : "MISSED");
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -242,9 +311,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
+    // "pace": only the poll period on paced lines.
+    if (QCoreApplication::arguments().contains(QStringLiteral("pace")))
+        return benchPollPace(dir) ? 0 : 1;
     bool ok = benchPolling(dir, false);
     ok = benchPolling(dir, true) && ok;
     ok = benchOpen(dir) && ok;
+    ok = benchPollPace(dir) && ok;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory (ru_maxrss) of the monitor process: %.1f MiB\n",
