@@ -1,4 +1,5 @@
 #include "portnames.h"
+#include "pseudoterminal.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace telvora;
 
@@ -101,4 +105,52 @@ TEST_F(VirtualPortFolder, FolderWritableByOthersIsIgnored)
     EXPECT_TRUE(ports::virtualPortDir().isEmpty());
     EXPECT_FALSE(ports::candidatePortNames().contains("sim7"));
     EXPECT_EQ(ports::devicePath("sim7"), "/dev/sim7");
+}
+
+TEST_F(VirtualPortFolder, LinkThatAKilledSimulatorLeftIsNoPortEvenWhenItsTerminalIsReused)
+{
+    const QString dir = ports::virtualPortDir(true);
+    ASSERT_FALSE(dir.isEmpty());
+    // Another program's terminal now has the number the killed simulator's link names.
+    sim::PseudoTerminal reused;
+    QString error;
+    ASSERT_TRUE(reused.open(&error)) << error.toStdString();
+
+    enum class Lock { None, Held, Unheld };
+    struct Case {
+        const char* name;
+        Lock lock;
+        bool isPort;
+    };
+    const Case cases[] = {
+        {"socat0", Lock::None, true},  // another program's link: no lock file
+        {"sim0", Lock::Held, true},    // a running simulator holds its lock
+        {"sim1", Lock::Unheld, false}, // the simulator was killed: nobody holds the lock
+    };
+    QList<int> heldLocks;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QFile::link(reused.slavePath(), dir + "/" + c.name)) << c.name;
+        if (c.lock == Lock::None)
+            continue;
+        const QByteArray lockPath = QFile::encodeName(dir + "/." + c.name + ".lock");
+        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << c.name;
+        if (c.lock == Lock::Held) {
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << c.name;
+            heldLocks << fd;
+        } else {
+            ::close(fd);
+        }
+    }
+
+    const QStringList candidates = ports::candidatePortNames();
+    QStringList listed{"sim1"}; // listed while the simulator still ran
+    ports::discoverPorts(listed);
+    for (const Case& c : cases) {
+        EXPECT_EQ(candidates.contains(c.name), c.isPort) << c.name;
+        EXPECT_EQ(listed.contains(c.name), c.isPort) << c.name;
+        EXPECT_EQ(ports::devicePath(c.name) == reused.slavePath(), c.isPort) << c.name;
+    }
+    for (int fd : heldLocks)
+        ::close(fd);
 }
