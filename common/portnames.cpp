@@ -35,6 +35,24 @@ bool makePrivateDir(const QString& path)
     return isPrivateDir(path);
 }
 
+// Our folder under XDG_RUNTIME_DIR, made private if it is not; another user's folder, or a
+// link, is refused and left as it is.
+bool makeOwnDir(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ::mkdir(name.constData(), 0700);
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return own;
+}
+
 bool isCharDevice(const QString& path)
 {
     struct stat st {};
@@ -71,14 +89,12 @@ QString virtualPortDir(bool create)
     }
     const QString ports = base + QStringLiteral("/ports");
     if (create) {
-        if (runtime.isEmpty() ? !makePrivateDir(base) : (!QFileInfo::exists(base) && !QDir().mkpath(base)))
+        if (runtime.isEmpty() ? !makePrivateDir(base) : !makeOwnDir(base))
             return {};
-        if (!runtime.isEmpty())
-            ::chmod(base.toLocal8Bit().constData(), 0700);
         if (!makePrivateDir(ports))
             return {};
     }
-    if (runtime.isEmpty() && !isPrivateDir(base))
+    if (!isPrivateDir(base))
         return {};
     return isPrivateDir(ports) ? ports : QString();
 #else

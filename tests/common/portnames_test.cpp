@@ -154,3 +154,40 @@ TEST_F(VirtualPortFolder, LinkThatAKilledSimulatorLeftIsNoPortEvenWhenItsTermina
     for (int fd : heldLocks)
         ::close(fd);
 }
+
+TEST_F(VirtualPortFolder, AnotherUsersFolderIsRefusedAndLeftAsItWas)
+{
+    const uid_t nobody = 65534;
+    const QString base = m_runtime.filePath("telvora");
+    const QString elsewhere = m_runtime.filePath("elsewhere");
+    struct Case {
+        const char* what;
+        QString foreign; // the other user's folder
+        bool linked;     // `base` is a link to it
+    };
+    const Case cases[] = {
+        {"the folder itself", base, false},
+        {"a link to it", elsewhere, true},
+    };
+    for (const Case& c : cases) {
+        const QByteArray foreign = QFile::encodeName(c.foreign);
+        ASSERT_EQ(::mkdir(foreign.constData(), 0755), 0) << c.what;
+        ::chmod(foreign.constData(), 0755);
+        if (::chown(foreign.constData(), nobody, nobody) != 0)
+            GTEST_SKIP() << "needs root to give a folder to another user";
+        if (c.linked) {
+            ASSERT_TRUE(QFile::link(c.foreign, base)) << c.what;
+        }
+
+        EXPECT_TRUE(ports::virtualPortDir(true).isEmpty()) << c.what;
+        EXPECT_TRUE(ports::virtualPortDir().isEmpty()) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::lstat(foreign.constData(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_uid, nobody) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(c.foreign + "/ports")) << c.what;
+
+        QFile::remove(base);
+        QDir(c.foreign).removeRecursively();
+    }
+}
