@@ -1,12 +1,15 @@
 #include "portnames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QtGlobal>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -32,10 +35,43 @@ bool makePrivateDir(const QString& path)
     return isPrivateDir(path);
 }
 
+// Our folder under XDG_RUNTIME_DIR, made private if it is not; another user's folder, or a
+// link, is refused and left as it is.
+bool makeOwnDir(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        ::mkdir(name.constData(), 0700);
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool own = ::fstat(fd, &st) == 0 && st.st_uid == ::getuid() && ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    return own;
+}
+
 bool isCharDevice(const QString& path)
 {
     struct stat st {};
     return ::stat(path.toLocal8Bit().constData(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// A simulator holds the lock file beside its link while it runs. A lock file nobody holds
+// was left by a killed simulator: its link may name a pty number the kernel has given to
+// another program since. A shared lock for a moment tells; the simulator retries briefly.
+bool isLeftByDeadSimulator(const QString& dir, const QString& name)
+{
+    const QByteArray lockPath =
+        QFile::encodeName(dir + QStringLiteral("/.") + name + QStringLiteral(".lock"));
+    const int fd = ::open(lockPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false; // no lock file: another program's link (socat, ...)
+    const bool unheld = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return unheld;
 }
 #endif
 
@@ -53,14 +89,12 @@ QString virtualPortDir(bool create)
     }
     const QString ports = base + QStringLiteral("/ports");
     if (create) {
-        if (runtime.isEmpty() ? !makePrivateDir(base) : (!QFileInfo::exists(base) && !QDir().mkpath(base)))
+        if (runtime.isEmpty() ? !makePrivateDir(base) : !makeOwnDir(base))
             return {};
-        if (!runtime.isEmpty())
-            ::chmod(base.toLocal8Bit().constData(), 0700);
         if (!makePrivateDir(ports))
             return {};
     }
-    if (runtime.isEmpty() && !isPrivateDir(base))
+    if (!isPrivateDir(base))
         return {};
     return isPrivateDir(ports) ? ports : QString();
 #else
@@ -85,9 +119,11 @@ QStringList candidatePortNames()
     }
     const QString dir = virtualPortDir();
     if (!dir.isEmpty()) {
-        const QFileInfoList links = QDir(dir).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+        const QFileInfoList links =
+            QDir(dir).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
         for (const QFileInfo& link : links) {
-            if (link.isSymLink() && isCharDevice(link.absoluteFilePath()) && !names.contains(link.fileName()))
+            if (link.isSymLink() && isCharDevice(link.absoluteFilePath()) &&
+                !names.contains(link.fileName()) && !isLeftByDeadSimulator(dir, link.fileName()))
                 names << link.fileName();
         }
     }
@@ -109,7 +145,7 @@ QString devicePath(const QString& portName)
     const QString dir = virtualPortDir();
     if (!dir.isEmpty() && !portName.contains(QLatin1Char('/'))) {
         const QFileInfo link(dir + QLatin1Char('/') + portName);
-        if (link.isSymLink()) {
+        if (link.isSymLink() && !isLeftByDeadSimulator(dir, portName)) {
             const QString real = link.canonicalFilePath();
             if (!real.isEmpty())
                 return real;

@@ -3,6 +3,7 @@
 #include "frame.h"
 #include "portnames.h"
 #include "ptyserver.h"
+#include "safefile.h"
 #include "statefile.h"
 #include "virtualport.h"
 
@@ -73,7 +74,8 @@ int main(int argc, char** argv)
                                           "200");
     const QCommandLineOption pace("pace", "Wire timing: RATE bit/s, or auto for the configured rate.",
                                   "RATE");
-    const QCommandLineOption log("log", "Append one JSON line per frame to FILE.", "FILE");
+    const QCommandLineOption log("log", "Append one JSON line per frame to FILE (- for standard output).",
+                                 "FILE");
     const QCommandLineOption state("state", "Load the configuration from FILE and save it on every write.",
                                    "FILE");
     const QCommandLineOption silent("silent", "Hear and answer nothing.");
@@ -112,15 +114,17 @@ int main(int argc, char** argv)
     Controller controller(module, server);
 
     const QString statePath = parser.value(state);
-    if (!statePath.isEmpty() && QFile::exists(statePath)) {
+    if (!statePath.isEmpty()) {
+        const safefile::DataFile stateFile = safefile::inspect(statePath);
         Configuration config;
-        QString error;
+        QString error = stateFile.error;
         // A file that cannot be read is kept for the user to fix, never overwritten.
-        if (!statefile::load(statePath, config, &error)) {
+        if (!stateFile.usable || (stateFile.exists && !statefile::load(statePath, config, &error))) {
             complain(QStringLiteral("cannot use the state file: %1").arg(error));
             return 2;
         }
-        module.setConfiguration(config);
+        if (stateFile.exists)
+            module.setConfiguration(config);
     }
     controller.setStatePath(statePath);
 
@@ -162,14 +166,14 @@ int main(int argc, char** argv)
     }
     module.powerOn();
 
-    QFile logFile;
+    safefile::LogSink logFile;
     if (parser.isSet(log)) {
-        logFile.setFileName(parser.value(log));
-        if (!logFile.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            complain(
-                QStringLiteral("cannot open the log %1: %2").arg(logFile.fileName(), logFile.errorString()));
+        QString error;
+        if (!logFile.openPath(parser.value(log), &error)) {
+            complain(error);
             return 2;
         }
+        logFile.onFirstFailure = complain;
         server.setLog(&logFile);
     }
 

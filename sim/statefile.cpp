@@ -1,8 +1,8 @@
 #include "statefile.h"
 
 #include "frame.h"
+#include "safefile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,14 +89,11 @@ bool fromJson(const QByteArray& json, Configuration& config, QString* error)
 
 bool load(const QString& path, Configuration& config, QString* error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = file.errorString();
+    QByteArray json;
+    if (!safefile::readRegularFile(path, safefile::kStateFileLimit, &json, error))
         return false;
-    }
     QString why;
-    if (!fromJson(file.readAll(), config, &why)) {
+    if (!fromJson(json, config, &why)) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, why);
         return false;
@@ -106,7 +103,14 @@ bool load(const QString& path, Configuration& config, QString* error)
 
 bool save(const QString& path, const Configuration& config, QString* error)
 {
-    QSaveFile file(path);
+    // QSaveFile would put a regular file in place of a link it cannot follow to its end.
+    const safefile::DataFile target = safefile::inspect(path);
+    if (!target.usable) {
+        if (error)
+            *error = target.error;
+        return false;
+    }
+    QSaveFile file(target.target);
     if (!file.open(QIODevice::WriteOnly) || file.write(toJson(config)) < 0 || !file.commit()) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());

@@ -18,6 +18,20 @@ QString systemError()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// The port list takes a shared lock for a moment to tell a live simulator from a dead one:
+// wait that out; a running simulator holds its lock for good.
+bool lockSoon(int fd)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        ::usleep(5000);
+    }
+    return false;
+}
+
 } // namespace
 
 VirtualPortLink::~VirtualPortLink()
@@ -71,7 +85,7 @@ bool VirtualPortLink::create(const QString& folder, const QString& name, const Q
         m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_lockFd < 0)
             return fail(QStringLiteral("cannot lock %1: %2").arg(QFile::decodeName(lockPath), systemError()));
-        if (::flock(m_lockFd, LOCK_EX | LOCK_NB) != 0)
+        if (!lockSoon(m_lockFd))
             return fail(QStringLiteral("%1 is served by another simulator that is still running").arg(name));
         // The holder before us may have removed the file between our open and our lock.
         struct stat held {

@@ -1,4 +1,5 @@
 #include "portnames.h"
+#include "pseudoterminal.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace telvora;
 
@@ -101,4 +105,89 @@ TEST_F(VirtualPortFolder, FolderWritableByOthersIsIgnored)
     EXPECT_TRUE(ports::virtualPortDir().isEmpty());
     EXPECT_FALSE(ports::candidatePortNames().contains("sim7"));
     EXPECT_EQ(ports::devicePath("sim7"), "/dev/sim7");
+}
+
+TEST_F(VirtualPortFolder, LinkThatAKilledSimulatorLeftIsNoPortEvenWhenItsTerminalIsReused)
+{
+    const QString dir = ports::virtualPortDir(true);
+    ASSERT_FALSE(dir.isEmpty());
+    // Another program's terminal now has the number the killed simulator's link names.
+    sim::PseudoTerminal reused;
+    QString error;
+    ASSERT_TRUE(reused.open(&error)) << error.toStdString();
+
+    enum class Lock { None, Held, Unheld };
+    struct Case {
+        const char* name;
+        Lock lock;
+        bool isPort;
+    };
+    const Case cases[] = {
+        {"socat0", Lock::None, true},  // another program's link: no lock file
+        {"sim0", Lock::Held, true},    // a running simulator holds its lock
+        {"sim1", Lock::Unheld, false}, // the simulator was killed: nobody holds the lock
+    };
+    QList<int> heldLocks;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QFile::link(reused.slavePath(), dir + "/" + c.name)) << c.name;
+        if (c.lock == Lock::None)
+            continue;
+        const QByteArray lockPath = QFile::encodeName(dir + "/." + c.name + ".lock");
+        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0) << c.name;
+        if (c.lock == Lock::Held) {
+            ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0) << c.name;
+            heldLocks << fd;
+        } else {
+            ::close(fd);
+        }
+    }
+
+    const QStringList candidates = ports::candidatePortNames();
+    QStringList listed{"sim1"}; // listed while the simulator still ran
+    ports::discoverPorts(listed);
+    for (const Case& c : cases) {
+        EXPECT_EQ(candidates.contains(c.name), c.isPort) << c.name;
+        EXPECT_EQ(listed.contains(c.name), c.isPort) << c.name;
+        EXPECT_EQ(ports::devicePath(c.name) == reused.slavePath(), c.isPort) << c.name;
+    }
+    for (int fd : heldLocks)
+        ::close(fd);
+}
+
+TEST_F(VirtualPortFolder, AnotherUsersFolderIsRefusedAndLeftAsItWas)
+{
+    const uid_t nobody = 65534;
+    const QString base = m_runtime.filePath("telvora");
+    const QString elsewhere = m_runtime.filePath("elsewhere");
+    struct Case {
+        const char* what;
+        QString foreign; // the other user's folder
+        bool linked;     // `base` is a link to it
+    };
+    const Case cases[] = {
+        {"the folder itself", base, false},
+        {"a link to it", elsewhere, true},
+    };
+    for (const Case& c : cases) {
+        const QByteArray foreign = QFile::encodeName(c.foreign);
+        ASSERT_EQ(::mkdir(foreign.constData(), 0755), 0) << c.what;
+        ::chmod(foreign.constData(), 0755);
+        if (::chown(foreign.constData(), nobody, nobody) != 0)
+            GTEST_SKIP() << "needs root to give a folder to another user";
+        if (c.linked) {
+            ASSERT_TRUE(QFile::link(c.foreign, base)) << c.what;
+        }
+
+        EXPECT_TRUE(ports::virtualPortDir(true).isEmpty()) << c.what;
+        EXPECT_TRUE(ports::virtualPortDir().isEmpty()) << c.what;
+        struct stat st {};
+        ASSERT_EQ(::lstat(foreign.constData(), &st), 0) << c.what;
+        EXPECT_EQ(st.st_uid, nobody) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << c.what;
+        EXPECT_FALSE(QFileInfo::exists(c.foreign + "/ports")) << c.what;
+
+        QFile::remove(base);
+        QDir(c.foreign).removeRecursively();
+    }
 }
