@@ -1,5 +1,6 @@
 // telvora-sim: I/O modules on one line, a pseudo-terminal registered as a virtual port.
 #include "bus.h"
+#include "controlinput.h"
 #include "controller.h"
 #include "frame.h"
 #include "portnames.h"
@@ -39,8 +40,8 @@ void say(const QString& text)
 {
     if (text.isEmpty())
         return;
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fputc('\n', stdout);
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout); // all of it, a NUL included
     std::fflush(stdout);
 }
 
@@ -274,7 +275,7 @@ int main(int argc, char** argv)
         complain(QStringLiteral("configuration not saved: %1").arg(why));
     });
 
-    QByteArray pendingInput;
+    ControlLineReader controlLines;
     QSocketNotifier stdinNotifier(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&stdinNotifier, &QSocketNotifier::activated, &app, [&] {
         char buf[1024];
@@ -285,16 +286,15 @@ int main(int argc, char** argv)
             stdinNotifier.setEnabled(false);
             return;
         }
-        pendingInput.append(buf, int(n));
-        qsizetype nl;
-        while ((nl = pendingInput.indexOf('\n')) >= 0) {
-            const QString line = QString::fromLocal8Bit(pendingInput.left(nl));
-            pendingInput.remove(0, nl + 1);
-            const Controller::Result r = controller.execute(line);
+        for (const ControlLineReader::Line& line : controlLines.feed(QByteArray(buf, int(n)))) {
+            if (line.tooLong) {
+                say(QStringLiteral("error: control line longer than %1 bytes, ignored whole")
+                        .arg(ControlLineReader::kMaxLineBytes));
+                continue;
+            }
+            const Controller::Result r = controller.execute(QString::fromLocal8Bit(line.text));
             say(r.ok ? r.text : QStringLiteral("error: ") + r.text);
         }
-        if (pendingInput.size() > 4096)
-            pendingInput.clear();
     });
 
     say(QStringLiteral("telvora-sim: port %1 -> %2").arg(parser.value(name), server.slavePath()));

@@ -194,6 +194,13 @@ TEST_F(SimProcess, PlaysALineOfModulesEachAtItsRateAndKeepsThemInItsStateFile)
     openAt(19200);
     EXPECT_EQ(ask(link, "*21:1,00=00\r\n"), QStringList({"*21:E1,00=00"}));
 
+    // An over-long line is refused whole; a NUL does not cut the error text.
+    sim.write(QByteArray(5000, 'x') + " id-code 07\n" + QByteArray("bogus\0word\n", 11) + "status\n");
+    outputUntil(sim, "module 3 of 3: mode run, address 21");
+    EXPECT_EQ(out.count("longer than 1024 bytes"), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains("unknown command \"bogus\\x00word\"")) << out.toStdString();
+    EXPECT_TRUE(out.contains("module 1 of 3: mode run, address 01, ID code 01")) << out.toStdString();
+
     sim.terminate();
     ASSERT_TRUE(finished(sim));
     EXPECT_EQ(sim.exitCode(), 0);

@@ -135,6 +135,7 @@ TEST(Controller, AModulePrefixPicksTheModuleOfTheLine)
         {"module 05 quit", false, "whole line"},
         {"module 05 module 17 reset", false, "whole line"},
         {"module 05 bogus", false, "unknown command"},
+        {"fro\0b id-code 07"sv, false, "\"fro\\x00b\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.line));
