@@ -49,11 +49,6 @@ int portIndex(const QString& word)
     return -1;
 }
 
-qint32 storedRate(const Configuration& c)
-{
-    return module::kBitRates[qMin<size_t>(c.baudIndex, module::kBitRates.size() - 1)];
-}
-
 std::optional<quint8> hexByte(const QString& word)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{2}$"));
@@ -67,74 +62,121 @@ QString onOffText(bool on)
     return on ? QStringLiteral("on") : QStringLiteral("off");
 }
 
+// Control characters shown as \xHH, so an echoed word reaches the terminal whole.
+QString printable(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace
 
-Controller::Controller(Module& module, PtyServer& server, QObject* parent)
-    : QObject(parent), m_module(module), m_server(server), m_demo(module)
+Controller::Controller(PtyServer& server, QObject* parent) : QObject(parent), m_server(server)
 {
-    connect(&m_server, &PtyServer::configurationChanged, this, [this] {
-        applyAutoPace();
-        persist();
-    });
+    for (int i = 0; i < server.moduleCount(); ++i)
+        m_demos.push_back(std::make_unique<DemoPattern>(server.module(i)));
+    connect(&m_server, &PtyServer::configurationChanged, this, [this] { persist(); });
+}
+
+Controller::~Controller() = default;
+
+QList<Configuration> Controller::configurations() const
+{
+    QList<Configuration> configs;
+    for (int i = 0; i < m_server.moduleCount(); ++i)
+        configs << m_server.bus().station(i).module->configuration();
+    return configs;
 }
 
 QString Controller::helpText()
 {
-    return QStringLiteral("mode run|setup        answer the monitor (run) or the register protocol (setup)\n"
-                          "input LINE 0|1        input level of line 1-40\n"
-                          "input PORT HH         input levels of P0 P1 P2 P4 P5 as two hex digits\n"
-                          "demo on|off [MS]      walk a low level across the input lines\n"
-                          "reset                 power on again: outputs take their power-on defaults\n"
-                          "address NN            store the ID code for run-mode address 01-32\n"
-                          "id-code HH            store any ID code (outside 01-32: no monitor address)\n"
-                          "silent on|off         hear and answer nothing\n"
-                          "delay MS              start every reply MS ms late (0 = off)\n"
-                          "drop N                lose every N-th reply (0 = off)\n"
-                          "noise on|off|HEX      bytes sent before each reply (HEX: your own bytes)\n"
-                          "split N[:GAPMS]       send replies in N pieces, GAPMS apart (0 = off)\n"
-                          "wrong-address on|off  replies carry another target field\n"
-                          "stray-cr on|off       an extra CR after each reply\n"
-                          "pace off|auto|RATE    wire timing: off, the configured rate, or RATE bit/s\n"
-                          "status                show the module and the switches\n"
-                          "help                  this list\n"
-                          "quit                  end the simulator");
+    return QStringLiteral(
+        "module ID COMMAND     apply COMMAND to the module with that ID code (else the first)\n"
+        "mode run|setup        answer the monitor (run) or the register protocol (setup)\n"
+        "input LINE 0|1        input level of line 1-40\n"
+        "input PORT HH         input levels of P0 P1 P2 P4 P5 as two hex digits\n"
+        "demo on|off [MS]      walk a low level across the input lines\n"
+        "reset                 power on again: outputs take their power-on defaults\n"
+        "address NN            store the ID code for run-mode address 01-32\n"
+        "id-code HH            store any ID code (outside 01-32: no monitor address)\n"
+        "silent on|off         hear and answer nothing\n"
+        "delay MS              start every reply MS ms late (0 = off)\n"
+        "drop N                lose every N-th reply (0 = off)\n"
+        "noise on|off|HEX      bytes sent before each reply (HEX: your own bytes)\n"
+        "split N[:GAPMS]       send replies in N pieces, GAPMS apart (0 = off)\n"
+        "wrong-address on|off  replies carry another target field\n"
+        "stray-cr on|off       an extra CR after each reply\n"
+        "pace off|auto|RATE    wire timing of the line: off, the program's rate, or RATE bit/s\n"
+        "status                show the line, the modules and their switches\n"
+        "help                  this list\n"
+        "quit                  end the simulator");
 }
 
 QString Controller::statusText() const
 {
-    const Configuration& c = m_module.configuration();
-    const Faults& f = m_server.faults();
+    const qint32 rate = m_server.lineRate();
+    QString pace = QStringLiteral("off");
+    if (m_server.wirePacingFollowsLine())
+        pace = QStringLiteral("auto (the line's rate)");
+    else if (m_server.wirePacing() > 0)
+        pace = QStringLiteral("%1 bit/s").arg(m_server.wirePacing());
+    QStringList blocks;
+    QString line = QStringLiteral("no program on the line");
+    if (m_server.hasListener())
+        line = rate > 0 ? QStringLiteral("the program talks at %1 bit/s").arg(rate)
+                        : QStringLiteral("the program talks at a rate no module uses");
+    blocks << QStringLiteral("line: %1, pace %2").arg(line, pace);
+    for (int i = 0; i < m_server.moduleCount(); ++i)
+        blocks << moduleStatusText(i);
+    return blocks.join(QLatin1Char('\n'));
+}
+
+QString Controller::moduleStatusText(int station) const
+{
+    const Station& s = m_server.bus().station(station);
+    const Module& m = *s.module;
+    const Configuration& c = m.configuration();
+    const Faults& f = s.faults;
     QString dirs, defs, latches, inputs;
     for (int i = 0; i < module::kPortCount; ++i) {
         const QString sep = i ? QStringLiteral(" ") : QString();
         dirs += sep + HexByteToStr2(c.direction[size_t(i)]);
         defs += sep + HexByteToStr2(c.powerOnDefault[size_t(i)]);
-        latches += sep + HexByteToStr2(m_module.outputLatch(i));
-        inputs += sep + HexByteToStr2(m_module.inputPort(i));
+        latches += sep + HexByteToStr2(m.outputLatch(i));
+        inputs += sep + HexByteToStr2(m.inputPort(i));
     }
-    const QString address = m_module.address().isEmpty() ? QStringLiteral("none") : m_module.address();
+    const QString address = m.address().isEmpty() ? QStringLiteral("none") : m.address();
     QStringList lines;
-    lines << QStringLiteral("mode %1, address %2, ID code %3, baud rate %4")
-                 .arg(m_module.mode() == Mode::Run ? "run" : "setup", address, HexByteToStr2(c.idCode))
-                 .arg(storedRate(c));
+    lines << QStringLiteral(
+                 "module %1 of %2: mode %3, address %4, ID code %5, baud rate %6, listens at %7 bit/s")
+                 .arg(station + 1)
+                 .arg(m_server.moduleCount())
+                 .arg(m.mode() == Mode::Run ? "run" : "setup", address, HexByteToStr2(c.idCode))
+                 .arg(m.storedBitRate())
+                 .arg(m.listeningRate());
     lines << QStringLiteral("ports           P0 P1 P2 P4 P5");
     lines << QStringLiteral("direction       ") + dirs;
     lines << QStringLiteral("power-on        ") + defs;
     lines << QStringLiteral("output latch    ") + latches;
     lines << QStringLiteral("input level     ") + inputs;
     lines << QStringLiteral("silent %1, delay %2 ms, drop %3, noise %4, split %5:%6, wrong-address %7, "
-                            "stray-cr %8, pace %9")
+                            "stray-cr %8")
                  .arg(onOffText(f.silent))
                  .arg(f.delayMs)
                  .arg(f.dropEvery)
                  .arg(f.noise.isEmpty() ? QStringLiteral("off") : QString::fromLatin1(f.noise.toHex()))
                  .arg(f.splitPieces)
                  .arg(f.splitGapMs)
-                 .arg(onOffText(f.wrongAddress), onOffText(f.strayCr))
-                 .arg(m_server.wirePacing() == 0 ? QStringLiteral("off")
-                                                 : QString::number(m_server.wirePacing()) +
-                                                       (m_paceAuto ? QStringLiteral(" (auto)") : QString()));
-    lines << QStringLiteral("demo %1").arg(onOffText(m_demo.isRunning()));
+                 .arg(onOffText(f.wrongAddress), onOffText(f.strayCr));
+    lines << QStringLiteral("demo %1, commands dropped while busy %2")
+                 .arg(onOffText(m_demos.at(size_t(station))->isRunning()))
+                 .arg(s.droppedWhileBusy);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -145,17 +187,8 @@ Controller::Result Controller::execute(const QString& line)
         return ok();
     const QString cmd = words[0].toLower();
     const QString a1 = words.value(1);
-    const QString a2 = words.value(2);
     const int argc = int(words.size()) - 1;
-    Faults& f = m_server.faults();
     auto usage = [&](const char* form) { return fail(QStringLiteral("usage: %1").arg(QLatin1String(form))); };
-    auto onOffSwitch = [&](bool& target, const char* form) {
-        const std::optional<bool> v = onOff(a1);
-        if (argc != 1 || !v)
-            return usage(form);
-        target = *v;
-        return ok(QStringLiteral("%1 %2").arg(cmd, onOffText(*v)));
-    };
 
     if (cmd == QLatin1String("help"))
         return ok(helpText());
@@ -165,22 +198,88 @@ Controller::Result Controller::execute(const QString& line)
         emit quitRequested();
         return ok();
     }
+    if (cmd == QLatin1String("pace")) {
+        if (argc != 1)
+            return usage("pace off|auto|RATE");
+        if (a1 == QLatin1String("off")) {
+            m_server.setWirePacing(0);
+        } else if (a1 == QLatin1String("auto")) {
+            m_server.setWirePacingFollowsLine();
+            return ok(QStringLiteral("pace auto: the rate the program sets on the line"));
+        } else {
+            const std::optional<int> rate = number(a1, 50, 4000000);
+            if (!rate)
+                return usage("pace off|auto|RATE (bit/s, 50-4000000)");
+            m_server.setWirePacing(*rate);
+        }
+        return ok(m_server.wirePacing() ? QStringLiteral("pace %1 bit/s").arg(m_server.wirePacing())
+                                        : QStringLiteral("pace off"));
+    }
+    if (cmd == QLatin1String("module")) {
+        const std::optional<quint8> id = hexByte(a1);
+        if (argc < 2 || !id)
+            return usage("module ID COMMAND ... (ID: the module's ID code, as status shows it)");
+        const int station = m_server.bus().stationWithIdCode(*id);
+        if (station < 0) {
+            QStringList ids;
+            for (const Configuration& c : configurations())
+                ids << HexByteToStr2(c.idCode);
+            return fail(QStringLiteral("no module with ID code %1 on the line (%2)")
+                            .arg(printable(a1), ids.join(QLatin1Char(' '))));
+        }
+        const QStringList rest = words.mid(2);
+        const QString sub = rest[0].toLower();
+        if (sub == QLatin1String("status"))
+            return rest.size() == 1 ? ok(moduleStatusText(station)) : usage("module ID status");
+        for (const char* lineWide : {"help", "quit", "exit", "pace", "module"}) {
+            if (sub == QLatin1String(lineWide))
+                return fail(QStringLiteral("\"%1\" is for the whole line, not for one module").arg(sub));
+        }
+        return executeFor(station, rest);
+    }
+    return executeFor(0, words);
+}
+
+Controller::Result Controller::executeFor(int station, const QStringList& words)
+{
+    const QString cmd = words[0].toLower();
+    const QString a1 = words.value(1);
+    const QString a2 = words.value(2);
+    const int argc = int(words.size()) - 1;
+    Module& m = m_server.module(station);
+    Faults& f = m_server.faults(station);
+    DemoPattern& demo = *m_demos.at(size_t(station));
+    auto usage = [&](const char* form) { return fail(QStringLiteral("usage: %1").arg(QLatin1String(form))); };
+    auto onOffSwitch = [&](bool& target, const char* form) {
+        const std::optional<bool> v = onOff(a1);
+        if (argc != 1 || !v)
+            return usage(form);
+        target = *v;
+        return ok(QStringLiteral("%1 %2").arg(cmd, onOffText(*v)));
+    };
+
     if (cmd == QLatin1String("mode")) {
         if (argc != 1 || (a1 != QLatin1String("run") && a1 != QLatin1String("setup")))
             return usage("mode run|setup");
-        m_module.setMode(a1 == QLatin1String("run") ? Mode::Run : Mode::Setup);
-        applyAutoPace();
-        if (m_module.mode() == Mode::Setup)
-            return ok(QStringLiteral("setup mode: answering the register protocol"));
-        return ok(m_module.address().isEmpty()
+        const Mode mode = a1 == QLatin1String("run") ? Mode::Run : Mode::Setup;
+        const int inSetup = m_server.bus().stationInSetupMode();
+        if (mode == Mode::Setup && inSetup >= 0 && inSetup != station)
+            return fail(QStringLiteral("the module with ID code %1 is in setup mode; one module at a time "
+                                       "has its set-up jumper")
+                            .arg(HexByteToStr2(m_server.module(inSetup).configuration().idCode)));
+        m.setMode(mode);
+        if (m.mode() == Mode::Setup)
+            return ok(QStringLiteral("setup mode: answering the register protocol at %1 bit/s")
+                          .arg(module::kSetupLineRate));
+        return ok(m.address().isEmpty()
                       ? QStringLiteral("run mode: ID code %1 gives no address, no monitor frame is answered")
-                            .arg(HexByteToStr2(m_module.configuration().idCode))
-                      : QStringLiteral("run mode, address %1").arg(m_module.address()));
+                            .arg(HexByteToStr2(m.configuration().idCode))
+                      : QStringLiteral("run mode, address %1").arg(m.address()));
     }
     if (cmd == QLatin1String("reset")) {
         if (argc != 0)
             return usage("reset");
-        m_module.powerOn();
+        m.powerOn();
         return ok(QStringLiteral("outputs at their power-on defaults"));
     }
     if (cmd == QLatin1String("input")) {
@@ -191,13 +290,13 @@ Controller::Result Controller::execute(const QString& line)
             const std::optional<quint8> levels = hexByte(a2);
             if (!levels)
                 return usage("input PORT HH (two hex digits)");
-            m_module.setInputPort(port, *levels);
+            m.setInputPort(port, *levels);
             return ok();
         }
         const std::optional<int> lineNo = number(a1, 1, module::kLineCount);
         if (!lineNo || (a2 != QLatin1String("0") && a2 != QLatin1String("1")))
             return usage("input LINE 0|1 (line 1-40) | input PORT HH (P0 P1 P2 P4 P5)");
-        m_module.setInputLevel(*lineNo, a2 == QLatin1String("1"));
+        m.setInputLevel(*lineNo, a2 == QLatin1String("1"));
         return ok();
     }
     if (cmd == QLatin1String("demo")) {
@@ -207,9 +306,9 @@ Controller::Result Controller::execute(const QString& line)
         if (argc < 1 || argc > 2 || !v || !ms)
             return usage("demo on|off [MS]");
         if (*v)
-            m_demo.start(*ms);
+            demo.start(*ms);
         else
-            m_demo.stop();
+            demo.stop();
         return ok(QStringLiteral("demo %1").arg(onOffText(*v)));
     }
     if (cmd == QLatin1String("address") || cmd == QLatin1String("id-code")) {
@@ -224,13 +323,17 @@ Controller::Result Controller::execute(const QString& line)
         }
         if (!code)
             return usage(isAddress ? "address NN (01-32)" : "id-code HH (two hex digits)");
-        Configuration c = m_module.configuration();
+        const int holder = m_server.bus().stationWithIdCode(*code);
+        if (holder >= 0 && holder != station)
+            return fail(
+                QStringLiteral("another module on the line has ID code %1").arg(HexByteToStr2(*code)));
+        Configuration c = m.configuration();
         c.idCode = *code;
-        m_module.setConfiguration(c);
+        m.setConfiguration(c);
         persist();
-        return ok(QStringLiteral("ID code %1, run-mode address %2")
-                      .arg(HexByteToStr2(*code),
-                           m_module.address().isEmpty() ? QStringLiteral("none") : m_module.address()));
+        return ok(
+            QStringLiteral("ID code %1, run-mode address %2")
+                .arg(HexByteToStr2(*code), m.address().isEmpty() ? QStringLiteral("none") : m.address()));
     }
     if (cmd == QLatin1String("silent"))
         return onOffSwitch(f.silent, "silent on|off");
@@ -277,39 +380,12 @@ Controller::Result Controller::execute(const QString& line)
             return usage("split N[:GAPMS] (N 0-64, 0 = off)");
         f.splitPieces = *pieces;
         f.splitGapMs = *gap;
-        return ok(f.splitPieces > 1
-                      ? QStringLiteral("split into %1 pieces, %2 ms apart").arg(f.splitPieces).arg(f.splitGapMs)
-                      : QStringLiteral("split off"));
+        return ok(
+            f.splitPieces > 1
+                ? QStringLiteral("split into %1 pieces, %2 ms apart").arg(f.splitPieces).arg(f.splitGapMs)
+                : QStringLiteral("split off"));
     }
-    if (cmd == QLatin1String("pace")) {
-        if (argc != 1)
-            return usage("pace off|auto|RATE");
-        if (a1 == QLatin1String("off")) {
-            m_paceAuto = false;
-            m_server.setWirePacing(0);
-        } else if (a1 == QLatin1String("auto")) {
-            m_paceAuto = true;
-            applyAutoPace();
-        } else {
-            const std::optional<int> rate = number(a1, 50, 4000000);
-            if (!rate)
-                return usage("pace off|auto|RATE (bit/s, 50-4000000)");
-            m_paceAuto = false;
-            m_server.setWirePacing(*rate);
-        }
-        return ok(m_server.wirePacing() ? QStringLiteral("pace %1 bit/s").arg(m_server.wirePacing())
-                                        : QStringLiteral("pace off"));
-    }
-    return fail(QStringLiteral("unknown command \"%1\"; \"help\" lists them").arg(words[0]));
-}
-
-void Controller::applyAutoPace()
-{
-    if (!m_paceAuto)
-        return;
-    // The setup program always talks at 9600 bit/s; run mode at the stored rate.
-    const Configuration& c = m_module.configuration();
-    m_server.setWirePacing(m_module.mode() == Mode::Setup ? module::kSetupLineRate : storedRate(c));
+    return fail(QStringLiteral("unknown command \"%1\"; \"help\" lists them").arg(printable(words[0])));
 }
 
 void Controller::persist()
@@ -317,7 +393,7 @@ void Controller::persist()
     if (m_statePath.isEmpty())
         return;
     QString error;
-    if (!statefile::save(m_statePath, m_module.configuration(), &error))
+    if (!statefile::save(m_statePath, configurations(), &error))
         emit saveFailed(error);
 }
 

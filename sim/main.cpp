@@ -1,4 +1,6 @@
-// telvora-sim: one I/O module on a pseudo-terminal, registered as a virtual port.
+// telvora-sim: I/O modules on one line, a pseudo-terminal registered as a virtual port.
+#include "bus.h"
+#include "controlinput.h"
 #include "controller.h"
 #include "frame.h"
 #include "portnames.h"
@@ -15,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -38,9 +41,20 @@ void say(const QString& text)
 {
     if (text.isEmpty())
         return;
-    std::fputs(text.toLocal8Bit().constData(), stdout);
-    std::fputc('\n', stdout);
+    const QByteArray bytes = text.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout); // all of it, a NUL included
     std::fflush(stdout);
+}
+
+// What the module answers as, for the start message.
+QString modeText(const Module& m)
+{
+    if (m.mode() == Mode::Setup)
+        return QStringLiteral("setup mode");
+    if (m.address().isEmpty())
+        return QStringLiteral("run mode, ID code %1 gives no address")
+            .arg(HexByteToStr2(m.configuration().idCode));
+    return QStringLiteral("run mode, address %1").arg(m.address());
 }
 
 void complain(const QString& text)
@@ -58,13 +72,17 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Plays one TELVORA remote I/O module on a pseudo-terminal, registered as a virtual port.\n"
+        "Plays TELVORA remote I/O modules on one line, a pseudo-terminal registered as a virtual port.\n"
         "Type \"help\" on standard input for the control commands while it runs."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption name({"n", "name"}, "Virtual port name (default sim0).", "NAME", "sim0");
-    const QCommandLineOption mode("mode", "run (monitor protocol, default) or setup (register protocol).",
-                                  "MODE", "run");
+    const QCommandLineOption moduleSpec(
+        "module", "A module on the line, repeatable: ID code 01-32, rate 1200-115200 (default 9600).",
+        "ID[@RATE]");
+    const QCommandLineOption mode(
+        "mode", "run (monitor protocol, default) or setup (register protocol); the first module.", "MODE",
+        "run");
     const QCommandLineOption address("address", "Store the ID code for run-mode address NN (01-32).", "NN");
     const QCommandLineOption idCode("id-code", "Store any ID code, two hex digits.", "HH");
     const QCommandLineOption input(
@@ -87,8 +105,8 @@ int main(int argc, char** argv)
                                    "N[:GAPMS]");
     const QCommandLineOption wrongAddress("wrong-address", "Replies carry another target field.");
     const QCommandLineOption strayCr("stray-cr", "An extra CR after each reply.");
-    parser.addOptions({name, mode, address, idCode, input, demo, demoInterval, pace, log, state, silent,
-                       delay, drop, noise, noiseBytes, split, wrongAddress, strayCr});
+    parser.addOptions({name, moduleSpec, mode, address, idCode, input, demo, demoInterval, pace, log, state,
+                       silent, delay, drop, noise, noiseBytes, split, wrongAddress, strayCr});
     // Not process(): it ends a bad command line with status 1, which means "no pty or port name".
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());
@@ -109,23 +127,66 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    Module module;
-    PtyServer server(module);
-    Controller controller(module, server);
+    const bool bus = parser.isSet(moduleSpec);
+    QList<Configuration> configs{Configuration{}};
+    if (bus) {
+        if (parser.isSet(address) || parser.isSet(idCode)) {
+            complain(QStringLiteral(
+                "--address and --id-code are for a single module; with --module give the ID there"));
+            return 2;
+        }
+        QString error;
+        const std::optional<QList<Configuration>> specs = parseModuleSpecs(parser.values(moduleSpec), &error);
+        if (!specs) {
+            complain(error);
+            return 2;
+        }
+        configs = *specs;
+    }
 
     const QString statePath = parser.value(state);
+    QStringList notes;
     if (!statePath.isEmpty()) {
         const safefile::DataFile stateFile = safefile::inspect(statePath);
-        Configuration config;
+        QList<Configuration> stored;
         QString error = stateFile.error;
         // A file that cannot be read is kept for the user to fix, never overwritten.
-        if (!stateFile.usable || (stateFile.exists && !statefile::load(statePath, config, &error))) {
+        if (!stateFile.usable || (stateFile.exists && !statefile::load(statePath, stored, &error))) {
             complain(QStringLiteral("cannot use the state file: %1").arg(error));
             return 2;
         }
-        if (stateFile.exists)
-            module.setConfiguration(config);
+        if (bus && stored.size() > configs.size()) {
+            complain(
+                QStringLiteral("the state file %1 holds %2 modules, --module gives %3; give every module "
+                               "or another file")
+                    .arg(statePath)
+                    .arg(stored.size())
+                    .arg(configs.size()));
+            return 2;
+        }
+        // Modules keep what they stored, as real ones do; --module sets up only the modules the file lacks.
+        if (!bus && stateFile.exists)
+            configs = stored;
+        for (qsizetype i = 0; bus && i < stored.size(); ++i) {
+            if (stored[i].idCode != configs[i].idCode || stored[i].baudIndex != configs[i].baudIndex)
+                notes << QStringLiteral(
+                             "module %1 keeps ID code %2 at %3 bit/s from the state file (--module %4)")
+                             .arg(i + 1)
+                             .arg(HexByteToStr2(stored[i].idCode))
+                             .arg(module::kBitRates[stored[i].baudIndex])
+                             .arg(parser.values(moduleSpec)[i]);
+            configs[i] = stored[i];
+        }
     }
+
+    std::deque<Module> modules; // stable addresses for the server
+    QList<Module*> line;
+    for (const Configuration& config : configs) {
+        modules.emplace_back().setConfiguration(config);
+        line << &modules.back();
+    }
+    PtyServer server(line);
+    Controller controller(server);
     controller.setStatePath(statePath);
 
     // Every start option is the control line of the same name.
@@ -164,7 +225,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    module.powerOn();
+    for (Module& m : modules)
+        m.powerOn();
 
     safefile::LogSink logFile;
     if (parser.isSet(log)) {
@@ -216,7 +278,7 @@ int main(int argc, char** argv)
         complain(QStringLiteral("configuration not saved: %1").arg(why));
     });
 
-    QByteArray pendingInput;
+    ControlLineReader controlLines;
     QSocketNotifier stdinNotifier(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&stdinNotifier, &QSocketNotifier::activated, &app, [&] {
         char buf[1024];
@@ -227,25 +289,31 @@ int main(int argc, char** argv)
             stdinNotifier.setEnabled(false);
             return;
         }
-        pendingInput.append(buf, int(n));
-        qsizetype nl;
-        while ((nl = pendingInput.indexOf('\n')) >= 0) {
-            const QString line = QString::fromLocal8Bit(pendingInput.left(nl));
-            pendingInput.remove(0, nl + 1);
-            const Controller::Result r = controller.execute(line);
+        for (const ControlLineReader::Line& line : controlLines.feed(QByteArray(buf, int(n)))) {
+            if (line.tooLong) {
+                say(QStringLiteral("error: control line longer than %1 bytes, ignored whole")
+                        .arg(ControlLineReader::kMaxLineBytes));
+                continue;
+            }
+            const Controller::Result r = controller.execute(QString::fromLocal8Bit(line.text));
             say(r.ok ? r.text : QStringLiteral("error: ") + r.text);
         }
-        if (pendingInput.size() > 4096)
-            pendingInput.clear();
     });
 
     say(QStringLiteral("telvora-sim: port %1 -> %2").arg(parser.value(name), server.slavePath()));
-    say(QStringLiteral("telvora-sim: %1; \"help\" lists the commands")
-            .arg(module.mode() == Mode::Setup ? QStringLiteral("setup mode")
-                 : module.address().isEmpty()
-                     ? QStringLiteral("run mode, ID code %1 gives no address")
-                           .arg(HexByteToStr2(module.configuration().idCode))
-                     : QStringLiteral("run mode, address %1").arg(module.address())));
+    for (const QString& note : notes)
+        say(QStringLiteral("telvora-sim: ") + note);
+    if (!bus) {
+        say(QStringLiteral("telvora-sim: %1; \"help\" lists the commands").arg(modeText(modules.front())));
+    } else {
+        for (int i = 0; i < server.moduleCount(); ++i)
+            say(QStringLiteral("telvora-sim: module %1 of %2: %3, listening at %4 bit/s")
+                    .arg(i + 1)
+                    .arg(server.moduleCount())
+                    .arg(modeText(server.module(i)))
+                    .arg(server.module(i).listeningRate()));
+        say(QStringLiteral("telvora-sim: \"module ID COMMAND\" picks a module, \"help\" lists the commands"));
+    }
 
     const int rc = app.exec();
     link.remove();

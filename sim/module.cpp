@@ -53,6 +53,24 @@ QString Module::address() const
     return addressOf(m_config.idCode);
 }
 
+qint32 Module::storedBitRate() const
+{
+    return module::kBitRates[qMin<size_t>(m_config.baudIndex, module::kBitRates.size() - 1)];
+}
+
+qint32 Module::listeningRate() const
+{
+    return m_mode == Mode::Setup ? module::kSetupLineRate : storedBitRate();
+}
+
+bool Module::isAddressedBy(const QByteArray& frame) const
+{
+    if (m_mode == Mode::Setup)
+        return true;
+    const QString own = address();
+    return !own.isEmpty() && frame.size() >= 3 && frame[0] == '*' && frame.mid(1, 2) == own.toLatin1();
+}
+
 void Module::powerOn()
 {
     m_latch = m_config.powerOnDefault;

@@ -36,6 +36,15 @@ public:
     QString address() const;
     static QString addressOf(quint8 idCode);
 
+    /// The bit rate of the stored baud rate index.
+    qint32 storedBitRate() const;
+    /// The rate the module listens at: 9600 in setup mode (the setup protocol's rate),
+    /// its stored rate in run mode. At any other rate it sees garbage and stays silent.
+    qint32 listeningRate() const;
+    /// Whether `frame` is meant for this module: in run mode its target field is the
+    /// module's address; in setup mode every frame is taken as the register protocol.
+    bool isAddressedBy(const QByteArray& frame) const;
+
     /// Every output latch takes its power-on default level.
     void powerOn();
 
@@ -73,7 +82,8 @@ private:
     Mode m_mode;
     Configuration m_config;
     std::array<quint8, module::kPortCount> m_latch{0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    std::array<quint8, module::kPortCount> m_input{0xFF, 0xFF, 0xFF, 0xFF, 0xFF}; // inputs idle high (pull-ups)
+    std::array<quint8, module::kPortCount> m_input{0xFF, 0xFF, 0xFF, 0xFF,
+                                                   0xFF}; // inputs idle high (pull-ups)
     bool m_configChanged = false;
     QSet<int> m_silentOperations;
 };

@@ -45,6 +45,37 @@ void PseudoTerminal::close()
     m_slavePath.clear();
 }
 
+qint32 PseudoTerminal::bitRateOfSpeed(unsigned int speed)
+{
+    struct Row {
+        speed_t speed;
+        qint32 rate;
+    };
+    static constexpr Row kRows[] = {
+        {B50, 50},           {B75, 75},           {B110, 110},         {B134, 134},
+        {B150, 150},         {B200, 200},         {B300, 300},         {B600, 600},
+        {B1200, 1200},       {B1800, 1800},       {B2400, 2400},       {B4800, 4800},
+        {B9600, 9600},       {B19200, 19200},     {B38400, 38400},     {B57600, 57600},
+        {B115200, 115200},   {B230400, 230400},   {B460800, 460800},   {B500000, 500000},
+        {B576000, 576000},   {B921600, 921600},   {B1000000, 1000000}, {B1152000, 1152000},
+        {B1500000, 1500000}, {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000},
+        {B3500000, 3500000}, {B4000000, 4000000},
+    };
+    for (const Row& row : kRows) {
+        if (row.speed == speed)
+            return row.rate;
+    }
+    return 0;
+}
+
+qint32 PseudoTerminal::lineRate() const
+{
+    struct termios tio {};
+    if (m_master < 0 || ::tcgetattr(m_master, &tio) != 0)
+        return 0;
+    return bitRateOfSpeed(::cfgetospeed(&tio));
+}
+
 bool PseudoTerminal::write(const QByteArray& bytes)
 {
     qsizetype done = 0;

@@ -21,6 +21,12 @@ public:
     /// "/dev/pts/N"
     QString slavePath() const { return m_slavePath; }
 
+    /// The bit rate the program on the slave side set (the master reports the slave's line
+    /// settings); 0 for a rate without its own termios constant.
+    qint32 lineRate() const;
+    /// The bit rate of a termios speed constant (B9600 -> 9600); 0 for B0 and BOTHER.
+    static qint32 bitRateOfSpeed(unsigned int speed);
+
     /// Writes all of `bytes` to the master; false when the pty is gone, or when nobody has
     /// read from the slave for a second while its buffer is full.
     bool write(const QByteArray& bytes);

@@ -1,5 +1,7 @@
 #include "ptyserver.h"
 
+#include "frame.h"
+
 #include <QFileDevice>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,8 +20,6 @@ namespace telvora::sim {
 
 namespace {
 
-constexpr int kMaxFrame = 64; // far above the 13 bytes of a command
-
 qint64 nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -34,7 +34,9 @@ qint64 PtyServer::monotonicUs()
     return nowNs() / 1000;
 }
 
-PtyServer::PtyServer(Module& module, QObject* parent) : QObject(parent), m_module(module)
+PtyServer::PtyServer(Module& module, QObject* parent) : PtyServer(QList<Module*>{&module}, parent) {}
+
+PtyServer::PtyServer(const QList<Module*>& modules, QObject* parent) : QObject(parent), m_bus(modules)
 {
     m_sendTimer.setSingleShot(true);
     m_sendTimer.setTimerType(Qt::PreciseTimer);
@@ -122,9 +124,7 @@ void PtyServer::onOpenOrClose()
                     // Nobody listens any more: what was sent for the last program must not
                     // reach the next one, and exclusive use ends with the program even if it
                     // could not release it itself.
-                    m_queue.clear();
-                    m_sendTimer.stop();
-                    m_busyUntilNs = 0;
+                    dropQueue();
                     m_rx.clear();
                     ::tcflush(m_slaveFd, TCIFLUSH);
                     ::ioctl(m_slaveFd, TIOCNXCL);
@@ -137,70 +137,94 @@ void PtyServer::onOpenOrClose()
     }
 }
 
+void PtyServer::dropQueue()
+{
+    m_queue.clear();
+    m_sendTimer.stop();
+    m_busyUntilNs = 0;
+    for (int i = 0; i < m_bus.size(); ++i)
+        m_bus.station(i).replyPending = false;
+}
+
+int PtyServer::queuedReplies(int station) const
+{
+    int n = 0;
+    for (const Pending& p : m_queue)
+        n += p.station == station && p.lastStep;
+    return n;
+}
+
 void PtyServer::onReadable()
 {
     onOpenOrClose(); // a program that just opened the port may already be talking
-    char buf[512];
-    for (;;) {
-        const ssize_t n = ::read(m_pty.masterFd(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0 || errno != EAGAIN) {
-                // Hang-up: pause the notifier instead of spinning on it.
-                m_notifier->setEnabled(false);
-                m_retryTimer.start();
-            }
-            return;
+    // One chunk per pass: what is left makes the notifier fire again after the others had their turn.
+    char buf[kReadChunk];
+    ssize_t n;
+    do {
+        n = ::read(m_pty.masterFd(), buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        if (n == 0 || errno != EAGAIN) {
+            // Hang-up: pause the notifier instead of spinning on it.
+            m_notifier->setEnabled(false);
+            m_retryTimer.start();
         }
-        const qint64 now = nowNs();
-        for (ssize_t i = 0; i < n; ++i) {
-            const char c = buf[i];
-            if (c == '*') {
-                m_rx = QByteArray(1, c);
-                m_rxStartNs = now;
-            } else if (c == '\r' || c == '\n') {
-                if (!m_rx.isEmpty()) {
-                    const QByteArray frame = m_rx;
-                    m_rx.clear();
-                    qint64 ready = now;
-                    if (m_pacingBaud > 0) // CR LF included
-                        ready = qMax(now, m_rxStartNs + lineTimeUs(frame.size() + 2, m_pacingBaud) * 1000);
-                    onFrame(frame, ready);
-                }
-            } else if (!m_rx.isEmpty()) {
-                m_rx.append(c);
-                if (m_rx.size() > kMaxFrame)
-                    m_rx.clear();
+        return;
+    }
+    const qint64 now = nowNs();
+    const qint32 rate = lineRate(); // the rate these bytes were sent at, as near as we can tell
+    const qint32 pace = m_paceFollowsLine ? rate : m_pacingBaud;
+    for (ssize_t i = 0; i < n; ++i) {
+        const char c = buf[i];
+        if (c == '*') {
+            m_rx = QByteArray(1, c);
+            m_rxStartNs = now;
+        } else if (c == '\r' || c == '\n') {
+            if (!m_rx.isEmpty()) {
+                const QByteArray frame = m_rx;
+                m_rx.clear();
+                qint64 ready = now;
+                if (pace > 0) // CR LF included
+                    ready = qMax(now, m_rxStartNs + lineTimeUs(frame.size() + 2, pace) * 1000);
+                onFrame(frame, ready, rate);
             }
+        } else if (!m_rx.isEmpty()) {
+            if (m_rx.size() < kMaxFrame)
+                m_rx.append(c);
+            else
+                m_rx.clear(); // no command is this long: wait for the next start mark
         }
     }
 }
 
-void PtyServer::onFrame(const QByteArray& frame, qint64 readyNs)
+void PtyServer::onFrame(const QByteArray& frame, qint64 readyNs, qint32 lineRate)
 {
-    log("rx", frame);
+    log("rx", frame, {}, lineRate);
     emit frameReceived(frame);
-    if (m_faults.silent)
+    const Bus::Delivery d = m_bus.deliver(frame, lineRate);
+    for (const int station : d.configurationChanged)
+        emit configurationChanged(station);
+    if (d.station < 0)
         return;
-    const QByteArray reply = m_module.handleFrame(frame);
-    if (m_module.takeConfigurationChanged())
-        emit configurationChanged();
-    const QList<TxStep> steps = m_shaper.shape(reply, m_faults, m_pacingBaud);
+    Station& s = m_bus.station(d.station);
+    const qint32 pace = m_paceFollowsLine ? lineRate : m_pacingBaud;
+    const QList<TxStep> steps = s.shaper.shape(d.reply, s.faults, pace);
     if (steps.isEmpty())
         return;
+    const QString sender = HexByteToStr2(d.idCode);
     // A reply never overtakes the one before it on the line.
     const qint64 base = qMax(readyNs, m_busyUntilNs);
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const TxStep& step = steps[i];
-        Pending p{base + step.atUs * 1000, step, {}};
+        Pending p{base + step.atUs * 1000, d.station, step, {}, sender, i + 1 == steps.size()};
         if (step.endsReply)
-            p.reply = m_faults.wrongAddress ? withOtherAddress(reply) : reply;
+            p.reply = s.faults.wrongAddress ? withOtherAddress(d.reply) : d.reply;
         else if (step.kind == TxStep::Kind::Noise &&
                  (i + 1 == steps.size() || steps[i + 1].kind != TxStep::Kind::Noise))
-            p.reply = m_faults.noise; // logged once the whole burst is out
+            p.reply = s.faults.noise; // logged once the whole burst is out
         m_queue.push_back(p);
     }
+    s.replyPending = true;
     m_busyUntilNs = m_queue.back().atNs; // paced steps are timed at the end of their byte
     scheduleNext();
 }
@@ -225,14 +249,16 @@ void PtyServer::onTimer()
         if (m_openers > 0)
             writeToLine(p.step.bytes);
         if (p.step.kind == TxStep::Kind::Noise && !p.reply.isEmpty())
-            log("noise", p.reply);
+            log("noise", p.reply, p.module);
         if (p.step.endsReply) {
             QByteArray text = p.reply;
             while (text.endsWith('\n') || text.endsWith('\r'))
                 text.chop(1);
-            log("tx", text);
+            log("tx", text, p.module);
             emit replySent(p.reply);
         }
+        if (p.lastStep)
+            m_bus.station(p.station).replyPending = false;
     }
     scheduleNext();
 }
@@ -251,7 +277,7 @@ void PtyServer::writeToLine(const QByteArray& bytes)
     }
 }
 
-void PtyServer::log(const char* dir, const QByteArray& text)
+void PtyServer::log(const char* dir, const QByteArray& text, const QString& module, qint32 rate)
 {
     if (!m_log)
         return;
@@ -259,6 +285,10 @@ void PtyServer::log(const char* dir, const QByteArray& text)
     line.insert(QStringLiteral("t_us"), QJsonValue(monotonicUs()));
     line.insert(QStringLiteral("dir"), QString::fromLatin1(dir));
     line.insert(QStringLiteral("text"), QString::fromLatin1(text));
+    if (!module.isEmpty())
+        line.insert(QStringLiteral("module"), module);
+    if (rate >= 0)
+        line.insert(QStringLiteral("rate"), rate);
     m_log->write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
     if (auto* file = qobject_cast<QFileDevice*>(m_log))
         file->flush();

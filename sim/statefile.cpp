@@ -47,19 +47,44 @@ QJsonArray writePorts(const std::array<quint8, module::kPortCount>& bytes)
     return a;
 }
 
-} // namespace
-
-QByteArray toJson(const Configuration& config)
+QJsonObject moduleToJson(const Configuration& config)
 {
     QJsonObject o;
     o.insert(QStringLiteral("idCode"), HexByteToStr2(config.idCode));
     o.insert(QStringLiteral("baudIndex"), int(config.baudIndex));
     o.insert(QStringLiteral("direction"), writePorts(config.direction));
     o.insert(QStringLiteral("powerOnDefault"), writePorts(config.powerOnDefault));
+    return o;
+}
+
+bool moduleFromJson(const QJsonObject& o, Configuration& config)
+{
+    Configuration c;
+    const QJsonValue baud = o.value(QStringLiteral("baudIndex"));
+    const int baudIndex = baud.toInt(-1);
+    if (!readHexByte(o.value(QStringLiteral("idCode")), c.idCode) || !baud.isDouble() || baudIndex < 0 ||
+        baudIndex > 7 || baud.toDouble() != baudIndex ||
+        !readPorts(o.value(QStringLiteral("direction")), c.direction) ||
+        !readPorts(o.value(QStringLiteral("powerOnDefault")), c.powerOnDefault))
+        return false;
+    c.baudIndex = quint8(baudIndex);
+    config = c;
+    return true;
+}
+
+} // namespace
+
+QByteArray toJson(const QList<Configuration>& modules)
+{
+    QJsonArray a;
+    for (const Configuration& config : modules)
+        a.append(moduleToJson(config));
+    QJsonObject o;
+    o.insert(QStringLiteral("modules"), a);
     return QJsonDocument(o).toJson(QJsonDocument::Indented);
 }
 
-bool fromJson(const QByteArray& json, Configuration& config, QString* error)
+bool fromJson(const QByteArray& json, QList<Configuration>& modules, QString* error)
 {
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
@@ -70,30 +95,38 @@ bool fromJson(const QByteArray& json, Configuration& config, QString* error)
         return false;
     }
     const QJsonObject o = doc.object();
-    Configuration c;
-    const QJsonValue baud = o.value(QStringLiteral("baudIndex"));
-    const int baudIndex = baud.toInt(-1);
-    if (!readHexByte(o.value(QStringLiteral("idCode")), c.idCode) || !baud.isDouble() || baudIndex < 0 ||
-        baudIndex > 7 || baud.toDouble() != baudIndex ||
-        !readPorts(o.value(QStringLiteral("direction")), c.direction) ||
-        !readPorts(o.value(QStringLiteral("powerOnDefault")), c.powerOnDefault)) {
+    // Before buses the file was one module's object.
+    const QJsonArray list =
+        o.contains(QStringLiteral("modules")) ? o.value(QStringLiteral("modules")).toArray() : QJsonArray{o};
+    QList<Configuration> read;
+    for (const QJsonValue& entry : list) {
+        Configuration c;
+        if (!entry.isObject() || !moduleFromJson(entry.toObject(), c)) {
+            if (error)
+                *error =
+                    QStringLiteral("module %1 needs idCode (two hex digits), baudIndex 0-7, and five hex "
+                                   "bytes in direction and powerOnDefault")
+                        .arg(read.size() + 1);
+            return false;
+        }
+        read << c;
+    }
+    if (read.isEmpty() || read.size() > kMaxModules) {
         if (error)
-            *error = QStringLiteral("needs idCode (two hex digits), baudIndex 0-7, and five hex bytes in "
-                                    "direction and powerOnDefault");
+            *error = QStringLiteral("\"modules\" needs 1 to %1 modules").arg(kMaxModules);
         return false;
     }
-    c.baudIndex = quint8(baudIndex);
-    config = c;
+    modules = read;
     return true;
 }
 
-bool load(const QString& path, Configuration& config, QString* error)
+bool load(const QString& path, QList<Configuration>& modules, QString* error)
 {
     QByteArray json;
     if (!safefile::readRegularFile(path, safefile::kStateFileLimit, &json, error))
         return false;
     QString why;
-    if (!fromJson(json, config, &why)) {
+    if (!fromJson(json, modules, &why)) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, why);
         return false;
@@ -101,7 +134,7 @@ bool load(const QString& path, Configuration& config, QString* error)
     return true;
 }
 
-bool save(const QString& path, const Configuration& config, QString* error)
+bool save(const QString& path, const QList<Configuration>& modules, QString* error)
 {
     // QSaveFile would put a regular file in place of a link it cannot follow to its end.
     const safefile::DataFile target = safefile::inspect(path);
@@ -111,7 +144,7 @@ bool save(const QString& path, const Configuration& config, QString* error)
         return false;
     }
     QSaveFile file(target.target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toJson(config)) < 0 || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(toJson(modules)) < 0 || !file.commit()) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(path, file.errorString());
         return false;

@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
+#include <string_view>
 
 using namespace telvora;
 using namespace telvora::sim;
+using namespace std::literals;
 
 TEST(Controller, ControlLinesChangeTheirSettingAndBadOnesChangeNothing)
 {
@@ -38,7 +41,7 @@ TEST(Controller, ControlLinesChangeTheirSettingAndBadOnesChangeNothing)
         {"split 4:25", true,
          [](auto&, auto& s) { return s.faults().splitPieces == 4 && s.faults().splitGapMs == 25; }},
         {"pace 9600", true, [](auto&, auto& s) { return s.wirePacing() == 9600; }},
-        {"  PACE   auto ", true, [](auto&, auto& s) { return s.wirePacing() == 9600; }}, // factory index 3
+        {"  PACE   auto ", true, [](auto&, auto& s) { return s.wirePacingFollowsLine(); }},
         {"input 7 0", true, [](auto& m, auto&) { return m.inputPort(0) == 0xBF; }},
         {"input 40 0", true, [](auto& m, auto&) { return m.inputPort(4) == 0x7F; }},
         {"input p4 0f", true, [](auto& m, auto&) { return m.inputPort(3) == 0x0F; }},
@@ -79,7 +82,7 @@ TEST(Controller, ControlLinesChangeTheirSettingAndBadOnesChangeNothing)
     for (const Case& c : cases) {
         Module module;
         PtyServer server(module);
-        Controller controller(module, server);
+        Controller controller(server);
         const QString before = controller.statusText();
         const Controller::Result r = controller.execute(QString::fromLatin1(c.line));
         EXPECT_EQ(r.ok, c.ok) << c.line << ": " << r.text.toStdString();
@@ -93,11 +96,83 @@ TEST(Controller, ControlLinesChangeTheirSettingAndBadOnesChangeNothing)
     }
 }
 
+TEST(Controller, AModulePrefixPicksTheModuleOfTheLine)
+{
+    struct Case {
+        std::string_view line;
+        bool ok;
+        const char* says = ""; // a part of the answer
+        std::function<bool(PtyServer&)> holds = {};
+        std::function<void(PtyServer&)> prepare = {};
+    };
+    auto inSetup = [](PtyServer& s) { s.module(2).setMode(Mode::Setup); };
+    const Case cases[] = {
+        {"input 3 0", true, "",
+         [](auto& s) { return s.module(0).inputPort(0) == 0xFB && s.module(1).inputPort(0) == 0xFF; }},
+        {"module 05 input 3 0", true, "",
+         [](auto& s) { return s.module(0).inputPort(0) == 0xFF && s.module(1).inputPort(0) == 0xFB; }},
+        {"MODULE 17 delay 40", true, "",
+         [](auto& s) { return s.faults(2).delayMs == 40 && s.faults(0).delayMs == 0; }},
+        {"module 17 mode setup", true, "9600", [](auto& s) { return s.module(2).mode() == Mode::Setup; }},
+        {"module 17 mode setup", true, "", [](auto& s) { return s.module(2).mode() == Mode::Setup; },
+         inSetup},
+        {"module 05 address 09", true, "",
+         [](auto& s) { return s.module(1).configuration().idCode == 0x09; }},
+        {"module 05 status", true, "module 2 of 3: mode run, address 05"},
+        {"status",
+         true,
+         "commands dropped while busy 7",
+         {},
+         [](auto& s) { s.bus().station(2).droppedWhileBusy = 7; }},
+        {"module 05 mode setup", false, "ID code 17 is in setup mode", {}, inSetup},
+        {"mode setup", false, "ID code 17 is in setup mode", {}, inSetup},
+        {"module 05 address 01", false, "ID code 01"},
+        {"id-code 17", false, "ID code 17"},
+        {"module 09 input 3 0", false, "(01 05 17)"},
+        {"module 05", false, "usage"},
+        {"module 5 input 3 0", false, "usage"},
+        {"module 05 pace 9600", false, "whole line"},
+        {"module 05 quit", false, "whole line"},
+        {"module 05 module 17 reset", false, "whole line"},
+        {"module 05 bogus", false, "unknown command"},
+        {"fro\0b id-code 07"sv, false, "\"fro\\x00b\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.line));
+        std::deque<Module> modules;
+        QList<Module*> line;
+        for (const quint8 id : {0x01, 0x05, 0x17}) {
+            Configuration config;
+            config.idCode = id;
+            modules.emplace_back().setConfiguration(config);
+            line << &modules.back();
+        }
+        PtyServer server(line);
+        Controller controller(server);
+        bool quit = false;
+        QObject::connect(&controller, &Controller::quitRequested, [&] { quit = true; });
+        if (c.prepare)
+            c.prepare(server);
+        const QString before = controller.statusText();
+        const Controller::Result r =
+            controller.execute(QString::fromLatin1(c.line.data(), qsizetype(c.line.size())));
+        EXPECT_EQ(r.ok, c.ok) << r.text.toStdString();
+        EXPECT_TRUE(r.text.contains(QLatin1String(c.says))) << r.text.toStdString();
+        EXPECT_FALSE(quit);
+        if (!c.ok) {
+            EXPECT_EQ(controller.statusText(), before);
+        }
+        if (c.holds) {
+            EXPECT_TRUE(c.holds(server));
+        }
+    }
+}
+
 TEST(Controller, ResetAndSwitchesOff)
 {
     Module module;
     PtyServer server(module);
-    Controller controller(module, server);
+    Controller controller(server);
     ASSERT_FALSE(module.handleFrame("*01:4,99=00\r\n").isEmpty());
     ASSERT_EQ(module.outputLatch(0), 0x00);
     EXPECT_TRUE(controller.execute("reset").ok);
@@ -113,19 +188,27 @@ TEST(Controller, ResetAndSwitchesOff)
     EXPECT_EQ(server.wirePacing(), 0);
 }
 
-TEST(Controller, AutoPaceFollowsModeAndStoredRate)
+TEST(Controller, AutoPaceFollowsTheRateTheProgramSetsOnTheLine)
 {
     Module module(Mode::Setup);
     PtyServer server(module);
-    Controller controller(module, server);
+    Controller controller(server);
+    QString error;
+    ASSERT_TRUE(server.start(&error)) << error.toStdString();
     ASSERT_TRUE(controller.execute("pace auto").ok);
-    EXPECT_EQ(server.wirePacing(), 9600); // the setup program's rate
-    ASSERT_FALSE(module.handleFrame("*03:1,07=00\r\n").isEmpty());
+    SystemSerialPort program;
+    ASSERT_TRUE(program.open(server.slavePath(), module::kSetupLineRate, &error)) << error.toStdString();
+    EXPECT_EQ(server.wirePacing(), 9600);
+    ASSERT_FALSE(module.handleFrame("*03:1,07=00\r\n").isEmpty()); // stored rate 115200
     ASSERT_TRUE(controller.execute("mode run").ok);
+    program.close();
+    ASSERT_TRUE(program.open(server.slavePath(), 115200, &error)) << error.toStdString();
     EXPECT_EQ(server.wirePacing(), 115200);
     ASSERT_TRUE(controller.execute("pace 2400").ok); // a fixed rate ends auto
-    ASSERT_TRUE(controller.execute("mode setup").ok);
+    program.close();
+    ASSERT_TRUE(program.open(server.slavePath(), 9600, &error)) << error.toStdString();
     EXPECT_EQ(server.wirePacing(), 2400);
+    EXPECT_FALSE(server.wirePacingFollowsLine());
 }
 
 TEST(StateFile, RoundTripsAndRejectsIncompleteFiles)
@@ -135,10 +218,10 @@ TEST(StateFile, RoundTripsAndRejectsIncompleteFiles)
     c.baudIndex = 6;
     c.direction = {0x01, 0x02, 0x03, 0x04, 0xFE};
     c.powerOnDefault = {0xA5, 0x5A, 0x00, 0xFF, 0x10};
-    Configuration back;
+    QList<Configuration> back;
     QString error;
-    ASSERT_TRUE(statefile::fromJson(statefile::toJson(c), back, &error)) << error.toStdString();
-    EXPECT_EQ(back, c);
+    ASSERT_TRUE(statefile::fromJson(statefile::toJson({c}), back, &error)) << error.toStdString();
+    EXPECT_EQ(back, QList<Configuration>{c});
 
     const char* bad[] = {
         "",
@@ -156,10 +239,71 @@ TEST(StateFile, RoundTripsAndRejectsIncompleteFiles)
         "\"powerOnDefault\":[\"FF\",\"FF\",\"XY\",\"FF\",\"FF\"]}",
     };
     for (const char* json : bad) {
-        Configuration kept = c;
+        QList<Configuration> kept{c};
         EXPECT_FALSE(statefile::fromJson(json, kept, &error)) << json;
-        EXPECT_EQ(kept, c) << json;
+        EXPECT_EQ(kept, QList<Configuration>{c}) << json;
     }
+}
+
+TEST(StateFile, HoldsEveryModuleOfTheLineAndReadsTheOneModuleFormat)
+{
+    QList<Configuration> line(3);
+    line[1].idCode = 0x05;
+    line[2].idCode = 0x17;
+    line[2].baudIndex = 4;
+    QList<Configuration> back;
+    QString error;
+    ASSERT_TRUE(statefile::fromJson(statefile::toJson(line), back, &error)) << error.toStdString();
+    EXPECT_EQ(back, line);
+
+    // A file written before buses: one module's object.
+    ASSERT_TRUE(statefile::fromJson("{\"idCode\":\"07\",\"baudIndex\":4,\"direction\":[\"00\",\"00\",\"F0\","
+                                    "\"FF\",\"FF\"],\"powerOnDefault\":[\"FF\",\"FF\",\"FF\",\"FF\",\"0F\"]}",
+                                    back, &error))
+        << error.toStdString();
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].idCode, 0x07);
+    EXPECT_EQ(back[0].baudIndex, 4);
+    EXPECT_EQ(back[0].powerOnDefault[4], 0x0F);
+
+    QByteArray tooMany = statefile::toJson(QList<Configuration>(statefile::kMaxModules + 1));
+    QByteArray secondBroken = statefile::toJson(line).replace("\"17\"", "\"1\"");
+    struct Bad {
+        QByteArray json;
+        const char* says;
+    };
+    const Bad bad[] = {
+        {"{\"modules\":[]}", "1 to 32"},   {"{\"modules\":\"01\"}", "1 to 32"},
+        {"{\"modules\":[1]}", "module 1"}, {tooMany, "1 to 32"},
+        {secondBroken, "module 3"},
+    };
+    for (const Bad& b : bad) {
+        QList<Configuration> kept = line;
+        EXPECT_FALSE(statefile::fromJson(b.json, kept, &error)) << b.json.toStdString();
+        EXPECT_TRUE(error.contains(QLatin1String(b.says))) << error.toStdString();
+        EXPECT_EQ(kept, line);
+    }
+}
+
+TEST(StateFile, AControlLineForOneModuleSavesTheWholeLine)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("line.json");
+    std::deque<Module> modules(2);
+    Configuration second;
+    second.idCode = 0x05;
+    modules[1].setConfiguration(second);
+    PtyServer server({&modules[0], &modules[1]});
+    Controller controller(server);
+    controller.setStatePath(path);
+    ASSERT_TRUE(controller.execute("module 05 id-code 21").ok);
+    QList<Configuration> saved;
+    QString error;
+    ASSERT_TRUE(statefile::load(path, saved, &error)) << error.toStdString();
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0].idCode, 0x01);
+    EXPECT_EQ(saved[1].idCode, 0x21);
 }
 
 TEST(StateFile, RegisterWritesOnTheLineSurviveARestart)
@@ -170,7 +314,7 @@ TEST(StateFile, RegisterWritesOnTheLineSurviveARestart)
     {
         Module module(Mode::Setup);
         PtyServer server(module);
-        Controller controller(module, server);
+        Controller controller(server);
         controller.setStatePath(path);
         QString error;
         ASSERT_TRUE(server.start(&error)) << error.toStdString();
@@ -186,9 +330,11 @@ TEST(StateFile, RegisterWritesOnTheLineSurviveARestart)
             ASSERT_EQ(wait.run(done), ReplyWait::Outcome::Done) << frame;
         }
     }
-    Configuration loaded;
+    QList<Configuration> modules;
     QString error;
-    ASSERT_TRUE(statefile::load(path, loaded, &error)) << error.toStdString();
+    ASSERT_TRUE(statefile::load(path, modules, &error)) << error.toStdString();
+    ASSERT_EQ(modules.size(), 1);
+    const Configuration& loaded = modules[0];
     EXPECT_EQ(loaded.idCode, 0x07);
     EXPECT_EQ(loaded.direction[2], 0x0F);
     EXPECT_EQ(loaded.baudIndex, 3);

@@ -3,16 +3,23 @@
 #include "ptyserver.h"
 #include "replywait.h"
 #include "systemserialport.h"
+#include "waitfor.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QSocketNotifier>
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -237,4 +244,242 @@ TEST(PseudoTerminal, WriteGivesUpWhenNobodyDrainsTheSlave)
     // Far more than a pty buffers, with nobody reading: must return, not hang.
     EXPECT_FALSE(pty.write(QByteArray(1 << 20, 'x')));
     ::close(slave);
+}
+
+namespace {
+
+// Modules 01 and 05 at 9600 bit/s and 17 at 19200 on one line, as
+// --module 01 --module 05 --module 17@19200, and a program at the other end.
+class LineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto& [id, baud] : {std::pair{0x01, 3}, {0x05, 3}, {0x17, 4}}) {
+            Configuration c;
+            c.idCode = quint8(id);
+            c.baudIndex = quint8(baud);
+            modules.emplace_back().setConfiguration(c);
+        }
+        server = std::make_unique<PtyServer>(QList<Module*>{&modules[0], &modules[1], &modules[2]});
+        QString error;
+        ASSERT_TRUE(server->start(&error)) << error.toStdString();
+        link.setDispatcher([this](const QString& text) {
+            heard << text;
+            done = 1;
+        });
+    }
+
+    void openAt(qint32 rate)
+    {
+        link.close();
+        QString error;
+        ASSERT_TRUE(link.open(server->slavePath(), rate, &error)) << error.toStdString();
+    }
+
+    // Whatever comes back within the wait; a silent line waits it out.
+    QStringList ask(const QString& frame, int waitMs = 300)
+    {
+        heard.clear();
+        done = 0;
+        QString error;
+        EXPECT_TRUE(link.SendFrame(frame, &error)) << error.toStdString();
+        ReplyWait wait(control, waitMs);
+        wait.run(done);
+        return heard;
+    }
+
+    // A program's raw end of the line at `rate`, for writing floods.
+    int openRaw(speed_t rate, bool blocking)
+    {
+        const int fd = ::open(server->slavePath().toLocal8Bit().constData(),
+                              O_RDWR | O_NOCTTY | (blocking ? 0 : O_NONBLOCK));
+        EXPECT_GE(fd, 0);
+        struct termios tio {};
+        ::tcgetattr(fd, &tio);
+        ::cfmakeraw(&tio);
+        ::cfsetispeed(&tio, rate);
+        ::cfsetospeed(&tio, rate);
+        ::tcsetattr(fd, TCSANOW, &tio);
+        return fd;
+    }
+
+    std::deque<Module> modules;
+    std::unique_ptr<PtyServer> server;
+    DeviceLink link{std::make_unique<SystemSerialPort>()};
+    WaitControl control;
+    QStringList heard;
+    quint8 done = 0;
+};
+
+} // namespace
+
+TEST_F(LineTest, EachModuleAnswersItsAddressOnlyAtItsRate)
+{
+    QBuffer log;
+    log.open(QIODevice::ReadWrite);
+    server->setLog(&log);
+    struct Case {
+        qint32 rate;
+        const char* frame;
+        QStringList replies;
+    };
+    const Case cases[] = {
+        {9600, "*01:1,00=00\r\n", {"*01:E1,00=00"}},
+        {9600, "*05:1,00=00\r\n", {"*05:E1,00=00"}},
+        {9600, "*17:1,00=00\r\n", {}},
+        {19200, "*01:1,00=00\r\n", {}},
+        {19200, "*05:1,00=00\r\n", {}},
+        {19200, "*17:1,00=00\r\n", {"*17:E1,00=00"}},
+    };
+    for (const Case& c : cases) {
+        if (server->lineRate() != c.rate)
+            openAt(c.rate);
+        ASSERT_EQ(server->lineRate(), c.rate); // what the master reports of the program's settings
+        EXPECT_EQ(ask(c.frame), c.replies) << c.rate << " " << c.frame;
+    }
+    // The log names the module that answered and the rate each command came at.
+    QStringList lines;
+    for (const QJsonObject& o : logLines(log))
+        lines << QStringLiteral("%1 %2 %3 %4")
+                     .arg(o.value("dir").toString(), o.value("text").toString(), o.value("module").toString())
+                     .arg(o.value("rate").toInt());
+    EXPECT_EQ(lines, QStringList({"rx *01:1,00=00  9600", "tx *01:E1,00=00 01 0", "rx *05:1,00=00  9600",
+                                  "tx *05:E1,00=00 05 0", "rx *17:1,00=00  9600", "rx *01:1,00=00  19200",
+                                  "rx *05:1,00=00  19200", "rx *17:1,00=00  19200", "tx *17:E1,00=00 17 0"}));
+}
+
+TEST_F(LineTest, AModuleInSetupModeTakesEveryFrameAtTheSetupRate)
+{
+    modules[2].setMode(Mode::Setup);
+    openAt(module::kSetupLineRate);
+    EXPECT_EQ(ask("*02:0,00=00\r\n"), QStringList({"*??:E02,00=17"}));
+    EXPECT_EQ(ask("*03:0,00=00\r\n"), QStringList({"*??:E03,00=04"})); // stored 19200, heard at 9600
+    // A frame meant for run-mode 05 is a register write to the module in setup mode.
+    EXPECT_EQ(ask("*05:1,3C=00\r\n"), QStringList({"*??:E05,00=3C"}));
+    EXPECT_EQ(modules[2].configuration().direction[1], 0x3C);
+    EXPECT_EQ(modules[1].configuration().direction[1], 0x00);
+
+    openAt(19200); // its stored rate: nobody listens there now
+    EXPECT_EQ(ask("*02:0,00=00\r\n"), QStringList());
+    EXPECT_EQ(ask("*17:1,00=00\r\n"), QStringList());
+}
+
+TEST_F(LineTest, AWrittenIdCodeAndRateTakeEffectAtPowerOn)
+{
+    modules[2].setMode(Mode::Setup);
+    openAt(module::kSetupLineRate);
+    EXPECT_EQ(ask("*02:1,21=00\r\n"), QStringList({"*??:E02,00=21"}));
+    EXPECT_EQ(ask("*03:1,03=00\r\n"), QStringList({"*??:E03,00=03"})); // 9600
+    EXPECT_EQ(ask("*21:1,00=00\r\n"), QStringList()); // still the register protocol: no register 21
+
+    modules[2].setMode(Mode::Run); // the jumper back: a power-on
+    EXPECT_EQ(ask("*21:1,00=00\r\n"), QStringList({"*21:E1,00=00"}));
+    EXPECT_EQ(ask("*17:1,00=00\r\n"), QStringList());
+    openAt(19200);
+    EXPECT_EQ(ask("*21:1,00=00\r\n"), QStringList());
+}
+
+TEST_F(LineTest, AutoPacingFollowsTheProgramsRate)
+{
+    QBuffer log;
+    log.open(QIODevice::ReadWrite);
+    server->setLog(&log);
+    server->setWirePacingFollowsLine();
+    Configuration slow = modules[1].configuration();
+    slow.baudIndex = 0; // 1200 bit/s: 13 bytes in and 14 out take 225 ms
+    modules[1].setConfiguration(slow);
+    openAt(1200);
+    EXPECT_EQ(ask("*05:1,00=00\r\n", 2000), QStringList({"*05:E1,00=00"}));
+    ReplyWait(control, 50).run(done); // the LF goes out a character after the CR
+    const QList<QJsonObject> lines = logLines(log);
+    ASSERT_EQ(lines.size(), 2);
+    // rx is logged at the CR, tx once the LF is out
+    EXPECT_GE(lines[1].value("t_us").toInteger() - lines[0].value("t_us").toInteger(),
+              lineTimeUs(13 + 14 - 2, 1200));
+    openAt(9600);
+    EXPECT_EQ(server->wirePacing(), 9600);
+}
+
+TEST_F(LineTest, AFloodKeepsOneReplyPerModuleAndTheBuffersBounded)
+{
+    server->faults(0).delayMs = 20; // 01 stays busy long enough to miss commands
+    constexpr int kRounds = 3000;
+    const QByteArray round = "*01:4,07=00\r\n*05:1,00=00\r\n*17:1,00=00\r\n#garbage-without-end";
+    qint64 framesHeard = 0;
+    int mostQueued = 0;
+    qsizetype mostSteps = 0, mostBuffered = 0;
+    QObject::connect(server.get(), &PtyServer::frameReceived, [&] {
+        ++framesHeard;
+        for (int i = 0; i < server->moduleCount(); ++i)
+            mostQueued = qMax(mostQueued, server->queuedReplies(i));
+        mostSteps = qMax(mostSteps, server->queuedSteps());
+        mostBuffered = qMax(mostBuffered, server->receiveBufferSize());
+    });
+    QMap<QByteArray, int> answered;
+    QObject::connect(server.get(), &PtyServer::replySent,
+                     [&](const QByteArray& reply) { ++answered[reply.left(3)]; });
+
+    const int fd = openRaw(B9600, true);
+    std::thread program([&] {
+        QByteArray all;
+        for (int i = 0; i < kRounds; ++i)
+            all += round;
+        for (qsizetype done = 0; done < all.size();) {
+            const ssize_t n = ::write(fd, all.constData() + done, size_t(all.size() - done));
+            if (n <= 0 && errno != EINTR)
+                return;
+            done += qMax<ssize_t>(n, 0);
+        }
+    });
+    // The garbage runs into the next frame's start mark: three frames a round.
+    const bool allHeard = telvora::testing::waitFor([&] { return framesHeard == 3 * kRounds; }, 60000);
+    program.join();
+    ASSERT_TRUE(allHeard) << framesHeard;
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return server->queuedSteps() == 0; }));
+    ::close(fd);
+
+    EXPECT_EQ(mostQueued, 1);
+    EXPECT_LE(mostSteps, server->moduleCount()); // one write per reply without pacing or faults
+    EXPECT_LE(mostBuffered, PtyServer::kMaxFrame);
+    // Every command for a module at the line's rate was answered or missed while it was busy.
+    const Bus& bus = server->bus();
+    EXPECT_EQ(answered.value("*01") + bus.station(0).droppedWhileBusy, kRounds);
+    EXPECT_EQ(answered.value("*05") + bus.station(1).droppedWhileBusy, kRounds);
+    EXPECT_GT(bus.station(0).droppedWhileBusy, 0);
+    EXPECT_EQ(answered.value("*17") + bus.station(2).droppedWhileBusy, 0); // 19200: it heard nothing
+    EXPECT_EQ(modules[0].outputLatch(0), 0xBF);
+}
+
+TEST_F(LineTest, AFloodLeavesTheOtherNotifiersTheirTurn)
+{
+    // Standard input and signals reach the simulator through notifiers like this one.
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    QSocketNotifier other(pair[0], QSocketNotifier::Read);
+    qint64 framesHeard = 0, heardWhenServed = -1;
+    QObject::connect(&other, &QSocketNotifier::activated, [&] {
+        char c;
+        [[maybe_unused]] const ssize_t n = ::read(pair[0], &c, 1);
+        if (heardWhenServed < 0)
+            heardWhenServed = framesHeard;
+    });
+    QObject::connect(server.get(), &PtyServer::frameReceived, [&] {
+        if (++framesHeard == 1) // the other notifier has work from the first frame on
+            [[maybe_unused]]
+            const ssize_t n = ::write(pair[1], "x", 1);
+    });
+
+    // More than the pty takes in one read, all on the line before the loop runs.
+    const int fd = openRaw(B9600, false);
+    constexpr int kFrames = 900;
+    QByteArray flood;
+    for (int i = 0; i < kFrames; ++i)
+        flood += "*05:1,00=00\r\n";
+    ASSERT_EQ(::write(fd, flood.constData(), size_t(flood.size())), flood.size());
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return framesHeard == kFrames; }));
+    ::close(fd);
+    ::close(pair[0]);
+    ::close(pair[1]);
+    ASSERT_GE(heardWhenServed, 1);
+    EXPECT_LE(heardWhenServed, 2 * PtyServer::kReadChunk / 13 + 1); // served while the flood still waited
 }

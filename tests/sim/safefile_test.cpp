@@ -16,13 +16,13 @@ using namespace telvora::sim;
 
 namespace {
 
-Configuration someConfiguration()
+QList<Configuration> someConfiguration()
 {
     Configuration c;
     c.idCode = 0x12;
     c.baudIndex = 5;
     c.direction = {0x0F, 0x00, 0xF0, 0xFF, 0x01};
-    return c;
+    return {c};
 }
 
 QByteArray readAll(const QString& path)
@@ -41,7 +41,7 @@ TEST(StateFileSafety, SavingWritesThroughALinkToAFileAndNeverReplacesALink)
     const QString target = dir.filePath("real/module.json");
     QFile old(target);
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write(statefile::toJson(Configuration{}));
+    old.write(statefile::toJson({Configuration{}}));
     old.close();
     ASSERT_TRUE(QFile::link(target, dir.filePath("linked.json")));
     ASSERT_TRUE(QFile::link(dir.filePath("loop-b.json"), dir.filePath("loop-a.json")));
@@ -88,7 +88,7 @@ TEST(StateFileSafety, AFileOverOneMebibyteIsNotRead)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(json + QByteArray(int(size - json.size()), ' ')); // still valid JSON
         f.close();
-        Configuration loaded;
+        QList<Configuration> loaded;
         QString error;
         const bool fits = size <= (qint64(1) << 20);
         EXPECT_EQ(statefile::load(path, loaded, &error), fits) << size << ": " << error.toStdString();
