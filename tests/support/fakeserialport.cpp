@@ -2,6 +2,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace telvora::testing {
 
 bool FakeSerialPort::open(const QString& portName, qint32 baudRate, QString* error)
@@ -53,6 +55,9 @@ bool FakeSerialPort::write(const QByteArray& data, QString* error)
 
 QByteArray FakeSerialPort::read(qint64 maxCount)
 {
+    // Taking everything hands the buffer over; removing from it would copy it first.
+    if (maxCount >= m_rx.size())
+        return std::exchange(m_rx, QByteArray());
     const QByteArray out = m_rx.left(maxCount);
     m_rx.remove(0, out.size());
     return out;
