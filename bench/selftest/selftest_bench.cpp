@@ -1,10 +1,21 @@
 // Monitor benchmarks against the simulator program (a separate process on a pseudo-terminal):
 // CPU share while polling, the poll period from the simulator's frame log, the open sequence's
 // time against the line time of its frames at 9600 bit/s with wire pacing, and peak memory.
+//
+// CPU soak (--cpu [SECONDS], at least 30): the monitor window shown on the X display the bench
+// runs under, polling every 250 ms while the simulator's demo pattern moves the inputs. The
+// figure is this process's CPU time (CLOCK_PROCESS_CPUTIME_ID: every thread of the monitor,
+// Qt's X event thread included; the simulator is another process) over the wall time, after
+// the port is open and 1 s of settling. Target: under 0.25% of one core. Accessibility is
+// switched off for the figure (QT_LINUX_ACCESSIBILITY_ALWAYS_ON unset) unless --accessibility.
+// Exit status 3 when the figure misses the target. Run it on a virtual X display:
+//   xvfb-run -a -s "-screen 0 1024x768x24" build/bench/selftest/selftest_bench --cpu 30
+// Without --cpu the bench runs its short figures offscreen (or on QT_QPA_PLATFORM if set).
 #include "mainform.h"
 #include "monitor.h"
 #include "systemserialport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -13,6 +24,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -20,6 +32,7 @@
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace telvora;
@@ -42,7 +55,8 @@ double wallSeconds()
 void runEventLoop(int ms)
 {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // A coarse timer may end the run up to 5% early.
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
@@ -73,6 +87,7 @@ public:
         return !m_slave.isEmpty();
     }
     QString slavePath() const { return m_slave; }
+    qint64 pid() const { return m_process.processId(); }
     void stop()
     {
         m_process.terminate();
@@ -113,6 +128,46 @@ double percentile(std::vector<double> v, double p)
     std::sort(v.begin(), v.end());
     const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
     return v[i];
+}
+
+/// Poll commands the simulator heard between `from` and `to` (steady clock, µs) and their periods in ms.
+std::vector<double> pollPeriods(const QString& logPath, qint64 from, qint64 to, int* polls)
+{
+    std::vector<double> periods;
+    qint64 last = -1;
+    *polls = 0;
+    for (const LogLine& l : readLog(logPath)) {
+        if (l.dir != QLatin1String("rx") || !l.text.startsWith(QLatin1String("*01:2,99=00")) || l.tUs < from ||
+            l.tUs > to)
+            continue;
+        ++*polls;
+        if (last >= 0)
+            periods.push_back(static_cast<double>(l.tUs - last) / 1000.0);
+        last = l.tUs;
+    }
+    return periods;
+}
+
+qint64 steadyMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+/// CPU seconds (user + system) of another process so far, from /proc; -1 when unreadable.
+double otherProcessCpuSeconds(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // Fields after the command name, which ends with the last ')': state is field 3, utime 14, stime 15.
+    const QList<QByteArray> f = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13)
+        return -1;
+    return static_cast<double>(f.at(11).toLongLong() + f.at(12).toLongLong()) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 void openAt(Monitor& monitor, const QString& port)
@@ -165,22 +220,14 @@ bool benchPolling(const QTemporaryDir& dir, bool withWindow)
     monitor->ClosePortClick();
     sim.stop();
 
-    std::vector<double> periods;
-    qint64 last = -1;
     int polls = 0;
-    for (const LogLine& l : readLog(logPath)) {
-        if (l.dir != QLatin1String("rx") || !l.text.startsWith(QLatin1String("*01:2,99=00")) ||
-            l.tUs < from || l.tUs > to)
-            continue;
-        ++polls;
-        if (last >= 0)
-            periods.push_back(static_cast<double>(l.tUs - last) / 1000.0);
-        last = l.tUs;
-    }
+    const std::vector<double> periods = pollPeriods(logPath, from, to, &polls);
     std::printf(
         "polling %s, %.1f s: CPU %.3f s = %.2f%% of one core (the monitor process only; the simulator "
         "runs in its own process)\n",
-        withWindow ? "with the window (offscreen)" : "monitor logic without window", wall, cpu,
+        withWindow ? qPrintable(QStringLiteral("with the window (%1)").arg(QGuiApplication::platformName()))
+                   : "monitor logic without window",
+        wall, cpu,
         100.0 * cpu / wall);
     std::printf("  polls %d, period median %.1f ms, 99th percentile %.1f ms, max %.1f ms (target 250 ms)\n",
                 polls, percentile(periods, 0.5), percentile(periods, 0.99), percentile(periods, 1.0));
@@ -237,10 +284,106 @@ bool benchOpen(const QTemporaryDir& dir)
     return errors.isEmpty();
 }
 
+constexpr double kCpuTargetPercent = 0.25;
+constexpr int kCpuMinSeconds = 30;
+
+/// The CPU soak; returns the exit status.
+int benchCpuSoak(const QTemporaryDir& dir, int seconds)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && platform != QLatin1String("wayland")) {
+        std::fprintf(stderr, "--cpu needs a real display (platform is \"%s\"); run it under xvfb-run\n",
+                     qPrintable(platform));
+        return 2;
+    }
+    const QString logPath = dir.filePath(QStringLiteral("cpu.log"));
+    SimProcess sim;
+    if (!sim.start(logPath, {QStringLiteral("--demo")})) {
+        std::fprintf(stderr, "cannot start the simulator\n");
+        return 1;
+    }
+    TMainForm form(std::make_unique<SystemSerialPort>());
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form, 5000)) {
+        std::fprintf(stderr, "the window was not exposed on the display\n");
+        return 1;
+    }
+    Monitor& monitor = form.monitor();
+    QStringList errors;
+    monitor.setErrorBox([&](const QString& text) { errors << text; });
+    openAt(monitor, sim.slavePath());
+    if (!monitor.form().enabled(QStringLiteral("SetAllOutput"))) {
+        std::fprintf(stderr, "open sequence incomplete: %s\n", qPrintable(errors.join(QLatin1Char(' '))));
+        return 1;
+    }
+    // The demo pattern must really move the inputs while we measure.
+    int ledChanges = 0;
+    QObject::connect(&monitor.form(), &FormState::changed, &form, [&](const QString& name) {
+        ledChanges += name.startsWith(QLatin1String("led"));
+    });
+    runEventLoop(1000); // settle
+    std::printf("measuring pid %lld for %d s\n", static_cast<long long>(QCoreApplication::applicationPid()),
+                seconds);
+    std::fflush(stdout);
+    const double simCpu0 = otherProcessCpuSeconds(sim.pid());
+    const qint64 from = steadyMicroseconds();
+    const double cpu0 = processCpuSeconds();
+    const double wall0 = wallSeconds();
+    runEventLoop(seconds * 1000);
+    const double cpu = processCpuSeconds() - cpu0;
+    const double wall = wallSeconds() - wall0;
+    const qint64 to = steadyMicroseconds();
+    const double simCpu = otherProcessCpuSeconds(sim.pid()) - simCpu0;
+    const bool accessible = QAccessible::isActive();
+    monitor.ClosePortClick();
+    sim.stop();
+
+    int polls = 0;
+    const std::vector<double> periods = pollPeriods(logPath, from, to, &polls);
+    const double share = 100.0 * cpu / wall;
+    const bool valid = errors.isEmpty() && ledChanges > 0 && polls > 0 && !accessible;
+    std::printf("monitor CPU while polling, window shown on %s (%s), simulator demo pattern, accessibility %s:\n",
+                qPrintable(platform), qgetenv("DISPLAY").constData(), accessible ? "ON" : "off");
+    std::printf("  %.3f s CPU over %.1f s = %.3f%% of one core (target < %.2f%%): %s\n", cpu, wall, share,
+                kCpuTargetPercent, !valid ? "NOT VALID" : share < kCpuTargetPercent ? "met" : "MISSED");
+    std::printf("  method: CLOCK_PROCESS_CPUTIME_ID of the monitor process (all its threads) over the wall time,\n"
+                "  after open and 1 s of settling; the simulator is a separate process (%.3f s CPU, not counted)\n",
+                simCpu);
+    std::printf("  polls %d, period median %.1f ms, max %.1f ms; input LED changes %d; errors: %s\n", polls,
+                percentile(periods, 0.5), percentile(periods, 1.0), ledChanges,
+                errors.isEmpty() ? "none" : qPrintable(errors.join(QLatin1Char(' '))));
+    if (!valid)
+        return 1;
+    return share < kCpuTargetPercent ? 0 : 3;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const QStringList args = [&] {
+        QStringList out;
+        for (int i = 1; i < argc; ++i)
+            out << QString::fromLocal8Bit(argv[i]);
+        return out;
+    }();
+    const qsizetype cpuAt = args.indexOf(QStringLiteral("--cpu"));
+    if (cpuAt >= 0) {
+        int seconds = kCpuMinSeconds;
+        if (cpuAt + 1 < args.size() && !args.at(cpuAt + 1).startsWith(QLatin1Char('-')))
+            seconds = args.at(cpuAt + 1).toInt();
+        if (seconds < kCpuMinSeconds) {
+            std::fprintf(stderr, "--cpu needs at least %d s\n", kCpuMinSeconds);
+            return 2;
+        }
+        // Accessibility sends D-Bus events for every change: the figure is taken without it.
+        if (!args.contains(QStringLiteral("--accessibility")))
+            qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        QApplication app(argc, argv);
+        QTemporaryDir dir;
+        return benchCpuSoak(dir, seconds);
+    }
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
