@@ -37,6 +37,9 @@ QString ledStateText(LedColour colour)
 
 LedShape::LedShape(QWidget* parent) : QWidget(parent)
 {
+    // paintEvent covers every pixel, so a colour change need not repaint the group box
+    // and panels underneath (their styled frames and titles cost far more than the LED).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleDescription(ledStateText(m_colour));
 }
 
