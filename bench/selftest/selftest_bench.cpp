@@ -47,6 +47,27 @@ double processCpuSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
 }
 
+/// User and system CPU seconds and voluntary context switches (wake-ups) of this process.
+struct Usage {
+    double user = 0;
+    double system = 0;
+    long wakeUps = 0;
+};
+
+Usage processUsage()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds(u.ru_utime), seconds(u.ru_stime), u.ru_nvcsw};
+}
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
 double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -325,7 +346,9 @@ int benchCpuSoak(const QTemporaryDir& dir, int seconds)
     std::printf("measuring pid %lld for %d s\n", static_cast<long long>(QCoreApplication::applicationPid()),
                 seconds);
     std::fflush(stdout);
+    const QByteArray load0 = loadAverage();
     const double simCpu0 = otherProcessCpuSeconds(sim.pid());
+    const Usage usage0 = processUsage();
     const qint64 from = steadyMicroseconds();
     const double cpu0 = processCpuSeconds();
     const double wall0 = wallSeconds();
@@ -333,7 +356,9 @@ int benchCpuSoak(const QTemporaryDir& dir, int seconds)
     const double cpu = processCpuSeconds() - cpu0;
     const double wall = wallSeconds() - wall0;
     const qint64 to = steadyMicroseconds();
+    const Usage usage1 = processUsage();
     const double simCpu = otherProcessCpuSeconds(sim.pid()) - simCpu0;
+    const QByteArray load1 = loadAverage();
     const bool accessible = QAccessible::isActive();
     monitor.ClosePortClick();
     sim.stop();
@@ -349,6 +374,10 @@ int benchCpuSoak(const QTemporaryDir& dir, int seconds)
     std::printf("  method: CLOCK_PROCESS_CPUTIME_ID of the monitor process (all its threads) over the wall time,\n"
                 "  after open and 1 s of settling; the simulator is a separate process (%.3f s CPU, not counted)\n",
                 simCpu);
+    std::printf("  user %.3f s, system %.3f s, %.1f wake-ups per poll; load average %s at the start, %s at the end\n",
+                usage1.user - usage0.user, usage1.system - usage0.system,
+                polls > 0 ? static_cast<double>(usage1.wakeUps - usage0.wakeUps) / polls : 0.0, load0.constData(),
+                load1.constData());
     std::printf("  polls %d, period median %.1f ms, max %.1f ms; input LED changes %d; errors: %s\n", polls,
                 percentile(periods, 0.5), percentile(periods, 1.0), ledChanges,
                 errors.isEmpty() ? "none" : qPrintable(errors.join(QLatin1Char(' '))));
