@@ -36,8 +36,11 @@ bool DeviceLink::isOpen() const
 bool DeviceLink::SendFrame(const QString& frame, QString* error)
 {
     const QByteArray bytes = frame.toLatin1();
+    // One buffer for every byte; it is copied only if a port kept the previous one.
+    QByteArray one(1, '\0');
     for (const char byte : bytes) {
-        if (!m_port->write(QByteArray(1, byte), error))
+        one[0] = byte;
+        if (!m_port->write(one, error))
             return false;
     }
     return true;

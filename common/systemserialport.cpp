@@ -88,8 +88,26 @@ bool SystemSerialPort::isOpen() const
 
 bool SystemSerialPort::write(const QByteArray& data, QString* error)
 {
+#ifdef Q_OS_UNIX
+    // The same write(2) that flush() would make, without QSerialPort's buffer, its write
+    // notifier and the extra event-loop pass that notifier costs for every byte. Anything
+    // short of a complete write takes QSerialPort's path below, so errors and lost devices
+    // are reported exactly as before.
+    if (m_port.isOpen() && m_port.bytesToWrite() == 0 && !data.isEmpty()) {
+        ssize_t n;
+        do
+            n = ::write(m_port.handle(), data.constData(), static_cast<size_t>(data.size()));
+        while (n < 0 && errno == EINTR);
+        if (n == data.size())
+            return true;
+        if (n > 0)
+            return write(data.mid(n), error);
+    }
+#endif
     errno = 0;
-    m_port.clearError();
+    // Clearing emits errorOccurred and looks up a translated text: only when there is an error.
+    if (m_port.error() != QSerialPort::NoError)
+        m_port.clearError();
     bool ok = m_port.isOpen() && m_port.write(data) == data.size();
     if (ok) {
         // Hand the byte to the driver now; what it cannot take yet follows with the write notifier.

@@ -37,6 +37,9 @@ QString ledStateText(LedColour colour)
 
 LedShape::LedShape(QWidget* parent) : QWidget(parent)
 {
+    // paintEvent covers every pixel, so a colour change need not repaint the group box
+    // and panels underneath (their styled frames and titles cost far more than the LED).
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleDescription(ledStateText(m_colour));
 }
 
@@ -56,10 +59,11 @@ void LedShape::setColour(LedColour colour)
 void LedShape::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    // The frame keeps an unlit LED visible on a background of the same colour.
-    painter.setPen(palette().color(QPalette::Active, QPalette::Dark));
-    painter.setBrush(ledColour(m_colour, palette()));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    // The frame keeps an unlit LED visible on a background of the same colour. Two solid
+    // fills give the pixels of a 1-pixel framed rectangle without the pen's stroking work.
+    const QRect all = rect();
+    painter.fillRect(all, palette().color(QPalette::Active, QPalette::Dark));
+    painter.fillRect(all.adjusted(1, 1, -1, -1), ledColour(m_colour, palette()));
 }
 
 } // namespace telvora::widgets

@@ -2,12 +2,23 @@
 // CPU share while polling, the poll period from the simulator's frame log, the open sequence's
 // time against the line time of its frames at 9600 bit/s with wire pacing, the poll period on
 // paced lines at 1200, 2400 and 9600 bit/s ("selftest_bench pace" runs only that), and peak memory.
+//
+// CPU soak (--cpu [SECONDS], at least 30): the monitor window shown on the X display the bench
+// runs under, polling every 250 ms while the simulator's demo pattern moves the inputs. The
+// figure is this process's CPU time (CLOCK_PROCESS_CPUTIME_ID: every thread of the monitor,
+// Qt's X event thread included; the simulator is another process) over the wall time, after
+// the port is open and 1 s of settling. Target: under 0.25% of one core. Accessibility is
+// switched off for the figure (QT_LINUX_ACCESSIBILITY_ALWAYS_ON unset) unless --accessibility.
+// Exit status 3 when the figure misses the target. Run it on a virtual X display:
+//   xvfb-run -a -s "-screen 0 1024x768x24" build/bench/selftest/selftest_bench --cpu 30
+// Without --cpu the bench runs its short figures offscreen (or on QT_QPA_PLATFORM if set).
 #include "cputime.h"
 #include "mainform.h"
 #include "modulefacts.h"
 #include "monitor.h"
 #include "systemserialport.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEventLoop>
 #include <QFile>
@@ -16,6 +27,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -23,6 +36,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace telvora;
@@ -32,6 +46,27 @@ using telvora::testing::processCpuSeconds;
 
 namespace {
 
+/// User and system CPU seconds and voluntary context switches (wake-ups) of this process.
+struct Usage {
+    double user = 0;
+    double system = 0;
+    long wakeUps = 0;
+};
+
+Usage processUsage()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {seconds(u.ru_utime), seconds(u.ru_stime), u.ru_nvcsw};
+}
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
+}
+
 double wallSeconds()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -40,39 +75,51 @@ double wallSeconds()
 void runEventLoop(int ms)
 {
     QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    // A coarse timer may end the run up to 5% early.
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
 }
 
-/// The simulator program on its own pseudo-terminal, logging every frame.
+/// The simulator program on its own pseudo-terminal, logging every frame. Its input and
+/// output are files, not pipes, so only the child watcher joins the monitor's event loop.
 class SimProcess {
 public:
+    ~SimProcess() { stop(); }
+
     bool start(const QString& logPath, const QStringList& extra)
     {
+        const QString outPath = logPath + QStringLiteral(".out");
         m_process.setProgram(QStringLiteral(TELVORA_SIM_PROGRAM));
         m_process.setArguments(
             QStringList{QStringLiteral("--name"),
                         QStringLiteral("selftest-bench-%1").arg(QCoreApplication::applicationPid()),
                         QStringLiteral("--log"), logPath} +
             extra);
+        m_process.setStandardInputFile(QProcess::nullDevice());
+        m_process.setStandardOutputFile(outPath);
+        m_process.setStandardErrorFile(logPath + QStringLiteral(".err"));
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return false;
         // "telvora-sim: port NAME -> /dev/pts/N"
         const QRegularExpression re(QStringLiteral("-> (\\S+)"));
-        QByteArray out;
-        for (int i = 0; i < 50 && m_slave.isEmpty(); ++i) {
-            m_process.waitForReadyRead(100);
-            out += m_process.readAllStandardOutput();
-            const auto m = re.match(QString::fromLocal8Bit(out));
-            if (m.hasMatch())
-                m_slave = m.captured(1);
+        for (int i = 0; i < 50 && m_slave.isEmpty() && m_process.state() == QProcess::Running; ++i) {
+            QThread::msleep(100);
+            QFile out(outPath);
+            if (out.open(QIODevice::ReadOnly)) {
+                const auto m = re.match(QString::fromLocal8Bit(out.readAll()));
+                if (m.hasMatch())
+                    m_slave = m.captured(1);
+            }
         }
         return !m_slave.isEmpty();
     }
     QString slavePath() const { return m_slave; }
+    qint64 pid() const { return m_process.processId(); }
     void stop()
     {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
         m_process.terminate();
         m_process.waitForFinished(5000);
     }
@@ -111,6 +158,46 @@ double percentile(std::vector<double> v, double p)
     std::sort(v.begin(), v.end());
     const size_t i = std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5));
     return v[i];
+}
+
+/// Poll commands the simulator heard between `from` and `to` (steady clock, µs) and their periods in ms.
+std::vector<double> pollPeriods(const QString& logPath, qint64 from, qint64 to, int* polls)
+{
+    std::vector<double> periods;
+    qint64 last = -1;
+    *polls = 0;
+    for (const LogLine& l : readLog(logPath)) {
+        if (l.dir != QLatin1String("rx") || !l.text.startsWith(QLatin1String("*01:2,99=00")) || l.tUs < from ||
+            l.tUs > to)
+            continue;
+        ++*polls;
+        if (last >= 0)
+            periods.push_back(static_cast<double>(l.tUs - last) / 1000.0);
+        last = l.tUs;
+    }
+    return periods;
+}
+
+qint64 steadyMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+/// CPU seconds (user + system) of another process so far, from /proc; -1 when unreadable.
+double otherProcessCpuSeconds(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray stat = file.readAll();
+    // Fields after the command name, which ends with the last ')': state is field 3, utime 14, stime 15.
+    const QList<QByteArray> f = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (f.size() < 13)
+        return -1;
+    return static_cast<double>(f.at(11).toLongLong() + f.at(12).toLongLong()) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 void openAt(Monitor& monitor, const QString& port)
@@ -165,22 +252,14 @@ bool benchPolling(const QTemporaryDir& dir, bool withWindow)
     monitor->ClosePortClick();
     sim.stop();
 
-    std::vector<double> periods;
-    qint64 last = -1;
     int polls = 0;
-    for (const LogLine& l : readLog(logPath)) {
-        if (l.dir != QLatin1String("rx") || !l.text.startsWith(QLatin1String("*01:2,99=00")) ||
-            l.tUs < from || l.tUs > to)
-            continue;
-        ++polls;
-        if (last >= 0)
-            periods.push_back(static_cast<double>(l.tUs - last) / 1000.0);
-        last = l.tUs;
-    }
+    const std::vector<double> periods = pollPeriods(logPath, from, to, &polls);
     std::printf(
         "polling %s, %.1f s: CPU %.3f s = %.2f%% of one core (the monitor process only; the simulator "
         "runs in its own process)\n",
-        withWindow ? "with the window (offscreen)" : "monitor logic without window", wall, cpu,
+        withWindow ? qPrintable(QStringLiteral("with the window (%1)").arg(QGuiApplication::platformName()))
+                   : "monitor logic without window",
+        wall, cpu,
         100.0 * cpu / wall);
     std::printf("  polls %d, period median %.1f ms, 99th percentile %.1f ms, max %.1f ms (target 250 ms)\n",
                 polls, percentile(periods, 0.5), percentile(periods, 0.99), percentile(periods, 1.0));
@@ -303,10 +382,113 @@ bool benchPollPace(const QTemporaryDir& dir)
     return ok;
 }
 
+constexpr double kCpuTargetPercent = 0.25;
+constexpr int kCpuMinSeconds = 30;
+
+/// The CPU soak; returns the exit status.
+int benchCpuSoak(const QTemporaryDir& dir, int seconds)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("xcb") && platform != QLatin1String("wayland")) {
+        std::fprintf(stderr, "--cpu needs a real display (platform is \"%s\"); run it under xvfb-run\n",
+                     qPrintable(platform));
+        return 2;
+    }
+    const QString logPath = dir.filePath(QStringLiteral("cpu.log"));
+    SimProcess sim;
+    if (!sim.start(logPath, {QStringLiteral("--demo")})) {
+        std::fprintf(stderr, "cannot start the simulator\n");
+        return 1;
+    }
+    TMainForm form(std::make_unique<SystemSerialPort>());
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form, 5000)) {
+        std::fprintf(stderr, "the window was not exposed on the display\n");
+        return 1;
+    }
+    Monitor& monitor = form.monitor();
+    QStringList errors;
+    monitor.setErrorBox([&](const QString& text) { errors << text; });
+    openAt(monitor, sim.slavePath());
+    if (!monitor.form().SetAllOutput().enabled()) {
+        std::fprintf(stderr, "open sequence incomplete: %s\n", qPrintable(errors.join(QLatin1Char(' '))));
+        return 1;
+    }
+    // The demo pattern must really move the inputs while we measure.
+    int ledChanges = 0;
+    for (int k = 1; k <= kLineCount; ++k)
+        QObject::connect(&monitor.form().led(k), &Control::colourChanged, &form, [&] { ++ledChanges; });
+    runEventLoop(1000); // settle
+    std::printf("measuring pid %lld for %d s\n", static_cast<long long>(QCoreApplication::applicationPid()),
+                seconds);
+    std::fflush(stdout);
+    const QByteArray load0 = loadAverage();
+    const double simCpu0 = otherProcessCpuSeconds(sim.pid());
+    const Usage usage0 = processUsage();
+    const qint64 from = steadyMicroseconds();
+    const double cpu0 = processCpuSeconds();
+    const double wall0 = wallSeconds();
+    runEventLoop(seconds * 1000);
+    const double cpu = processCpuSeconds() - cpu0;
+    const double wall = wallSeconds() - wall0;
+    const qint64 to = steadyMicroseconds();
+    const Usage usage1 = processUsage();
+    const double simCpu = otherProcessCpuSeconds(sim.pid()) - simCpu0;
+    const QByteArray load1 = loadAverage();
+    const bool accessible = QAccessible::isActive();
+    monitor.ClosePortClick();
+    sim.stop();
+
+    int polls = 0;
+    const std::vector<double> periods = pollPeriods(logPath, from, to, &polls);
+    const double share = 100.0 * cpu / wall;
+    const bool valid = errors.isEmpty() && ledChanges > 0 && polls > 0 && !accessible;
+    std::printf("monitor CPU while polling, window shown on %s (%s), simulator demo pattern, accessibility %s:\n",
+                qPrintable(platform), qgetenv("DISPLAY").constData(), accessible ? "ON" : "off");
+    std::printf("  %.3f s CPU over %.1f s = %.3f%% of one core (target < %.2f%%): %s\n", cpu, wall, share,
+                kCpuTargetPercent, !valid ? "NOT VALID" : share < kCpuTargetPercent ? "met" : "MISSED");
+    std::printf("  method: CLOCK_PROCESS_CPUTIME_ID of the monitor process (all its threads) over the wall time,\n"
+                "  after open and 1 s of settling; the simulator is a separate process (%.3f s CPU, not counted)\n",
+                simCpu);
+    std::printf("  user %.3f s, system %.3f s, %.1f wake-ups per poll; load average %s at the start, %s at the end\n",
+                usage1.user - usage0.user, usage1.system - usage0.system,
+                polls > 0 ? static_cast<double>(usage1.wakeUps - usage0.wakeUps) / polls : 0.0, load0.constData(),
+                load1.constData());
+    std::printf("  polls %d, period median %.1f ms, max %.1f ms; input LED changes %d; errors: %s\n", polls,
+                percentile(periods, 0.5), percentile(periods, 1.0), ledChanges,
+                errors.isEmpty() ? "none" : qPrintable(errors.join(QLatin1Char(' '))));
+    if (!valid)
+        return 1;
+    return share < kCpuTargetPercent ? 0 : 3;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    const QStringList args = [&] {
+        QStringList out;
+        for (int i = 1; i < argc; ++i)
+            out << QString::fromLocal8Bit(argv[i]);
+        return out;
+    }();
+    const qsizetype cpuAt = args.indexOf(QStringLiteral("--cpu"));
+    if (cpuAt >= 0) {
+        int seconds = kCpuMinSeconds;
+        if (cpuAt + 1 < args.size() && !args.at(cpuAt + 1).startsWith(QLatin1Char('-')))
+            seconds = args.at(cpuAt + 1).toInt();
+        if (seconds < kCpuMinSeconds) {
+            std::fprintf(stderr, "--cpu needs at least %d s\n", kCpuMinSeconds);
+            return 2;
+        }
+        // Accessibility sends D-Bus events for every change: the figure is taken without it.
+        if (!args.contains(QStringLiteral("--accessibility")))
+            qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        QApplication app(argc, argv);
+        QTemporaryDir dir;
+        return benchCpuSoak(dir, seconds);
+    }
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

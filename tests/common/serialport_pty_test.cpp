@@ -97,6 +97,27 @@ TEST(SystemSerialPortOnPty, VanishedFarEndClosesThePortOnce)
     EXPECT_TRUE(error.startsWith("WriteFile function failed (error code: ")) << error.toStdString();
 }
 
+TEST(SystemSerialPortOnPty, AWriteThatMeetsTheHangUpReportsTheLossAtOnce)
+{
+    auto pty = std::make_unique<sim::PseudoTerminal>();
+    ASSERT_TRUE(pty->open());
+    SystemSerialPort port;
+    QString error;
+    ASSERT_TRUE(port.open(pty->slavePath(), 9600, &error));
+    ASSERT_TRUE(port.write("*", &error)) << error.toStdString();
+    int lostCount = 0;
+    QObject::connect(&port, &SerialPort::lost, [&] { ++lostCount; });
+    pty.reset();
+    // No event has run yet: the write itself meets the hang-up and closes the port.
+    port.write("0", &error);
+    EXPECT_EQ(lostCount, 1);
+    EXPECT_FALSE(port.isOpen());
+    EXPECT_FALSE(port.write("1", &error));
+    EXPECT_TRUE(error.startsWith("WriteFile function failed (error code: ")) << error.toStdString();
+    QTest::qWait(100);
+    EXPECT_EQ(lostCount, 1);
+}
+
 TEST(ErrorText, WriteAndOpenTextsCarryTheCode)
 {
     EXPECT_EQ(writeErrorText(5), QStringLiteral("WriteFile function failed (error code: 5: ") +
