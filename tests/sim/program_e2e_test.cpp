@@ -1,4 +1,5 @@
 #include "devicelink.h"
+#include "simprogram.h"
 #include "frame.h"
 #include "replywait.h"
 #include "systemserialport.h"
@@ -18,76 +19,7 @@ using namespace telvora;
 
 namespace {
 
-// The real program in a private runtime folder, so the user's own ports are not touched.
-class SimProcess : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(runtime.isValid());
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-    }
-    void TearDown() override
-    {
-        for (QProcess* p : {&sim, &other}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(2000);
-            }
-        }
-    }
-
-    QString portPath(const QString& name) const { return runtime.path() + "/telvora/ports/" + name; }
-
-    void start(QProcess& p, const QStringList& args)
-    {
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TELVORA_SIM_PATH), args);
-        ASSERT_TRUE(p.waitForStarted(5000));
-    }
-
-    // Output until `text` shows up on standard output, or the program ends.
-    QString outputUntil(QProcess& p, const QString& text)
-    {
-        QSignalSpy ready(&p, &QProcess::readyReadStandardOutput);
-        while (!out.contains(text)) {
-            out += QString::fromLocal8Bit(p.readAllStandardOutput());
-            if (out.contains(text) || p.state() == QProcess::NotRunning || !ready.wait(5000))
-                break;
-        }
-        out += QString::fromLocal8Bit(p.readAllStandardOutput());
-        return out;
-    }
-
-    bool finished(QProcess& p)
-    {
-        if (p.state() == QProcess::NotRunning)
-            return true;
-        QSignalSpy done(&p, &QProcess::finished);
-        return done.wait(5000);
-    }
-
-    QStringList ask(DeviceLink& link, const QString& frame, int waitMs = 2000)
-    {
-        QStringList got;
-        quint8 done = 0;
-        link.setDispatcher([&](const QString& text) {
-            got << text;
-            done = 1;
-        });
-        QString error;
-        EXPECT_TRUE(link.SendFrame(frame, &error)) << error.toStdString();
-        ReplyWait wait(control, waitMs);
-        wait.run(done);
-        return got;
-    }
-
-    QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QProcess sim;
-    QProcess other;
-    QString out;
-    WaitControl control;
-};
+using SimProcess = telvora::sim::testing::SimProgramTest;
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The real program against files and ports a careless or hostile user may hand it.
 #include "devicelink.h"
+#include "simprogram.h"
 #include "portnames.h"
 #include "pseudoterminal.h"
 #include "replywait.h"
@@ -21,72 +22,7 @@ using namespace telvora;
 
 namespace {
 
-// Every wait on the program has a limit, so a start that blocks on a file fails the test
-// instead of hanging it.
-class SimFiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(runtime.isValid());
-        env.insert("XDG_RUNTIME_DIR", runtime.path());
-    }
-    void TearDown() override { stop(sim); }
-
-    QString filePath(const QString& name) const { return runtime.filePath(name); }
-    QString portPath(const QString& name) const { return runtime.path() + "/telvora/ports/" + name; }
-
-    void start(QProcess& p, const QStringList& args)
-    {
-        p.setProcessEnvironment(env);
-        p.setWorkingDirectory(runtime.path()); // a file named "-" would land here
-        p.start(QStringLiteral(TELVORA_SIM_PATH), args);
-        ASSERT_TRUE(p.waitForStarted(5000));
-    }
-
-    static bool finished(QProcess& p) { return p.state() == QProcess::NotRunning || p.waitForFinished(5000); }
-
-    static void stop(QProcess& p)
-    {
-        if (p.state() != QProcess::NotRunning) {
-            p.kill();
-            p.waitForFinished(2000);
-        }
-    }
-
-    // Standard output until `text` shows up, or the program ends.
-    QString outputUntil(QProcess& p, const QString& text)
-    {
-        QSignalSpy ready(&p, &QProcess::readyReadStandardOutput);
-        while (!out.contains(text)) {
-            out += QString::fromLocal8Bit(p.readAllStandardOutput());
-            if (out.contains(text) || p.state() == QProcess::NotRunning || !ready.wait(5000))
-                break;
-        }
-        out += QString::fromLocal8Bit(p.readAllStandardOutput());
-        return out;
-    }
-
-    QStringList ask(DeviceLink& link, const QString& frame)
-    {
-        QStringList got;
-        quint8 done = 0;
-        link.setDispatcher([&](const QString& text) {
-            got << text;
-            done = 1;
-        });
-        QString error;
-        EXPECT_TRUE(link.SendFrame(frame, &error)) << error.toStdString();
-        ReplyWait wait(control, 2000);
-        wait.run(done);
-        return got;
-    }
-
-    QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QProcess sim;
-    QString out;
-    WaitControl control;
-};
+using SimFiles = telvora::sim::testing::SimProgramTest;
 
 // Points this process's port discovery at the test's folder while it lives.
 class RuntimeDirFor {
