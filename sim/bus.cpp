@@ -62,13 +62,13 @@ int Bus::stationInSetupMode() const
     return -1;
 }
 
-std::optional<Configuration> parseModuleSpec(const QString& spec, QString* error)
+std::optional<Configuration> parseModuleOption(const QString& text, QString* error)
 {
     static const QRegularExpression form(QStringLiteral("^([0-9]{2})(?:@([0-9]+))?$"));
-    const QRegularExpressionMatch match = form.match(spec);
+    const QRegularExpressionMatch match = form.match(text);
     auto fail = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("module \"%1\": %2").arg(spec, why);
+            *error = QStringLiteral("module \"%1\": %2").arg(text, why);
         return std::nullopt;
     };
     if (!match.hasMatch())
@@ -91,11 +91,11 @@ std::optional<Configuration> parseModuleSpec(const QString& spec, QString* error
     return config;
 }
 
-std::optional<QList<Configuration>> parseModuleSpecs(const QStringList& specs, QString* error)
+std::optional<QList<Configuration>> parseModuleOptions(const QStringList& values, QString* error)
 {
     QList<Configuration> configs;
-    for (const QString& spec : specs) {
-        const std::optional<Configuration> config = parseModuleSpec(spec, error);
+    for (const QString& text : values) {
+        const std::optional<Configuration> config = parseModuleOption(text, error);
         if (!config)
             return std::nullopt;
         for (const Configuration& earlier : configs) {

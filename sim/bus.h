@@ -56,9 +56,9 @@ private:
 
 /// A module of the command line, "ID[@RATE]": ID "01".."32" is its stored ID code, RATE one
 /// of the module's bit rates (default 9600); the other registers hold the factory set-up.
-/// Nothing with the reason in `error` for a bad spec.
-std::optional<Configuration> parseModuleSpec(const QString& spec, QString* error);
-/// Every spec in order; a second module with the same ID is refused.
-std::optional<QList<Configuration>> parseModuleSpecs(const QStringList& specs, QString* error);
+/// Nothing, with the reason in `error`, for a malformed value.
+std::optional<Configuration> parseModuleOption(const QString& text, QString* error);
+/// Every --module value in order; a second module with the same ID is refused.
+std::optional<QList<Configuration>> parseModuleOptions(const QStringList& values, QString* error);
 
 } // namespace telvora::sim

@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption name({"n", "name"}, "Virtual port name (default sim0).", "NAME", "sim0");
-    const QCommandLineOption moduleSpec(
+    const QCommandLineOption moduleOption(
         "module", "A module on the line, repeatable: ID code 01-32, rate 1200-115200 (default 9600).",
         "ID[@RATE]");
     const QCommandLineOption mode(
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
                                    "N[:GAPMS]");
     const QCommandLineOption wrongAddress("wrong-address", "Replies carry another target field.");
     const QCommandLineOption strayCr("stray-cr", "An extra CR after each reply.");
-    parser.addOptions({name, moduleSpec, mode, address, idCode, input, demo, demoInterval, pace, log, state,
+    parser.addOptions({name, moduleOption, mode, address, idCode, input, demo, demoInterval, pace, log, state,
                        silent, delay, drop, noise, noiseBytes, split, wrongAddress, strayCr});
     // Not process(): it ends a bad command line with status 1, which means "no pty or port name".
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -127,7 +127,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const bool bus = parser.isSet(moduleSpec);
+    const bool bus = parser.isSet(moduleOption);
     QList<Configuration> configs{Configuration{}};
     if (bus) {
         if (parser.isSet(address) || parser.isSet(idCode)) {
@@ -136,12 +136,12 @@ int main(int argc, char** argv)
             return 2;
         }
         QString error;
-        const std::optional<QList<Configuration>> specs = parseModuleSpecs(parser.values(moduleSpec), &error);
-        if (!specs) {
+        const std::optional<QList<Configuration>> modules = parseModuleOptions(parser.values(moduleOption), &error);
+        if (!modules) {
             complain(error);
             return 2;
         }
-        configs = *specs;
+        configs = *modules;
     }
 
     const QString statePath = parser.value(state);
@@ -174,7 +174,7 @@ int main(int argc, char** argv)
                              .arg(i + 1)
                              .arg(HexByteToStr2(stored[i].idCode))
                              .arg(module::kBitRates[stored[i].baudIndex])
-                             .arg(parser.values(moduleSpec)[i]);
+                             .arg(parser.values(moduleOption)[i]);
             configs[i] = stored[i];
         }
     }

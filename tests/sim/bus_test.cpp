@@ -8,10 +8,10 @@
 using namespace telvora;
 using namespace telvora::sim;
 
-TEST(ModuleSpec, ReadsIdAndRateAndRefusesTheRest)
+TEST(ModuleOption, ReadsIdAndRateAndRefusesTheRest)
 {
     struct Case {
-        const char* spec;
+        const char* text;
         int idCode;    // -1 = refused
         int baudIndex; // index into module::kBitRates
     };
@@ -26,30 +26,30 @@ TEST(ModuleSpec, ReadsIdAndRateAndRefusesTheRest)
     };
     for (const Case& c : cases) {
         QString error;
-        const std::optional<Configuration> config = parseModuleSpec(QString::fromLatin1(c.spec), &error);
+        const std::optional<Configuration> config = parseModuleOption(QString::fromLatin1(c.text), &error);
         if (c.idCode < 0) {
-            EXPECT_FALSE(config.has_value()) << c.spec;
-            EXPECT_TRUE(error.contains(QString::fromLatin1(c.spec))) << c.spec << ": " << error.toStdString();
+            EXPECT_FALSE(config.has_value()) << c.text;
+            EXPECT_TRUE(error.contains(QString::fromLatin1(c.text))) << c.text << ": " << error.toStdString();
             continue;
         }
-        ASSERT_TRUE(config.has_value()) << c.spec << ": " << error.toStdString();
-        EXPECT_EQ(config->idCode, c.idCode) << c.spec;
-        EXPECT_EQ(config->baudIndex, c.baudIndex) << c.spec;
-        EXPECT_EQ(config->direction, module::kFactoryConfiguration.direction) << c.spec;
+        ASSERT_TRUE(config.has_value()) << c.text << ": " << error.toStdString();
+        EXPECT_EQ(config->idCode, c.idCode) << c.text;
+        EXPECT_EQ(config->baudIndex, c.baudIndex) << c.text;
+        EXPECT_EQ(config->direction, module::kFactoryConfiguration.direction) << c.text;
     }
 }
 
-TEST(ModuleSpec, EveryModuleOfALineNeedsItsOwnId)
+TEST(ModuleOption, EveryModuleOfALineNeedsItsOwnId)
 {
     QString error;
-    const std::optional<QList<Configuration>> line = parseModuleSpecs({"01", "05", "17@19200"}, &error);
+    const std::optional<QList<Configuration>> line = parseModuleOptions({"01", "05", "17@19200"}, &error);
     ASSERT_TRUE(line.has_value()) << error.toStdString();
     ASSERT_EQ(line->size(), 3);
     EXPECT_EQ((*line)[2].idCode, 0x17);
 
-    EXPECT_FALSE(parseModuleSpecs({"01", "05", "05@19200"}, &error).has_value());
+    EXPECT_FALSE(parseModuleOptions({"01", "05", "05@19200"}, &error).has_value());
     EXPECT_TRUE(error.contains("05")) << error.toStdString();
-    EXPECT_FALSE(parseModuleSpecs({"01", "40"}, &error).has_value());
+    EXPECT_FALSE(parseModuleOptions({"01", "40"}, &error).has_value());
     EXPECT_TRUE(error.contains("40")) << error.toStdString();
 }
 
