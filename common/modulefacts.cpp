@@ -1,5 +1,7 @@
 #include "modulefacts.h"
 
+#include <utility>
+
 namespace telvora::module {
 
 std::optional<int> portOfWholePortParameter(int parameter)
@@ -37,7 +39,7 @@ std::optional<int> bitRateIndex(qint32 rate)
     return std::nullopt;
 }
 
-quint8* portRegisterByte(Configuration& config, int reg)
+const quint8* portRegisterByte(const Configuration& config, int reg)
 {
     for (size_t i = 0; i < kPorts.size(); ++i) {
         if (kPorts[i].directionRegister == reg)
@@ -46,6 +48,11 @@ quint8* portRegisterByte(Configuration& config, int reg)
             return &config.powerOnDefault[i];
     }
     return nullptr;
+}
+
+quint8* portRegisterByte(Configuration& config, int reg)
+{
+    return const_cast<quint8*>(portRegisterByte(std::as_const(config), reg));
 }
 
 BiosFields biosFields(const QString& reply, int opWidth)

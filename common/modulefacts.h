@@ -101,12 +101,7 @@ inline constexpr Configuration kFactoryConfiguration{};
 
 /// The byte kept in port register `reg` (04..08 directions, 09..13 defaults); null for another register.
 quint8* portRegisterByte(Configuration& config, int reg);
-inline quint8 portRegisterValue(const Configuration& config, int reg)
-{
-    Configuration copy = config;
-    const quint8* byte = portRegisterByte(copy, reg);
-    return byte ? *byte : 0;
-}
+const quint8* portRegisterByte(const Configuration& config, int reg);
 
 /// Lengths of a BIOS reply: operation width 1 (monitor) and 2 (setup).
 constexpr int biosReplyLength(int opWidth)

@@ -24,10 +24,7 @@ constexpr int kRowPitch = 29;
 constexpr int kRowHeight = 25;
 constexpr int kBitWidth = 44;
 
-QFont courier(int pixelSize, bool bold)
-{
-    return widgets::fixedFont(pixelSize, bold);
-}
+using widgets::fixedFont;
 
 } // namespace
 
@@ -42,7 +39,7 @@ TMainForm::TMainForm(std::unique_ptr<SerialPort> port, QWidget* parent)
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(caption());
     setFixedSize(kWidth, kHeight);
-    setFont(courier(13, true));
+    setFont(fixedFont(13, true));
 
     m_bitButtons = new QButtonGroup(this);
     m_bitButtons->setExclusive(false);
@@ -58,7 +55,7 @@ TMainForm::TMainForm(std::unique_ptr<SerialPort> port, QWidget* parent)
     auto* group1 = new QGroupBox(QStringLiteral("Power-on Port Output Default Logic"), this);
     group1->setObjectName(QStringLiteral("GroupBox1"));
     group1->setGeometry(4, 176, kLeftWidth - 6, 172);
-    group1->setFont(courier(15, true));
+    group1->setFont(fixedFont(15, true));
     buildPortGroup(group1, Group::Default, 22);
 
     buildRightColumn();
@@ -81,8 +78,8 @@ TMainForm::~TMainForm()
 
 void TMainForm::buildPortGroup(QGroupBox* group, Group kind, int top)
 {
-    const QFont labelFont = courier(13, true);
-    const QFont bitFont = courier(13, false);
+    const QFont labelFont = fixedFont(13, true);
+    const QFont bitFont = fixedFont(13, false);
     // Tab order is creation order: the 40 buttons row by row, then the five boxes.
     for (int port = 0; port < kPortCount; ++port) {
         const ByteFamily& f = family(kind, port);
@@ -107,7 +104,7 @@ void TMainForm::buildPortGroup(QGroupBox* group, Group kind, int top)
 QLabel* TMainForm::addLabel(QWidget* parent, const QString& text, int x, int y, int height)
 {
     auto* label = new QLabel(text, parent);
-    label->setFont(courier(13, true));
+    label->setFont(fixedFont(13, true));
     label->setGeometry(x, y, QFontMetrics(label->font()).horizontalAdvance(text) + 4, height);
     return label;
 }
@@ -118,7 +115,7 @@ QLineEdit* TMainForm::addDisplay(QWidget* parent, Control& control, const QStrin
     QLabel* caption = addLabel(parent, label, x, y, kRowHeight - 2);
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(control.name());
-    edit->setFont(courier(13, true));
+    edit->setFont(fixedFont(13, true));
     // These boxes are never enabled; their texts must still read clearly.
     widgets::makeDisplay(edit);
     const int left = caption->geometry().right() + 3;
@@ -133,7 +130,7 @@ widgets::HexEdit* TMainForm::addHexEdit(QWidget* parent, Control& control, int p
 {
     auto* edit = new widgets::HexEdit(parent);
     edit->setObjectName(control.name());
-    edit->setFont(courier(pixelSize, true));
+    edit->setFont(fixedFont(pixelSize, true));
     edit->setMaxLength(2);
     edit->setAlignment(Qt::AlignCenter);
     connect(edit, &widgets::HexEdit::entered, this, [this, &control] { m_model.BoxEnter(control); });
@@ -170,7 +167,7 @@ void TMainForm::buildRightColumn()
     QLabel* portLabel = addLabel(group3, QStringLiteral("Com Port"), 6, 20, kRowHeight - 2);
     auto* comboPort = new widgets::PortComboBox(group3);
     comboPort->setObjectName(m_model.ComboPort().name());
-    comboPort->setFont(courier(13, true));
+    comboPort->setFont(fixedFont(13, true));
     const int comboLeft = portLabel->geometry().right() + 3;
     comboPort->setGeometry(comboLeft, 20, 6 + inner - comboLeft, kRowHeight - 2);
     comboPort->setAccessibleName(QStringLiteral("Com Port"));
@@ -186,7 +183,7 @@ void TMainForm::buildRightColumn()
     addDisplay(group3, m_model.BiosNameDisplay(), QStringLiteral("BIOS Name"), 6, 72, inner);
     addDisplay(group3, m_model.BIOSVersionDisplay(), QStringLiteral("BIOS Version"), 6, 98, inner);
 
-    const QFont buttonFont = courier(13, true);
+    const QFont buttonFont = fixedFont(13, true);
     QPushButton* open = addButton(group3, m_model.OpenPort(), buttonFont);
     open->setGeometry(6, 124, inner / 2 - 3, 26);
     open->setAccessibleName(QStringLiteral("Open"));
@@ -210,7 +207,7 @@ void TMainForm::buildRightColumn()
     QLabel* baudLabel = addLabel(group4, QStringLiteral("Remote Baudrate"), 6, 72, kRowHeight - 2);
     auto* comboBaud = new QComboBox(group4);
     comboBaud->setObjectName(m_model.ComboBaud().name());
-    comboBaud->setFont(courier(13, true));
+    comboBaud->setFont(fixedFont(13, true));
     const int baudLeft = baudLabel->geometry().right() + 3;
     comboBaud->setGeometry(baudLeft, 72, 6 + inner - baudLeft, kRowHeight - 2);
     comboBaud->setAccessibleName(QStringLiteral("Remote Baudrate"));

@@ -2,6 +2,8 @@
 
 #include "frame.h"
 
+#include <utility>
+
 namespace telvora::sim {
 
 namespace {
@@ -257,8 +259,10 @@ QString Module::setupReply(int reg, int op, const QString& parameter)
         return head + HexByteToStr2(m_config.idCode);
     case module::kRegBaudRate:
         return head + IntToStr2(m_config.baudIndex);
-    default:
-        return head + HexByteToStr2(module::portRegisterValue(m_config, reg));
+    default: {
+        const quint8* byte = module::portRegisterByte(std::as_const(m_config), reg);
+        return byte ? head + HexByteToStr2(*byte) : QString();
+    }
     }
 }
 
