@@ -81,6 +81,19 @@ std::optional<int> bitRateIndex(qint32 rate);
 /// The setup protocol always runs at this rate.
 constexpr qint32 kSetupLineRate = 9600;
 
+/// Characters on the line per byte: start bit, 8 data bits, stop bit.
+constexpr int kBitsPerByte = 10;
+/// Every frame ends with CR LF on the wire.
+constexpr int kFrameEndBytes = 2;
+/// A command on the wire: "*AA:O,PP=VV" and CR LF, in both protocols.
+constexpr int kCommandBytes = 11 + kFrameEndBytes;
+
+/// Line time of `bytes` characters at `rate` bit/s, in microseconds; 0 for no rate.
+constexpr qint64 lineTimeUs(qint64 bytes, qint32 rate)
+{
+    return rate > 0 ? bytes * kBitsPerByte * 1000000 / rate : 0;
+}
+
 /// Registers 02-13. The defaults are the factory set-up that SAVE CONFIG TO DEFAULT writes:
 /// ID 01, 9600 bit/s, P0 and P1 outputs, P2 half and half, P4 and P5 inputs, every output high.
 struct Configuration {

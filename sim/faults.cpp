@@ -1,5 +1,7 @@
 #include "faults.h"
 
+#include "modulefacts.h"
+
 namespace telvora::sim {
 
 QByteArray defaultNoise()
@@ -22,7 +24,7 @@ QByteArray withOtherAddress(const QByteArray& reply)
 
 qint64 lineTimeUs(qint64 bytes, qint32 baud)
 {
-    return baud > 0 ? bytes * 10 * 1000000 / baud : 0;
+    return module::lineTimeUs(bytes, baud);
 }
 
 QList<TxStep> ReplyShaper::shape(const QByteArray& reply, const Faults& faults, qint32 pacingBaud)

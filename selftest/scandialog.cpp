@@ -1,0 +1,249 @@
+#include "scandialog.h"
+
+#include "frame.h"
+#include "windowparts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace telvora::selftest {
+
+namespace {
+
+enum Column { AddressColumn, RateColumn, NameColumn, VersionColumn, ColumnCount };
+constexpr int kRateRole = Qt::UserRole;
+constexpr int kAddressRole = Qt::UserRole + 1;
+
+QComboBox* addressBox(const QString& name, int selected)
+{
+    auto* box = new QComboBox;
+    box->setObjectName(name);
+    for (int a = 1; a <= 32; ++a)
+        box->addItem(IntToStr2(a));
+    box->setCurrentIndex(selected - 1);
+    return box;
+}
+
+} // namespace
+
+ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint32 currentRate,
+                       SerialPortFactory factory, QWidget* parent)
+    : QDialog(parent), m_scanner(std::move(factory)), m_discover(std::move(discover)), m_currentRate(currentRate)
+{
+    setWindowTitle(QStringLiteral("Scan bus"));
+
+    m_port = new widgets::PortComboBox;
+    m_port->setObjectName(QStringLiteral("scanPort"));
+    if (!currentPort.isEmpty())
+        m_port->addItem(currentPort);
+    refreshPorts();
+    m_port->setCurrentIndex(qMax(0, m_port->findText(currentPort)));
+    connect(m_port, &widgets::PortComboBox::dropDown, this, &ScanDialog::refreshPorts);
+
+    auto* rates = new QGroupBox(QStringLiteral("Bit rates"));
+    auto* rateGrid = new QGridLayout(rates);
+    int i = 0;
+    for (const qint32 rate : module::kBitRates) {
+        auto* box = new QCheckBox(QString::number(rate));
+        box->setObjectName(QStringLiteral("scanRate%1").arg(rate));
+        box->setChecked(true);
+        if (rate == currentRate)
+            box->setToolTip(QStringLiteral("The current rate: probed first"));
+        m_rateBoxes[rate] = box;
+        rateGrid->addWidget(box, i / 4, i % 4);
+        ++i;
+    }
+    if (module::bitRateIndex(currentRate)) {
+        auto* first = new QLabel(QStringLiteral("%1 bit/s, the current rate, is probed first.").arg(currentRate));
+        first->setEnabled(false);
+        rateGrid->addWidget(first, 2, 0, 1, 4);
+    }
+
+    m_from = addressBox(QStringLiteral("scanFrom"), 1);
+    m_to = addressBox(QStringLiteral("scanTo"), 32);
+    auto* addressRow = new QHBoxLayout;
+    addressRow->addWidget(new QLabel(QStringLiteral("from")));
+    addressRow->addWidget(m_from);
+    addressRow->addWidget(new QLabel(QStringLiteral("to")));
+    addressRow->addWidget(m_to);
+    addressRow->addStretch();
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Port:"), m_port);
+    form->addRow(QStringLiteral("Addresses:"), addressRow);
+
+    // Enter belongs to the table's rows, so no button takes it.
+    m_start = new QPushButton(QStringLiteral("Start"));
+    m_start->setObjectName(QStringLiteral("scanStart"));
+    m_start->setAutoDefault(false);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_cancel->setObjectName(QStringLiteral("scanCancel"));
+    m_cancel->setAutoDefault(false);
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("scanProgress"));
+    m_progress->setValue(0);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_progress, 1);
+    buttons->addWidget(m_start);
+    buttons->addWidget(m_cancel);
+
+    m_status = new QLabel(QStringLiteral("Double-click a module to use its rate and address."));
+    m_status->setObjectName(QStringLiteral("scanStatus"));
+    m_status->setWordWrap(true);
+
+    m_table = new QTableWidget(0, ColumnCount);
+    m_table->setObjectName(QStringLiteral("scanHits"));
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Address"), QStringLiteral("Bit rate"), QStringLiteral("BIOS name"), QStringLiteral("Version")});
+    m_table->verticalHeader()->hide();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(rates);
+    layout->addLayout(buttons);
+    layout->addWidget(m_status);
+    layout->addWidget(m_table, 1);
+    resize(460, 440);
+
+    connect(m_start, &QPushButton::clicked, this, &ScanDialog::startScan);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        if (m_scanner.isRunning())
+            m_scanner.cancel();
+        else
+            reject();
+    });
+    // Double click and Enter both activate, as the platform's item views do.
+    connect(m_table, &QTableWidget::activated, this, [this](const QModelIndex& index) { onActivated(index.row()); });
+    connect(&m_scanner, &BusScanner::progress, this, [this](int done, int total) {
+        m_progress->setMaximum(total);
+        m_progress->setValue(done);
+    });
+    connect(&m_scanner, &BusScanner::rateStarted, this, [this](qint32 rate) {
+        m_status->setText(QStringLiteral("Scanning at %1 bit/s...").arg(rate));
+    });
+    connect(&m_scanner, &BusScanner::found, this, &ScanDialog::addRow);
+    connect(&m_scanner, &BusScanner::finished, this, &ScanDialog::onFinished);
+}
+
+ScanDialog::~ScanDialog() = default;
+
+void ScanDialog::refreshPorts()
+{
+    const QString selected = m_port->currentText();
+    QStringList list;
+    for (int i = 0; i < m_port->count(); ++i)
+        list << m_port->itemText(i);
+    if (m_discover)
+        m_discover(list);
+    // The program itself may hold the selected port, so discovery no longer offers it.
+    if (!selected.isEmpty() && !list.contains(selected))
+        list << selected;
+    m_port->clear();
+    m_port->addItems(list);
+    m_port->setCurrentIndex(qMax(0, m_port->findText(selected)));
+}
+
+void ScanDialog::startScan()
+{
+    ScanOptions options;
+    options.portName = m_port->currentText();
+    options.rates.clear();
+    for (const qint32 rate : BusScanner::ratesCurrentFirst(m_currentRate)) {
+        if (m_rateBoxes.at(rate)->isChecked())
+            options.rates << rate;
+    }
+    options.firstAddress = qMin(m_from->currentIndex(), m_to->currentIndex()) + 1;
+    options.lastAddress = qMax(m_from->currentIndex(), m_to->currentIndex()) + 1;
+    if (options.portName.isEmpty() || options.rates.isEmpty()) {
+        m_status->setText(options.portName.isEmpty() ? QStringLiteral("Choose a port.")
+                                                     : QStringLiteral("Choose at least one bit rate."));
+        return;
+    }
+    m_table->setRowCount(0);
+    m_progress->setValue(0);
+    if (m_scanner.start(options))
+        setIdle(false);
+}
+
+void ScanDialog::reject()
+{
+    m_scanner.cancel();
+    QDialog::reject();
+}
+
+void ScanDialog::addRow(const ScanHit& hit)
+{
+    const int row = m_table->rowCount();
+    m_table->insertRow(row);
+    const QStringList texts{hit.setupMode ? QStringLiteral("A module in setup mode") : hit.address,
+                            QString::number(hit.rate), hit.biosName, hit.version};
+    for (int c = 0; c < ColumnCount; ++c) {
+        auto* item = new QTableWidgetItem(texts[c]);
+        item->setData(kRateRole, hit.rate);
+        item->setData(kAddressRole, hit.address);
+        if (hit.setupMode)
+            item->setToolTip(QStringLiteral("Answers the setup program only; move its jumper to use it here"));
+        m_table->setItem(row, c, item);
+    }
+    for (int c = AddressColumn; c < VersionColumn; ++c)
+        m_table->resizeColumnToContents(c);
+}
+
+void ScanDialog::onFinished(BusScanner::Outcome outcome, const QString& error)
+{
+    setIdle(true);
+    const int n = m_table->rowCount();
+    switch (outcome) {
+    case BusScanner::Outcome::Completed:
+        m_status->setText(n == 0 ? QStringLiteral("No module answered.")
+                                 : QStringLiteral("%1 answered. Double-click a module to use its rate and address.")
+                                       .arg(n == 1 ? QStringLiteral("One module") : QStringLiteral("%1 modules").arg(n)));
+        break;
+    case BusScanner::Outcome::Cancelled:
+        m_status->setText(QStringLiteral("Scan cancelled."));
+        break;
+    case BusScanner::Outcome::OpenFailed:
+    case BusScanner::Outcome::WriteFailed:
+    case BusScanner::Outcome::PortLost:
+        m_status->setText(error);
+        break;
+    }
+}
+
+void ScanDialog::onActivated(int row)
+{
+    const QTableWidgetItem* item = m_table->item(row, AddressColumn);
+    if (!item || item->data(kAddressRole).toString().isEmpty())
+        return; // a module in setup mode has no address to talk to
+    m_chosenRate = item->data(kRateRole).toInt();
+    m_chosenAddress = item->data(kAddressRole).toString();
+    m_scanner.cancel();
+    emit chosen(m_chosenRate, m_chosenAddress);
+    accept();
+}
+
+void ScanDialog::setIdle(bool idle)
+{
+    m_start->setEnabled(idle);
+    m_port->setEnabled(idle);
+    m_from->setEnabled(idle);
+    m_to->setEnabled(idle);
+    for (auto& [rate, box] : m_rateBoxes)
+        box->setEnabled(idle);
+}
+
+} // namespace telvora::selftest

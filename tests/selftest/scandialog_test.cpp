@@ -1,0 +1,145 @@
+// The scan dialog on the real serial port against a simulated three-module line.
+#include "scandialog.h"
+
+#include "simline.h"
+#include "systemserialport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using namespace telvora::selftest;
+using telvora::testing::SimLine;
+
+namespace {
+
+class ScanDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString error;
+        ASSERT_TRUE(m_line->start(&error)) << qPrintable(error);
+        m_dialog = std::make_unique<ScanDialog>(
+            [](QStringList& list) { list << QStringLiteral("ttyUSB9"); }, m_line->path(), 19200,
+            [] { return std::make_unique<SystemSerialPort>(); });
+        m_dialog->scanner().setMarginMs(10);
+        // Nobody listens at the other rates (the scanner's own test covers them); they only take time.
+        for (const char* rate : {"scanRate1200", "scanRate2400", "scanRate4800", "scanRate57600", "scanRate115200"})
+            find<QCheckBox>(rate)->setChecked(false);
+        m_dialog->show();
+    }
+
+    template <typename T> T* find(const char* name)
+    {
+        T* w = m_dialog->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    QTableWidget* table() { return find<QTableWidget>("scanHits"); }
+
+    void scan()
+    {
+        QSignalSpy done(&m_dialog->scanner(), &BusScanner::finished);
+        QTest::mouseClick(find<QPushButton>("scanStart"), Qt::LeftButton);
+        ASSERT_TRUE(done.wait(30000));
+    }
+
+    QStringList row(int r)
+    {
+        QStringList texts;
+        for (int c = 0; c < table()->columnCount(); ++c)
+            texts << table()->item(r, c)->text();
+        return texts;
+    }
+
+    void doubleClick(int r)
+    {
+        const QRect rect = table()->visualItemRect(table()->item(r, 0));
+        // A double click is a click and a second press: QTest::mouseDClick sends only the second half.
+        QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, rect.center());
+        QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    std::unique_ptr<SimLine> m_line = SimLine::threeModules();
+    std::unique_ptr<ScanDialog> m_dialog;
+};
+
+} // namespace
+
+TEST_F(ScanDialogTest, RowsOfTheModulesThatAnswered)
+{
+    EXPECT_EQ(m_dialog->windowTitle(), QStringLiteral("Scan bus"));
+    scan();
+    ASSERT_EQ(table()->rowCount(), 3);
+    const QString name = sim::Module::biosName();
+    const QString version = sim::Module::biosVersion();
+    // 19200 is the current rate, so 05 comes first.
+    EXPECT_EQ(row(0), (QStringList{"05", "19200", name, version}));
+    EXPECT_EQ(row(1), (QStringList{"A module in setup mode", "9600", name, version}));
+    EXPECT_EQ(row(2), (QStringList{"17", "38400", name, version}));
+    EXPECT_TRUE(find<QPushButton>("scanStart")->isEnabled());
+}
+
+TEST_F(ScanDialogTest, DoubleClickOnAModuleChoosesItsRateAndAddress)
+{
+    scan();
+    ASSERT_EQ(table()->rowCount(), 3);
+    QSignalSpy chosen(m_dialog.get(), &ScanDialog::chosen);
+
+    doubleClick(1);
+    EXPECT_TRUE(chosen.isEmpty()) << "a module in setup mode has no address to use";
+    EXPECT_TRUE(m_dialog->isVisible());
+
+    doubleClick(2);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first(), (QVariantList{38400, QStringLiteral("17")}));
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->chosenRate(), 38400);
+    EXPECT_EQ(m_dialog->chosenAddress(), QStringLiteral("17"));
+}
+
+TEST_F(ScanDialogTest, EnterOnAModuleChoosesIt)
+{
+    scan();
+    ASSERT_EQ(table()->rowCount(), 3);
+    QSignalSpy chosen(m_dialog.get(), &ScanDialog::chosen);
+    QSignalSpy restarted(&m_dialog->scanner(), &BusScanner::rateStarted);
+    table()->setFocus();
+    table()->setCurrentCell(0, 0);
+    QTest::keyClick(table(), Qt::Key_Return);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first(), (QVariantList{19200, QStringLiteral("05")}));
+    EXPECT_EQ(m_dialog->result(), QDialog::Accepted);
+    EXPECT_TRUE(restarted.isEmpty()) << "Enter starts no scan";
+}
+
+TEST_F(ScanDialogTest, CancelStopsTheScanThenClosesTheDialog)
+{
+    QSignalSpy done(&m_dialog->scanner(), &BusScanner::finished);
+    QTest::mouseClick(find<QPushButton>("scanStart"), Qt::LeftButton);
+    ASSERT_TRUE(m_dialog->scanner().isRunning());
+    QTest::qWait(50);
+    QTest::mouseClick(find<QPushButton>("scanCancel"), Qt::LeftButton);
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(done.first().at(0).value<BusScanner::Outcome>(), BusScanner::Outcome::Cancelled);
+    EXPECT_TRUE(m_dialog->isVisible());
+    EXPECT_TRUE(find<QPushButton>("scanStart")->isEnabled());
+
+    QTest::mouseClick(find<QPushButton>("scanCancel"), Qt::LeftButton);
+    EXPECT_FALSE(m_dialog->isVisible());
+    EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
+}
+
+TEST_F(ScanDialogTest, PortListPreselectsTheCurrentPort)
+{
+    auto* port = find<QComboBox>("scanPort");
+    EXPECT_EQ(port->currentText(), m_line->path());
+    EXPECT_NE(port->findText(QStringLiteral("ttyUSB9")), -1);
+}
