@@ -50,10 +50,12 @@ public:
     /// sys/class/tty/<kernelName>/device/driver -> .../drivers/<driver>
     bool addDriver(const QString& kernelName, const QString& driver)
     {
-        const QString device = path(QStringLiteral("sys/class/tty/") + kernelName + QStringLiteral("/device"));
+        const QString device =
+            path(QStringLiteral("sys/class/tty/") + kernelName + QStringLiteral("/device"));
         QDir().mkpath(device);
         QDir().mkpath(path(QStringLiteral("sys/bus/drivers/") + driver));
-        return QFile::link(QStringLiteral("../../../../bus/drivers/") + driver, device + QStringLiteral("/driver"));
+        return QFile::link(QStringLiteral("../../../../bus/drivers/") + driver,
+                           device + QStringLiteral("/driver"));
     }
     /// virtual/<name> -> target, as a simulator or socat registers it.
     bool addVirtualPort(const QString& name, const QString& target)
