@@ -1,5 +1,7 @@
 #include "control.h"
 
+#include "portnames.h"
+
 namespace telvora {
 
 bool refreshPortControl(Control& combo, const PortDiscovery& discover)
@@ -16,7 +18,16 @@ bool refreshPortControl(Control& combo, const PortDiscovery& discover)
     for (const QString& item : std::as_const(list))
         details << list.details.value(item);
     combo.setItems(list, details);
-    combo.setItemIndex(selected.isEmpty() ? -1 : list.indexOf(selected));
+    int index = selected.isEmpty() ? -1 : list.indexOf(selected);
+    if (index < 0 && !selected.isEmpty()) {
+        // A replugged adapter keeps its stable name under a new kernel name: still the pick.
+        const QString name = ports::portNameOf(selected);
+        for (int i = 0; i < list.size() && index < 0; ++i) {
+            if (ports::portNameOf(list.at(i)) == name)
+                index = i;
+        }
+    }
+    combo.setItemIndex(index);
     return combo.itemIndex() != oldIndex;
 }
 

@@ -46,6 +46,10 @@ TEST(PortList, ADropDownKeepsTheSelectionWhileItIsOffered)
         {"still offered, same place", {"sim0"}, 0, {"sim0", "ttyUSB0"}, 0, false},
         {"gone", {"sim0", "ttyUSB0"}, 1, {"sim0"}, -1, true},
         {"nothing selected stays so", {}, -1, {"sim0"}, -1, false},
+        {"adapter back as ttyUSB1", {"sim0", "usb-A-if00-port0 (ttyUSB0)"}, 1,
+         {"sim0", "usb-A-if00-port0 (ttyUSB1)"}, 1, false},
+        {"another adapter is not the pick", {"usb-A-if00-port0 (ttyUSB0)"}, 0,
+         {"usb-B-if00-port0 (ttyUSB0)"}, -1, true},
     };
     for (const Case& c : cases) {
         Control combo(QStringLiteral("ComboPort"));
