@@ -46,11 +46,16 @@ public:
     }
 
     const QStringList& items() const { return m_items; }
-    void setItems(const QStringList& items)
+    /// The details of each item (a port's device, maker, driver), parallel to items(); an item
+    /// without details has an empty text.
+    const QStringList& itemDetails() const { return m_itemDetails; }
+    void setItems(const QStringList& items, QStringList details = {})
     {
-        if (items == m_items)
+        details.resize(items.size());
+        if (items == m_items && details == m_itemDetails)
             return;
         m_items = items;
+        m_itemDetails = details;
         emit itemsChanged();
         if (m_itemIndex >= m_items.size()) {
             m_itemIndex = -1;
@@ -71,6 +76,8 @@ public:
     }
     /// The text of the selected item, empty when none is selected.
     QString itemText() const { return m_itemIndex >= 0 ? m_items.at(m_itemIndex) : QString(); }
+    /// The details of the selected item, empty when none is selected.
+    QString selectedDetails() const { return m_itemIndex >= 0 ? m_itemDetails.at(m_itemIndex) : QString(); }
 
     LedColour colour() const { return m_colour; }
     void setColour(LedColour colour)
@@ -92,6 +99,7 @@ private:
     bool m_enabled = true;
     QString m_text;
     QStringList m_items;
+    QStringList m_itemDetails;
     int m_itemIndex = -1;
     LedColour m_colour = LedColour::Black;
 };
@@ -122,8 +130,15 @@ private:
     QHash<QString, Control*> m_controls;
 };
 
+/// The port list a discovery edits: the item texts and, by item text, their details. A
+/// discovery written for a plain QStringList edits the texts and leaves the details alone.
+struct PortList : QStringList {
+    using QStringList::operator=;
+    QHash<QString, QString> details;
+};
+
 /// Finds the ports to offer; edits the current list in place.
-using PortDiscovery = std::function<void(QStringList& list)>;
+using PortDiscovery = std::function<void(PortList& list)>;
 
 /// The drop-down of a port list: refreshes its items through `discover` and keeps the selected
 /// entry when it is still offered. Returns true when the selected index changed.

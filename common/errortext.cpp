@@ -1,12 +1,9 @@
 #include "errortext.h"
 
+#include "portdoctor.h"
+
 #include <cerrno>
 #include <cstring>
-
-#ifdef Q_OS_UNIX
-#include <grp.h>
-#include <sys/stat.h>
-#endif
 
 namespace telvora {
 
@@ -19,27 +16,10 @@ QString systemErrorSuffix(int code)
 #endif
 }
 
-QString openErrorText(int code, const QString& devicePath)
+QString openErrorText(int code, const QString& devicePath, const QString& portName)
 {
-    QString text = QStringLiteral("Unable to open com port") + systemErrorSuffix(code);
-#ifdef Q_OS_LINUX
-    if (code == EACCES) {
-        QString groupName = QStringLiteral("dialout");
-        struct stat st {};
-        if (::stat(devicePath.toLocal8Bit().constData(), &st) == 0) {
-            if (const struct group* g = ::getgrgid(st.st_gid))
-                groupName = QString::fromLocal8Bit(g->gr_name);
-        }
-        text += QStringLiteral("\n%1 belongs to the group \"%2\". Add your user to it "
-                               "(sudo usermod -aG %2 $USER) and log in again.")
-                    .arg(devicePath, groupName);
-    } else if (code == EBUSY) {
-        text += QStringLiteral("\nAnother program holds %1. Close it and try again.").arg(devicePath);
-    }
-#else
-    Q_UNUSED(devicePath);
-#endif
-    return text;
+    return QStringLiteral("Unable to open com port") + systemErrorSuffix(code) +
+           doctor::advice(code, portName.isNull() ? devicePath : portName, devicePath);
 }
 
 QString writeErrorText(int code)

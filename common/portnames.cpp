@@ -5,7 +5,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 #include <QtGlobal>
+
+#include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -103,27 +106,105 @@ QString virtualPortDir(bool create)
 #endif
 }
 
-QStringList candidatePortNames()
+PortRoots PortRoots::system()
+{
+    PortRoots roots;
+    roots.virtualDir = virtualPortDir();
+    return roots;
+}
+
+namespace {
+
+#ifndef Q_OS_WIN
+// A stable name of the by-id folder and the kernel device its link names ("ttyUSB0").
+struct StableName {
+    QString name;
+    QString kernelName;
+};
+
+// The by-id links whose device is there, sorted by name; a kernel device with several
+// links keeps the first.
+QList<StableName> stableNames(const PortRoots& roots)
+{
+    QList<StableName> out;
+    if (roots.byId.isEmpty())
+        return out;
+    const QFileInfoList links = QDir(roots.byId).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot,
+                                                               QDir::Name);
+    for (const QFileInfo& link : links) {
+        if (!link.isSymLink() || !isCharDevice(link.absoluteFilePath()))
+            continue; // the adapter was unplugged, and udev has not yet removed the link
+        // One step only: the kernel name is the link's own target ("../../ttyUSB0").
+        const QString kernelName = QFileInfo(link.symLinkTarget()).fileName();
+        const bool taken = std::any_of(out.cbegin(), out.cend(),
+                                       [&](const StableName& s) { return s.kernelName == kernelName; });
+        if (!taken)
+            out.append({link.fileName(), kernelName});
+    }
+    return out;
+}
+
+QString itemTextOf(const StableName& stable)
+{
+    return QStringLiteral("%1 (%2)").arg(stable.name, stable.kernelName);
+}
+
+// The link of a virtual port the folder offers: a link that a killed simulator left is none.
+QString virtualLink(const QString& name, const PortRoots& roots)
+{
+    if (roots.virtualDir.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    const QFileInfo link(roots.virtualDir + QLatin1Char('/') + name);
+    if (!link.isSymLink() || isLeftByDeadSimulator(roots.virtualDir, name))
+        return {};
+    return link.absoluteFilePath();
+}
+
+QString byIdLink(const QString& name, const PortRoots& roots)
+{
+    if (roots.byId.isEmpty() || name.contains(QLatin1Char('/')))
+        return {};
+    const QFileInfo link(roots.byId + QLatin1Char('/') + name);
+    return link.isSymLink() ? link.absoluteFilePath() : QString();
+}
+
+// The kernel device behind a port name: the by-id link's target or the name itself.
+QString kernelNameOf(const QString& name, const PortRoots& roots)
+{
+    const QString link = byIdLink(name, roots);
+    return link.isEmpty() ? name : QFileInfo(QFileInfo(link).symLinkTarget()).fileName();
+}
+#endif
+
+} // namespace
+
+QStringList candidatePortNames(const PortRoots& roots)
 {
     QStringList names;
 #ifdef Q_OS_WIN
+    Q_UNUSED(roots);
     for (int n = 1; n <= 16; ++n)
         names << QStringLiteral("COM%1").arg(n);
 #else
     static const QRegularExpression serial(
         QStringLiteral("^(ttyS|ttyUSB|ttyACM|ttyAMA|ttyXRUSB|ttymxc|ttyO|ttySC|rfcomm)[0-9]+$"));
-    const QStringList devices = QDir(QStringLiteral("/dev")).entryList(QDir::System | QDir::NoDotAndDotDot);
+    const QList<StableName> stable = stableNames(roots);
+    QStringList kernelNames;
+    for (const StableName& s : stable) {
+        names << itemTextOf(s);
+        kernelNames << s.kernelName;
+    }
+    const QStringList devices = QDir(roots.dev).entryList(QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : devices) {
-        if (serial.match(name).hasMatch())
+        if (serial.match(name).hasMatch() && !kernelNames.contains(name))
             names << name;
     }
-    const QString dir = virtualPortDir();
-    if (!dir.isEmpty()) {
+    if (!roots.virtualDir.isEmpty()) {
         const QFileInfoList links =
-            QDir(dir).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
+            QDir(roots.virtualDir).entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot);
         for (const QFileInfo& link : links) {
-            if (link.isSymLink() && isCharDevice(link.absoluteFilePath()) &&
-                !names.contains(link.fileName()) && !isLeftByDeadSimulator(dir, link.fileName()))
+            if (link.isSymLink() && isCharDevice(link.absoluteFilePath()) && !names.contains(link.fileName()) &&
+                !kernelNames.contains(link.fileName()) && !isLeftByDeadSimulator(roots.virtualDir, link.fileName()))
                 names << link.fileName();
         }
     }
@@ -131,38 +212,109 @@ QStringList candidatePortNames()
     return names;
 }
 
-QString devicePath(const QString& portName)
+QString portNameOf(const QString& itemText)
+{
+    // Only the by-id form carries a suffix; its names never hold blanks or brackets.
+    static const QRegularExpression labelled(QStringLiteral("^([^\\s()]+) \\([^\\s()/]+\\)$"));
+    const QRegularExpressionMatch m = labelled.match(itemText);
+    return m.hasMatch() ? m.captured(1) : itemText;
+}
+
+QString devicePath(const QString& portName, const PortRoots& roots)
 {
 #ifdef Q_OS_WIN
+    Q_UNUSED(roots);
     return portName;
 #else
-    if (portName.isEmpty())
+    const QString name = portNameOf(portName);
+    if (name.isEmpty())
         return {}; // no port picked: not the folder /dev
-    if (portName.startsWith(QLatin1Char('/'))) {
-        const QString real = QFileInfo(portName).canonicalFilePath();
-        return real.isEmpty() ? portName : real;
+    if (name.startsWith(QLatin1Char('/'))) {
+        const QString real = QFileInfo(name).canonicalFilePath();
+        return real.isEmpty() ? name : real;
     }
-    const QString dir = virtualPortDir();
-    if (!dir.isEmpty() && !portName.contains(QLatin1Char('/'))) {
-        const QFileInfo link(dir + QLatin1Char('/') + portName);
-        if (link.isSymLink() && !isLeftByDeadSimulator(dir, portName)) {
-            const QString real = link.canonicalFilePath();
-            if (!real.isEmpty())
-                return real;
-        }
+    for (const QString& link : {virtualLink(name, roots), byIdLink(name, roots)}) {
+        if (link.isEmpty())
+            continue;
+        const QString real = QFileInfo(link).canonicalFilePath();
+        return real.isEmpty() ? link : real;
     }
-    const QString dev = QStringLiteral("/dev/") + portName;
+    const QString dev = roots.dev + QLatin1Char('/') + name;
     const QString real = QFileInfo(dev).canonicalFilePath();
     return real.isEmpty() ? dev : real;
 #endif
 }
 
-bool probePort(const QString& portName)
+namespace {
+
+PortFacts factsOf(const QString& portName, const PortRoots& roots, const QList<QSerialPortInfo>& known)
+{
+    PortFacts facts;
+    const QString name = portNameOf(portName);
+    facts.devicePath = devicePath(name, roots);
+#ifdef Q_OS_WIN
+    const QString kernelName = name;
+#else
+    facts.isVirtual = !virtualLink(name, roots).isEmpty();
+    if (facts.isVirtual)
+        return facts; // a pty knows nothing more worth showing
+    const QString kernelName = kernelNameOf(name, roots);
+    if (!roots.sysTty.isEmpty()) {
+        const QFileInfo driver(roots.sysTty + QLatin1Char('/') + kernelName + QStringLiteral("/device/driver"));
+        if (driver.isSymLink())
+            facts.driver = QFileInfo(driver.symLinkTarget()).fileName();
+    }
+#endif
+    for (const QSerialPortInfo& info : known) {
+        if (info.portName() != kernelName)
+            continue;
+        facts.manufacturer = info.manufacturer();
+        facts.description = info.description();
+        if (info.hasVendorIdentifier())
+            facts.vendorId = info.vendorIdentifier();
+        if (info.hasProductIdentifier())
+            facts.productId = info.productIdentifier();
+        facts.serialNumber = info.serialNumber();
+        break;
+    }
+    return facts;
+}
+
+} // namespace
+
+PortFacts portFacts(const QString& portName, const PortRoots& roots)
+{
+    return factsOf(portName, roots, QSerialPortInfo::availablePorts());
+}
+
+QString detailsText(const PortFacts& facts)
+{
+    if (facts.isVirtual)
+        return QStringLiteral("Virtual port -> %1").arg(facts.devicePath);
+    QStringList lines;
+    auto add = [&lines](const char* label, const QString& value) {
+        if (!value.isEmpty())
+            lines << QStringLiteral("%1: %2").arg(QLatin1String(label), value);
+    };
+    auto hex4 = [](quint16 id) { return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')); };
+    add("Device", facts.devicePath);
+    add("Manufacturer", facts.manufacturer);
+    add("Product", facts.description);
+    if (facts.vendorId != 0 || facts.productId != 0) {
+        add("USB vendor id", hex4(facts.vendorId));
+        add("USB product id", hex4(facts.productId));
+    }
+    add("Serial number", facts.serialNumber);
+    add("Driver", facts.driver);
+    return lines.join(QLatin1Char('\n'));
+}
+
+bool probePort(const QString& portName, const PortRoots& roots)
 {
     // QSerialPort's open is exactly the exclusive open the programs use (lock file and
     // TIOCEXCL), so a port held by another program probes as busy.
     QSerialPort port;
-    port.setPortName(devicePath(portName));
+    port.setPortName(devicePath(portName, roots));
     if (!port.open(QIODevice::ReadWrite))
         return false;
     port.close();
@@ -195,14 +347,31 @@ void refreshPortList(QStringList& list, const QStringList& candidates,
 
 namespace telvora::ports {
 
-void discoverPorts(QStringList& list)
+void discoverPorts(QStringList& list, const PortRoots& roots)
 {
-    QStringList candidates = candidatePortNames();
-    for (const QString& listed : std::as_const(list)) {
-        if (!candidates.contains(listed))
+    const QStringList offered = candidatePortNames(roots);
+    QStringList offeredNames;
+    for (const QString& text : offered)
+        offeredNames << portNameOf(text);
+    QStringList candidates = offered;
+    for (const QString& listed : QStringList(list)) {
+        if (offered.contains(listed))
+            continue;
+        if (offeredNames.contains(portNameOf(listed)))
+            list.removeAll(listed); // the same port under its new text
+        else
             candidates << listed;
     }
-    refreshPortList(list, candidates, probePort);
+    refreshPortList(list, candidates, [&roots](const QString& name) { return probePort(name, roots); });
+}
+
+void discoverPorts(QStringList& list, QHash<QString, QString>& details, const PortRoots& roots)
+{
+    discoverPorts(list, roots);
+    details.clear();
+    const QList<QSerialPortInfo> known = QSerialPortInfo::availablePorts(); // one udev walk for the list
+    for (const QString& text : std::as_const(list))
+        details.insert(text, detailsText(factsOf(text, roots, known)));
 }
 
 } // namespace telvora::ports

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -13,15 +14,55 @@ namespace telvora::ports {
 /// missing, or belongs to another user, or others may write to it.
 QString virtualPortDir(bool create = false);
 
-/// Names the port list may offer, in no particular order: "COM1".."COM16" on Windows;
-/// on Linux the serial devices present ("ttyUSB0") and the virtual ports ("sim0").
-QStringList candidatePortNames();
+/// The folders the port list is read from; tests point them at fake trees.
+struct PortRoots {
+    QString dev = QStringLiteral("/dev");
+    QString byId = QStringLiteral("/dev/serial/by-id");
+    QString sysTty = QStringLiteral("/sys/class/tty");
+    /// Empty: no virtual ports.
+    QString virtualDir;
 
-/// The device behind a port name, links resolved: "sim0" -> "/dev/pts/3", "ttyUSB0" -> "/dev/ttyUSB0".
-QString devicePath(const QString& portName);
+    /// The machine's folders, with the virtual port folder as it is now.
+    static PortRoots system();
+};
+
+/// Names the port list may offer, as item texts, in no particular order: "COM1".."COM16" on
+/// Windows; on Linux USB adapters by their stable name with the kernel name
+/// ("usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0 (ttyUSB0)"), other serial devices by their
+/// short name ("ttyS0") and the virtual ports ("sim0").
+QStringList candidatePortNames(const PortRoots& roots = PortRoots::system());
+
+/// The port name of an item text: "usb-X-if00-port0 (ttyUSB0)" -> "usb-X-if00-port0";
+/// a plain name maps to itself.
+QString portNameOf(const QString& itemText);
+
+/// The device behind a port name or item text, links resolved: "sim0" -> "/dev/pts/3",
+/// "ttyUSB0" and "usb-X-if00-port0" -> "/dev/ttyUSB0". A by-id or virtual link whose device
+/// is gone gives the link itself, so opening it fails as "no such file".
+QString devicePath(const QString& portName, const PortRoots& roots = PortRoots::system());
+
+/// What is known of a port's device, for its tooltip.
+struct PortFacts {
+    QString devicePath;     ///< "/dev/ttyUSB0", "/dev/pts/3"
+    bool isVirtual = false; ///< a link of the virtual port folder
+    QString manufacturer;
+    QString description;
+    quint16 vendorId = 0; ///< 0: not a USB device
+    quint16 productId = 0;
+    QString serialNumber;
+    QString driver; ///< the kernel driver's name, "ftdi_sio"
+};
+
+/// The facts of a port name or item text, read from the system's serial port information
+/// and the sysfs tty folder.
+PortFacts portFacts(const QString& portName, const PortRoots& roots = PortRoots::system());
+
+/// The details text of a port: one "Label: value" line per known fact; for a virtual port
+/// "Virtual port -> /dev/pts/3".
+QString detailsText(const PortFacts& facts);
 
 /// Opens the device for exclusive use and closes it at once; true when that worked.
-bool probePort(const QString& portName);
+bool probePort(const QString& portName, const PortRoots& roots = PortRoots::system());
 
 /// One drop-down of the port list: for each candidate in order, a failed probe removes the
 /// first entry equal to it, a successful one adds it if absent. `list` stays sorted as text.
@@ -36,7 +77,12 @@ int sortedInsertPosition(const QStringList& list, const QString& name);
 namespace telvora::ports {
 
 /// The drop-down handler's work on a real machine: probes every candidate, and also the
-/// entries already listed, so a device that has disappeared leaves the list.
-void discoverPorts(QStringList& list);
+/// entries already listed, so a device that has disappeared leaves the list. An entry whose
+/// port is now offered under another text (the adapter came back as ttyUSB1) gives way to it.
+void discoverPorts(QStringList& list, const PortRoots& roots = PortRoots::system());
+
+/// The same, and the details text of every listed entry by its text.
+void discoverPorts(QStringList& list, QHash<QString, QString>& details,
+                   const PortRoots& roots = PortRoots::system());
 
 } // namespace telvora::ports

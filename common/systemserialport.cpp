@@ -64,7 +64,7 @@ bool SystemSerialPort::open(const QString& portName, qint32 baudRate, QString* e
         if (error)
             *error = openErrorText(e == QSerialPort::UnsupportedOperationError ? EINVAL
                                                                                  : openFailureCode(m_devicePath, e),
-                                   m_devicePath);
+                                   m_devicePath, portName);
         return false;
     }
     // Pseudo-terminals have no modem lines; failing to clear them there is harmless.

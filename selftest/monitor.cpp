@@ -26,7 +26,7 @@ Monitor::Monitor(std::unique_ptr<SerialPort> port, MonitorIntervals intervals, Q
     m_pollTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pollTimer, &QTimer::timeout, this, &Monitor::Timer1Timer);
     m_errorBox = [](const QString&) {};
-    m_discover = [](QStringList& list) { ports::discoverPorts(list); };
+    m_discover = [](PortList& list) { ports::discoverPorts(list, list.details); };
     m_clock = [] {
         static QElapsedTimer clock;
         if (!clock.isValid())
@@ -112,7 +112,7 @@ void Monitor::OpenPortClick()
         return;
     }
     QString error;
-    if (!m_link.open(m_form.ComboPort().itemText(), baud, &error)) {
+    if (!m_link.open(ports::portNameOf(m_form.ComboPort().itemText()), baud, &error)) {
         showError(error);
         return;
     }

@@ -10,7 +10,7 @@ SetupModel::SetupModel(std::unique_ptr<SerialPort> port, QObject* parent)
     : QObject(parent),
       m_link(std::move(port)),
       m_wait(m_waitControl, kWaitIntervalMs),
-      m_discover([](QStringList& list) { ports::discoverPorts(list); })
+      m_discover([](PortList& list) { ports::discoverPorts(list, list.details); })
 {
     m_comboPort = make(QStringLiteral("ComboPort"));
     m_openPort = make(QStringLiteral("OpenPort"));
@@ -104,7 +104,7 @@ void SetupModel::OpenPortClick()
     m_comboBaud->setItemIndex(-1);
 
     QString error;
-    if (!m_link.open(m_comboPort->itemText(), module::kSetupLineRate, &error)) {
+    if (!m_link.open(ports::portNameOf(m_comboPort->itemText()), module::kSetupLineRate, &error)) {
         showMessage(Message::Error, error);
         return;
     }

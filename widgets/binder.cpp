@@ -46,6 +46,9 @@ void ControlBinder::bind(const Control& control, QWidget* widget)
 void ControlBinder::bindCombo(const Control& control, QComboBox* combo)
 {
     auto syncSelection = [this, &control, combo] {
+        // The user's own pick changes the details shown too.
+        combo->setToolTip(control.selectedDetails());
+        combo->setAccessibleDescription(control.selectedDetails());
         if (m_forwarding)
             return;
         const QSignalBlocker block(combo);
@@ -59,6 +62,13 @@ void ControlBinder::bindCombo(const Control& control, QComboBox* combo)
             const QSignalBlocker block(combo);
             combo->clear();
             combo->addItems(control.items());
+            for (int i = 0; i < control.items().size(); ++i) {
+                const QString& details = control.itemDetails().at(i);
+                if (details.isEmpty())
+                    continue;
+                combo->setItemData(i, details, Qt::ToolTipRole);
+                combo->setItemData(i, details, Qt::AccessibleDescriptionRole);
+            }
         }
         syncSelection();
     };

@@ -46,6 +46,10 @@ TEST(PortList, ADropDownKeepsTheSelectionWhileItIsOffered)
         {"still offered, same place", {"sim0"}, 0, {"sim0", "ttyUSB0"}, 0, false},
         {"gone", {"sim0", "ttyUSB0"}, 1, {"sim0"}, -1, true},
         {"nothing selected stays so", {}, -1, {"sim0"}, -1, false},
+        {"adapter back as ttyUSB1", {"sim0", "usb-A-if00-port0 (ttyUSB0)"}, 1,
+         {"sim0", "usb-A-if00-port0 (ttyUSB1)"}, 1, false},
+        {"another adapter is not the pick", {"usb-A-if00-port0 (ttyUSB0)"}, 0,
+         {"usb-B-if00-port0 (ttyUSB0)"}, -1, true},
     };
     for (const Case& c : cases) {
         Control combo(QStringLiteral("ComboPort"));
@@ -56,6 +60,48 @@ TEST(PortList, ADropDownKeepsTheSelectionWhileItIsOffered)
         EXPECT_EQ(combo.itemIndex(), c.selectedAfter) << c.name;
         EXPECT_EQ(changed, c.changed) << c.name;
     }
+}
+
+TEST(PortList, DetailsStayWithTheirItems)
+{
+    struct Case {
+        const char* name;
+        PortDiscovery discover;
+        QStringList items;
+        QStringList details;
+    };
+    const Case cases[] = {
+        {"texts only: kept items keep theirs, new ones have none",
+         [](QStringList& list) { list = QStringList{"sim0", "ttyS0", "ttyUSB0"}; },
+         {"sim0", "ttyS0", "ttyUSB0"},
+         {"Virtual port -> /dev/pts/3", "", "Driver: ftdi_sio"}},
+        {"discovery with details replaces them",
+         [](PortList& list) {
+             list = QStringList{"ttyS0", "ttyUSB0"};
+             list.details = {{"ttyS0", "Driver: serial8250"}, {"ttyUSB0", "Driver: cp210x"}};
+         },
+         {"ttyS0", "ttyUSB0"},
+         {"Driver: serial8250", "Driver: cp210x"}},
+    };
+    for (const Case& c : cases) {
+        Control combo(QStringLiteral("ComboPort"));
+        combo.setItems({"sim0", "ttyUSB0"}, {"Virtual port -> /dev/pts/3", "Driver: ftdi_sio"});
+        combo.setItemIndex(1);
+        int itemChanges = 0;
+        QObject::connect(&combo, &Control::itemsChanged, [&] { ++itemChanges; });
+        refreshPortControl(combo, c.discover);
+        EXPECT_EQ(combo.items(), c.items) << c.name;
+        EXPECT_EQ(combo.itemDetails(), c.details) << c.name;
+        EXPECT_EQ(combo.selectedDetails(), c.details.last()) << c.name; // ttyUSB0 stays selected
+        EXPECT_EQ(itemChanges, 1) << c.name;
+    }
+    Control combo(QStringLiteral("ComboPort"));
+    combo.setItems({"sim0"});
+    int itemChanges = 0;
+    QObject::connect(&combo, &Control::itemsChanged, [&] { ++itemChanges; });
+    combo.setItems({"sim0"}, {"Virtual port -> /dev/pts/3"});
+    EXPECT_EQ(itemChanges, 1) << "new details alone are a change";
+    EXPECT_EQ(combo.selectedDetails(), QString()) << "nothing selected";
 }
 
 TEST(HandlerNesting, DeferredWorkWaitsForTheOutermostHandler)

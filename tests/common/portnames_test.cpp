@@ -1,3 +1,4 @@
+#include "fakeporttree.h"
 #include "portnames.h"
 #include "pseudoterminal.h"
 
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 using namespace telvora;
+using telvora::testing::FakePortTree;
 
 namespace {
 
@@ -190,4 +192,158 @@ TEST_F(VirtualPortFolder, AnotherUsersFolderIsRefusedAndLeftAsItWas)
         QFile::remove(base);
         QDir(c.foreign).removeRecursively();
     }
+}
+
+namespace {
+
+const QString kAdapter = QStringLiteral("usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0");
+const QString kAdapterItem = QStringLiteral("usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0 (ttyUSB0)");
+const QString kUnplugged = QStringLiteral("usb-Prolific_PL2303-if00-port0");
+
+// A machine with a USB adapter (ttyUSB0 with a stable name and a driver), a built-in port
+// (ttyS0), a simulator's virtual port (sim0) and the stale by-id link of an unplugged adapter.
+class FakeMachine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tree.isValid());
+        for (sim::PseudoTerminal* pty : {&m_usb, &m_builtIn, &m_sim})
+            ASSERT_TRUE(pty->open());
+        ASSERT_TRUE(m_tree.addDevice("ttyUSB0", m_usb.slavePath()));
+        ASSERT_TRUE(m_tree.addDevice("ttyS0", m_builtIn.slavePath()));
+        ASSERT_TRUE(m_tree.addStableName(kAdapter, "ttyUSB0"));
+        ASSERT_TRUE(m_tree.addStableName(kUnplugged, "ttyUSB1"));
+        ASSERT_TRUE(m_tree.addDriver("ttyUSB0", "ftdi_sio"));
+        ASSERT_TRUE(m_tree.addDriver("ttyS0", "serial8250"));
+        ASSERT_TRUE(m_tree.addVirtualPort("sim0", m_sim.slavePath()));
+    }
+
+    FakePortTree m_tree;
+    sim::PseudoTerminal m_usb;
+    sim::PseudoTerminal m_builtIn;
+    sim::PseudoTerminal m_sim;
+};
+
+} // namespace
+
+TEST_F(FakeMachine, AnAdapterIsListedOnceByItsStableName)
+{
+    QStringList names = ports::candidatePortNames(m_tree.roots());
+    names.sort();
+    // ttyUSB0 only under its by-id name; the unplugged adapter's link names no device.
+    EXPECT_EQ(names, QStringList({"sim0", "ttyS0", kAdapterItem}));
+}
+
+TEST_F(FakeMachine, ItemTextsAndPortNamesRoundTrip)
+{
+    struct Case {
+        QString itemText;
+        QString portName;
+    };
+    const Case cases[] = {
+        {kAdapterItem, kAdapter},
+        {kAdapter, kAdapter}, // a plain name maps to itself
+        {"ttyS0", "ttyS0"},
+        {"sim0", "sim0"},
+        {"/dev/pts/3", "/dev/pts/3"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ports::portNameOf(c.itemText), c.portName) << c.itemText.toStdString();
+        EXPECT_EQ(ports::devicePath(c.itemText, m_tree.roots()), ports::devicePath(c.portName, m_tree.roots()))
+            << c.itemText.toStdString();
+    }
+}
+
+TEST_F(FakeMachine, DevicePathOfEveryKindOfName)
+{
+    struct Case {
+        const char* kind;
+        QString name;
+        QString device;
+    };
+    const Case cases[] = {
+        {"stable name", kAdapter, m_usb.slavePath()},
+        {"item text", kAdapterItem, m_usb.slavePath()},
+        {"kernel name of the adapter", "ttyUSB0", m_usb.slavePath()},
+        {"short name", "ttyS0", m_builtIn.slavePath()},
+        {"virtual port", "sim0", m_sim.slavePath()},
+        {"unplugged adapter: its link, which fails to open", kUnplugged, m_tree.path("dev/serial/by-id/" + kUnplugged)},
+        {"unknown name", "ttyUSB7", m_tree.path("dev/ttyUSB7")},
+        {"nothing picked", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ports::devicePath(c.name, m_tree.roots()), c.device) << c.kind;
+}
+
+TEST_F(FakeMachine, DropDownOffersEachPortWithItsDetails)
+{
+    QStringList list;
+    QHash<QString, QString> details;
+    ports::discoverPorts(list, details, m_tree.roots());
+    EXPECT_EQ(list, QStringList({"sim0", "ttyS0", kAdapterItem}));
+    // The fake devices are ptys, unknown to the system's port information: device and driver only.
+    EXPECT_EQ(details.value(kAdapterItem), "Device: " + m_usb.slavePath() + "\nDriver: ftdi_sio");
+    EXPECT_EQ(details.value("ttyS0"), "Device: " + m_builtIn.slavePath() + "\nDriver: serial8250");
+    EXPECT_EQ(details.value("sim0"), "Virtual port -> " + m_sim.slavePath());
+}
+
+TEST_F(FakeMachine, AnAdapterBackUnderAnotherKernelNameReplacesItsOldEntry)
+{
+    QStringList list;
+    ports::discoverPorts(list, m_tree.roots());
+    ASSERT_TRUE(list.contains(kAdapterItem));
+    // Unplugged and plugged in again: now ttyUSB1, the same stable name.
+    QFile::remove(m_tree.path("dev/ttyUSB0"));
+    ASSERT_TRUE(m_tree.addDevice("ttyUSB1", m_usb.slavePath()));
+    ASSERT_TRUE(m_tree.addStableName(kAdapter, "ttyUSB1"));
+    ports::discoverPorts(list, m_tree.roots());
+    EXPECT_EQ(list, QStringList({"sim0", "ttyS0", kAdapter + " (ttyUSB1)"}));
+}
+
+TEST_F(FakeMachine, AnUnpluggedAdapterLeavesTheList)
+{
+    QStringList list;
+    ports::discoverPorts(list, m_tree.roots());
+    ASSERT_TRUE(list.contains(kAdapterItem));
+    m_usb.close(); // its device node goes with it
+    ports::discoverPorts(list, m_tree.roots());
+    EXPECT_EQ(list, QStringList({"sim0", "ttyS0"}));
+}
+
+TEST(PortDetails, TextShowsWhatIsKnown)
+{
+    struct Case {
+        const char* what;
+        ports::PortFacts facts;
+        QString text;
+    };
+    ports::PortFacts adapter;
+    adapter.devicePath = "/dev/ttyUSB0";
+    adapter.manufacturer = "FTDI";
+    adapter.description = "FT232R USB UART";
+    adapter.vendorId = 0x0403;
+    adapter.productId = 0x6001;
+    adapter.serialNumber = "A10K3XYZ";
+    adapter.driver = "ftdi_sio";
+    ports::PortFacts bare;
+    bare.devicePath = "/dev/ttyAMA0";
+    ports::PortFacts simulated;
+    simulated.devicePath = "/dev/pts/3";
+    simulated.isVirtual = true;
+    simulated.driver = "ignored";
+    ports::PortFacts smallIds = bare;
+    smallIds.vendorId = 0x00a;
+    smallIds.productId = 0x1;
+    const Case cases[] = {
+        {"USB adapter",
+         adapter,
+         "Device: /dev/ttyUSB0\nManufacturer: FTDI\nProduct: FT232R USB UART\nUSB vendor id: 0403\n"
+         "USB product id: 6001\nSerial number: A10K3XYZ\nDriver: ftdi_sio"},
+        {"nothing known but the device", bare, "Device: /dev/ttyAMA0"},
+        {"ids keep four digits", smallIds, "Device: /dev/ttyAMA0\nUSB vendor id: 000a\nUSB product id: 0001"},
+        {"virtual port", simulated, "Virtual port -> /dev/pts/3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ports::detailsText(c.facts), c.text) << c.what;
 }

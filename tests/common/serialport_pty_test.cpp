@@ -122,6 +122,9 @@ TEST(ErrorText, WriteAndOpenTextsCarryTheCode)
 {
     EXPECT_EQ(writeErrorText(5), QStringLiteral("WriteFile function failed (error code: 5: ") +
                                      QString::fromLocal8Bit(strerror(5)) + ")");
-    EXPECT_TRUE(openErrorText(EACCES, "/dev/null").contains("usermod -aG"));
-    EXPECT_TRUE(openErrorText(EBUSY, "/dev/ttyUSB0").contains("Another program holds /dev/ttyUSB0"));
+    // The doctor's advice follows the code; a port nobody holds (it does not even exist) says so.
+    EXPECT_EQ(openErrorText(EBUSY, "/dev/telvora-no-such-port"),
+              "Unable to open com port" + systemErrorSuffix(EBUSY) +
+                  "\nAnother program holds /dev/telvora-no-such-port. Close it and try again.");
+    EXPECT_EQ(openErrorText(EBUSY, ""), "Unable to open com port" + systemErrorSuffix(EBUSY)) << "nothing picked";
 }

@@ -313,6 +313,32 @@ TEST_F(MainFormTest, PortDropDownRefreshesAndKeepsTheSelection)
     EXPECT_EQ(m_port->portName(), QStringLiteral("sim1"));
 }
 
+TEST_F(MainFormTest, PortItemsCarryTheirDetailsAndOpenTakesThePortName)
+{
+    const QString adapter = QStringLiteral("usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0");
+    const QStringList items{QStringLiteral("sim0"), adapter + QStringLiteral(" (ttyUSB0)")};
+    const QStringList details{QStringLiteral("Virtual port -> /dev/pts/3"),
+                              QStringLiteral("Device: /dev/ttyUSB0\nDriver: ftdi_sio")};
+    m_form->monitor().setPortDiscovery([&](PortList& list) {
+        list = items;
+        list.details = {{items[0], details[0]}, {items[1], details[1]}};
+    });
+    auto* combo = find<widgets::PortComboBox>(QStringLiteral("ComboPort"));
+    dropDown(*combo);
+    ASSERT_EQ(combo->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(combo->itemData(i, Qt::ToolTipRole).toString(), details[i]);
+        EXPECT_EQ(combo->itemData(i, Qt::AccessibleDescriptionRole).toString(), details[i]);
+    }
+    EXPECT_EQ(combo->toolTip(), QString()) << "nothing picked yet";
+    combo->setCurrentIndex(1);
+    EXPECT_EQ(combo->toolTip(), details[1]);
+    EXPECT_EQ(combo->accessibleDescription(), details[1]);
+    find<QComboBox>(QStringLiteral("ComboBaud"))->setCurrentIndex(3);
+    clickOpen();
+    EXPECT_EQ(m_port->portName(), adapter);
+}
+
 TEST_F(MainFormTest, ClosingTheWindowDuringAWaitEndsIt)
 {
     m_form.reset();

@@ -200,6 +200,30 @@ TEST_F(FakeWindowTest, TheDropDownRefreshesThePortListAndAPickEnablesOpen)
     EXPECT_EQ(m_form->model().ComboPort().itemText(), combo->currentText());
 }
 
+TEST_F(FakeWindowTest, PortItemsCarryTheirDetailsAndOpenTakesThePortName)
+{
+    const QString adapter = QStringLiteral("usb-Silicon_Labs_CP2102_0001-if00-port0");
+    const QString item = adapter + QStringLiteral(" (ttyUSB0)");
+    const QString details = QStringLiteral("Device: /dev/ttyUSB0\nDriver: cp210x");
+    m_form->model().setPortDiscovery([&](PortList& list) {
+        list = QStringList{item};
+        list.details = {{item, details}};
+    });
+    auto* combo = widget<QComboBox>("ComboPort");
+    combo->showPopup();
+    combo->hidePopup();
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->itemData(0, Qt::ToolTipRole).toString(), details);
+    EXPECT_EQ(combo->itemData(0, Qt::AccessibleDescriptionRole).toString(), details);
+    EXPECT_EQ(combo->toolTip(), QString()) << "nothing picked yet";
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->toolTip(), details);
+    EXPECT_EQ(combo->accessibleDescription(), details);
+    click(QStringLiteral("OpenPort"));
+    EXPECT_EQ(m_port->portName(), adapter);
+}
+
 TEST_F(FakeWindowTest, ClosingTheWindowEndsAPendingWait)
 {
     m_form->model().setWaitInterval(60000);
