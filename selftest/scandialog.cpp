@@ -1,6 +1,7 @@
 #include "scandialog.h"
 
 #include "frame.h"
+#include "portnames.h"
 #include "windowparts.h"
 
 #include <QCheckBox>
@@ -144,7 +145,7 @@ ScanDialog::~ScanDialog() = default;
 void ScanDialog::refreshPorts()
 {
     const QString selected = m_port->currentText();
-    QStringList list;
+    PortList list;
     for (int i = 0; i < m_port->count(); ++i)
         list << m_port->itemText(i);
     if (m_discover)
@@ -153,14 +154,19 @@ void ScanDialog::refreshPorts()
     if (!selected.isEmpty() && !list.contains(selected))
         list << selected;
     m_port->clear();
-    m_port->addItems(list);
+    for (const QString& item : std::as_const(list)) {
+        m_port->addItem(item);
+        const QString details = list.details.value(item);
+        m_port->setItemData(m_port->count() - 1, details, Qt::ToolTipRole);
+        m_port->setItemData(m_port->count() - 1, details, Qt::AccessibleDescriptionRole);
+    }
     m_port->setCurrentIndex(qMax(0, m_port->findText(selected)));
 }
 
 void ScanDialog::startScan()
 {
     ScanOptions options;
-    options.portName = m_port->currentText();
+    options.portName = ports::portNameOf(m_port->currentText());
     options.rates.clear();
     for (const qint32 rate : BusScanner::ratesCurrentFirst(m_currentRate)) {
         if (m_rateBoxes.at(rate)->isChecked())
