@@ -332,7 +332,7 @@ TEST_F(MainFormTest, PortItemsCarryTheirDetailsAndOpenTakesThePortName)
     }
     EXPECT_EQ(combo->toolTip(), QString()) << "nothing picked yet";
     combo->setCurrentIndex(1);
-    EXPECT_EQ(combo->toolTip(), details[1]);
+    EXPECT_EQ(combo->toolTip(), items[1] + "\n" + details[1]) << "the whole entry, then its details";
     EXPECT_EQ(combo->accessibleDescription(), details[1]);
     find<QComboBox>(QStringLiteral("ComboBaud"))->setCurrentIndex(3);
     clickOpen();

@@ -218,7 +218,7 @@ TEST_F(FakeWindowTest, PortItemsCarryTheirDetailsAndOpenTakesThePortName)
     EXPECT_EQ(combo->toolTip(), QString()) << "nothing picked yet";
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Down);
-    EXPECT_EQ(combo->toolTip(), details);
+    EXPECT_EQ(combo->toolTip(), item + "\n" + details) << "the whole entry, then its details";
     EXPECT_EQ(combo->accessibleDescription(), details);
     click(QStringLiteral("OpenPort"));
     EXPECT_EQ(m_port->portName(), adapter);
