@@ -2,13 +2,16 @@
 // scan_screenshot docs/scan.png
 #include "scandialog.h"
 
+#include "portnames.h"
 #include "simline.h"
 #include "systemserialport.h"
+#include "virtualport.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -31,7 +34,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "simulator: %s\n", qPrintable(error));
         return 1;
     }
-    ScanDialog dialog([](QStringList&) {}, line->path(), 9600, [] { return std::make_unique<SystemSerialPort>(); });
+    // The line under the name a user would pick, in a private runtime folder.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    sim::VirtualPortLink link;
+    if (!link.create(ports::virtualPortDir(true), QStringLiteral("sim0"), line->path(), &error)) {
+        std::fprintf(stderr, "virtual port: %s\n", qPrintable(error));
+        return 1;
+    }
+    ScanDialog dialog([](QStringList&) {}, QStringLiteral("sim0"), 9600,
+                      [] { return std::make_unique<SystemSerialPort>(); });
     dialog.show();
     QSignalSpy done(&dialog.scanner(), &BusScanner::finished);
     dialog.findChild<QPushButton*>(QStringLiteral("scanStart"))->click();
