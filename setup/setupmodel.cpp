@@ -2,6 +2,7 @@
 
 #include "frame.h"
 #include "modulefacts.h"
+#include "portnameof.h"
 #include "portnames.h"
 
 namespace telvora::setup {
@@ -89,6 +90,7 @@ void SetupModel::ComboPortDropDown()
 
 void SetupModel::ComboPortChange(int index)
 {
+    m_lostPort.clear();
     m_comboPort->setItemIndex(index);
     m_openPort->setEnabled(true);
 }
@@ -103,11 +105,14 @@ void SetupModel::OpenPortClick()
         c->setText(QString());
     m_comboBaud->setItemIndex(-1);
 
+    m_lostPort.clear();
     QString error;
-    if (!m_link.open(m_comboPort->itemText(), module::kSetupLineRate, &error)) {
+    const QString portName = selectedPortName();
+    if (!m_link.open(portName, module::kSetupLineRate, &error)) {
         showMessage(Message::Error, error);
         return;
     }
+    emit portOpened(portName);
 
     for (Control* c : {m_comboPort, m_openPort, m_saveToDefault, m_readConfig, m_saveConfig, m_closePort,
                        m_idDisplay, m_comboBaud})
@@ -161,10 +166,59 @@ void SetupModel::onLost(const QString& text)
     // The device is gone and the port closed: end the wait, then close the window's side
     // once the running handler has finished with its own steps.
     m_waitControl.abandonPending();
+    m_lostPort = m_link.portName();
     m_handlers.whenIdle([this, text] {
         ClosePortClick();
         showMessage(Message::Error, text);
     });
+}
+
+namespace {
+
+// Entries are compared by the port name inside them, not by their whole text.
+int entryOfPort(const QStringList& entries, const QString& portName)
+{
+    for (int i = 0; i < entries.size(); ++i) {
+        if (ports::portNameOf(entries.at(i)) == portName)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+void SetupModel::devicesChanged()
+{
+    if (!m_autoReconnect || m_lostPort.isEmpty() || m_link.isOpen() || m_waitControl.isShutDown())
+        return;
+    // The list shows what is there now; the lost port is picked again once it is back.
+    QStringList entries = m_comboPort->items();
+    if (m_discover)
+        m_discover(entries);
+    m_comboPort->setItems(entries);
+    const int entry = entryOfPort(entries, m_lostPort);
+    m_comboPort->setItemIndex(entry);
+    m_openPort->setEnabled(entry >= 0);
+}
+
+bool SetupModel::selectPort(const QString& name, bool listIfAbsent)
+{
+    int entry = entryOfPort(m_comboPort->items(), name);
+    if (entry < 0) {
+        if (!listIfAbsent || name.isEmpty())
+            return false;
+        QStringList entries = m_comboPort->items();
+        entry = ports::sortedInsertPosition(entries, name);
+        entries.insert(entry, name);
+        m_comboPort->setItems(entries);
+    }
+    ComboPortChange(entry);
+    return true;
+}
+
+QString SetupModel::selectedPortName() const
+{
+    return ports::portNameOf(m_comboPort->itemText());
 }
 
 // ---- bit buttons and bytes ----
