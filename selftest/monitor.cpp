@@ -428,8 +428,9 @@ void Monitor::setAllLines(bool buttonsEnabled, bool ledsEnabled, bool setLedsMen
 
 void Monitor::showError(const QString& text)
 {
-    // Error boxes are modal and ticks run inside them: never stack a second one.
-    if (m_errorBoxOpen)
+    // Error boxes are modal and ticks run inside them: never stack a second one. A reconnect
+    // attempt that fails shows nothing: the lost box has told the user already.
+    if (m_errorBoxOpen || m_reconnecting)
         return;
     const QScopedValueRollback<bool> open(m_errorBoxOpen, true);
     m_errorBox(text);

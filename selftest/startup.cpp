@@ -11,14 +11,15 @@ CommandLine parseCommandLine(const QStringList& arguments)
 void applyStartChoices(Monitor& monitor, const RememberedConnection& remembered, const StartOptions& options)
 {
     monitor.ComboPortDropDown();
-    if (!remembered.port.isEmpty())
+    if (!options.port.isEmpty())
+        monitor.selectPort(options.port, true);
+    else if (!remembered.port.isEmpty())
         monitor.selectPort(remembered.port, false);
+    // The rate after the port: a typed rate offers Open only once a port is picked.
     if (const std::optional<qint32> rate = options.rate ? options.rate : remembered.rate)
         monitor.selectBitRate(*rate);
     if (const std::optional<int> address = options.address ? options.address : remembered.address)
         monitor.selectAddress(*address);
-    if (!options.port.isEmpty())
-        monitor.selectPort(options.port, true);
 }
 
 void rememberChoices(Monitor& monitor, ProgramSettings& settings)

@@ -13,10 +13,10 @@ CommandLine parseCommandLine(const QStringList& arguments)
 void applyStartChoices(SetupModel& model, const RememberedConnection& remembered, const StartOptions& options)
 {
     model.ComboPortDropDown();
-    if (!remembered.port.isEmpty())
-        model.selectPort(remembered.port, false);
     if (!options.port.isEmpty())
         model.selectPort(options.port, true);
+    else if (!remembered.port.isEmpty())
+        model.selectPort(remembered.port, false);
 }
 
 void rememberChoices(SetupModel& model, ProgramSettings& settings)
