@@ -6,7 +6,15 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include <cstdio>
+
 namespace telvora {
+
+void printMessage(const CommandLine& commandLine)
+{
+    const QByteArray text = (commandLine.message + QLatin1Char('\n')).toLocal8Bit();
+    std::fputs(text.constData(), commandLine.exitStatus.value_or(0) == 0 ? stdout : stderr);
+}
 
 std::optional<qint32> parseBitRate(const QString& text)
 {

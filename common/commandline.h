@@ -34,6 +34,9 @@ struct CommandLineSpec {
 /// status 2 and a message naming the option and the accepted values.
 CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec& spec);
 
+/// Prints `message` where it belongs: standard output for status 0, else standard error.
+void printMessage(const CommandLine& commandLine);
+
 /// A positive decimal bit rate ("9600", "14400").
 std::optional<qint32> parseBitRate(const QString& text);
 /// A module address "1".."32", with or without a leading zero ("01").

@@ -5,11 +5,8 @@
 #include "systemserialport.h"
 #include "version.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QTimer>
-
-#include <cstdio>
 
 using namespace telvora;
 
@@ -23,7 +20,7 @@ int main(int argc, char** argv)
 
     const CommandLine commandLine = selftest::parseCommandLine(QApplication::arguments());
     if (commandLine.exitStatus) {
-        std::fputs(qPrintable(commandLine.message + QLatin1Char('\n')), *commandLine.exitStatus == 0 ? stdout : stderr);
+        printMessage(commandLine);
         return *commandLine.exitStatus;
     }
 
@@ -34,12 +31,7 @@ int main(int argc, char** argv)
 
     selftest::applyStartChoices(monitor, settings.lastConnection(), commandLine.options);
     selftest::rememberChoices(monitor, settings);
-    monitor.setAutoReconnect(settings.autoReconnect());
-    window.reconnectAction()->setChecked(settings.autoReconnect());
-    QObject::connect(window.reconnectAction(), &QAction::toggled, &monitor, [&](bool on) {
-        monitor.setAutoReconnect(on);
-        settings.setAutoReconnect(on);
-    });
+    window.bindReconnectSetting(settings, [&monitor](bool on) { monitor.setAutoReconnect(on); });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &monitor, &selftest::Monitor::devicesChanged);
 

@@ -5,11 +5,8 @@
 #include "systemserialport.h"
 #include "version.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QTimer>
-
-#include <cstdio>
 
 using namespace telvora;
 
@@ -22,7 +19,7 @@ int main(int argc, char** argv)
 
     const CommandLine commandLine = setup::parseCommandLine(QApplication::arguments());
     if (commandLine.exitStatus) {
-        std::fputs(qPrintable(commandLine.message + QLatin1Char('\n')), *commandLine.exitStatus == 0 ? stdout : stderr);
+        printMessage(commandLine);
         return *commandLine.exitStatus;
     }
 
@@ -33,12 +30,7 @@ int main(int argc, char** argv)
 
     setup::applyStartChoices(model, settings.lastConnection(), commandLine.options);
     setup::rememberChoices(model, settings);
-    model.setAutoReconnect(settings.autoReconnect());
-    window.reconnectAction()->setChecked(settings.autoReconnect());
-    QObject::connect(window.reconnectAction(), &QAction::toggled, &model, [&](bool on) {
-        model.setAutoReconnect(on);
-        settings.setAutoReconnect(on);
-    });
+    window.bindReconnectSetting(settings, [&model](bool on) { model.setAutoReconnect(on); });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &model, &setup::SetupModel::devicesChanged);
 

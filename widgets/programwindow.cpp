@@ -1,5 +1,7 @@
 #include "programwindow.h"
 
+#include "settings.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QLayout>
@@ -31,6 +33,16 @@ ProgramWindow::ProgramWindow(QWidget* form, QWidget* parent) : QMainWindow(paren
 
     // The form keeps its fixed size; the shell grows by whatever bars it gets.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void ProgramWindow::bindReconnectSetting(ProgramSettings& settings, const std::function<void(bool)>& apply)
+{
+    m_reconnect->setChecked(settings.autoReconnect());
+    apply(m_reconnect->isChecked());
+    connect(m_reconnect, &QAction::toggled, this, [&settings, apply](bool on) {
+        apply(on);
+        settings.setAutoReconnect(on);
+    });
 }
 
 QMenu* ProgramWindow::addMenu(const QString& title)

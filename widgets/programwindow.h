@@ -2,8 +2,14 @@
 
 #include <QMainWindow>
 
+#include <functional>
+
 class QAction;
 class QMenu;
+
+namespace telvora {
+class ProgramSettings;
+}
 
 namespace telvora::widgets {
 
@@ -22,6 +28,9 @@ public:
     /// Checkable, on until the program sets it from its settings.
     QAction* reconnectAction() const { return m_reconnect; }
     QAction* quitAction() const { return m_quit; }
+    /// Shows the remembered reconnect choice in the menu item and hands it to `apply` now and
+    /// at each toggle, which is remembered too.
+    void bindReconnectSetting(ProgramSettings& settings, const std::function<void(bool)>& apply);
     /// Adds a menu after the existing ones.
     QMenu* addMenu(const QString& title);
 

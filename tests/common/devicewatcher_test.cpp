@@ -84,7 +84,17 @@ TEST_F(DeviceWatcherTest, ABurstOfChangesIsOneReport)
 
 TEST(DeviceWatcherSystem, WatchesTheSystemsFolders)
 {
+    // The virtual port folder is made when missing: in a private runtime folder here.
+    QTemporaryDir runtime;
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QByteArray old = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     const DeviceWatcher watcher;
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", old);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    EXPECT_TRUE(watcher.watched().contains(runtime.path() + "/telvora/ports"));
     EXPECT_TRUE(watcher.watched().contains(QStringLiteral("/dev")));
     const bool byId = QDir(QStringLiteral("/dev/serial/by-id")).exists();
     EXPECT_EQ(watcher.watched().contains(QStringLiteral("/dev/serial/by-id")), byId);

@@ -1,8 +1,10 @@
 // The monitor's form inside the program window: size, title, the Port menu, and a close that
 // ends the running wait.
+#include "configdir.h"
 #include "fakeserialport.h"
 #include "mainform.h"
 #include "programwindow.h"
+#include "settings.h"
 #include "windowparts.h"
 
 #include <QAction>
@@ -112,4 +114,18 @@ TEST_F(MonitorWindow, TheOpenLostBoxSaysWhenTheDeviceIsBack)
     m_form->monitor().selectBitRate(9600);
     m_form->monitor().OpenPortClick();
     EXPECT_TRUE(shown.endsWith(QLatin1String("\nsim0 is back; polling again."))) << qPrintable(shown);
+}
+
+TEST_F(MonitorWindow, ReconnectItemShowsAndKeepsTheRememberedChoice)
+{
+    telvora::testing::forgetSettings(QStringLiteral("telvora-selftest"));
+    ProgramSettings settings(QStringLiteral("telvora-selftest"));
+    settings.setAutoReconnect(false);
+    m_window->bindReconnectSetting(settings, [this](bool on) { m_form->monitor().setAutoReconnect(on); });
+    EXPECT_FALSE(m_window->reconnectAction()->isChecked());
+    EXPECT_FALSE(m_form->monitor().autoReconnect());
+
+    m_window->reconnectAction()->trigger();
+    EXPECT_TRUE(m_form->monitor().autoReconnect());
+    EXPECT_TRUE(ProgramSettings(QStringLiteral("telvora-selftest")).autoReconnect());
 }

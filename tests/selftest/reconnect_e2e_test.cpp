@@ -29,13 +29,17 @@ protected:
     {
         SimProgramTest::SetUp();
         // The monitor finds "sim0" in the private folder too.
+        m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
         qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     }
     void TearDown() override
     {
         m_window.reset();
-        qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        if (m_hadRuntime)
+            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
         SimProgramTest::TearDown();
     }
 
@@ -54,6 +58,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count("*01:E2,99=")) : 0;
     }
 
+    bool m_hadRuntime = false;
     QByteArray m_oldRuntime;
     std::unique_ptr<widgets::ProgramWindow> m_window;
 };
