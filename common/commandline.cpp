@@ -45,15 +45,16 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec
     parser.setApplicationDescription(spec.description);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("Preselect serial port <name> (sim0, ttyUSB0, a /dev path)."),
-                                  QStringLiteral("name"));
-    const QCommandLineOption rate(QStringLiteral("rate"),
-                                  QStringLiteral("Preselect bit rate <n> (9600; any positive rate, e.g. 14400)."),
-                                  QStringLiteral("n"));
-    const QCommandLineOption id(QStringLiteral("id"), QStringLiteral("Preselect module address <nn> (01-32)."),
-                                QStringLiteral("nn"));
-    const QCommandLineOption open(QStringLiteral("open"), QStringLiteral("Press Open once the window is shown."));
+    const QCommandLineOption port(
+        QStringLiteral("port"), QStringLiteral("Preselect serial port <name> (sim0, ttyUSB0, a /dev path)."),
+        QStringLiteral("name"));
+    const QCommandLineOption rate(
+        QStringLiteral("rate"),
+        QStringLiteral("Preselect bit rate <n> (9600; any positive rate, e.g. 14400)."), QStringLiteral("n"));
+    const QCommandLineOption id(
+        QStringLiteral("id"), QStringLiteral("Preselect module address <nn> (01-32)."), QStringLiteral("nn"));
+    const QCommandLineOption open(QStringLiteral("open"),
+                                  QStringLiteral("Press Open once the window is shown."));
     parser.addOption(port);
     if (spec.connectionChoices) {
         parser.addOption(rate);
@@ -92,7 +93,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec
         const QString text = parser.values(rate).constLast();
         out.options.rate = parseBitRate(text);
         if (!out.options.rate)
-            return fail(QStringLiteral("--rate '%1' is not a positive whole bit rate (for example 9600).").arg(text));
+            return fail(
+                QStringLiteral("--rate '%1' is not a positive whole bit rate (for example 9600).").arg(text));
     }
     if (spec.connectionChoices && parser.isSet(id)) {
         const QString text = parser.values(id).constLast();

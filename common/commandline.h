@@ -25,8 +25,8 @@ struct CommandLine {
 
 /// What a program's command line offers besides --port, --open, --help and --version.
 struct CommandLineSpec {
-    QString program;     ///< "telvora-selftest", shown by --version
-    QString description; ///< first line of --help
+    QString program;                ///< "telvora-selftest", shown by --version
+    QString description;            ///< first line of --help
     bool connectionChoices = false; ///< --rate and --id
 };
 

@@ -35,10 +35,7 @@ DeviceWatcher::Folders DeviceWatcher::systemFolders()
     return folders;
 }
 
-DeviceWatcher::DeviceWatcher(QObject* parent)
-    : DeviceWatcher(systemFolders(), kDefaultCoalesceMs, parent)
-{
-}
+DeviceWatcher::DeviceWatcher(QObject* parent) : DeviceWatcher(systemFolders(), kDefaultCoalesceMs, parent) {}
 
 DeviceWatcher::DeviceWatcher(Folders folders, int coalesceMs, QObject* parent)
     : QObject(parent), m_wanted(std::move(folders.wanted))

@@ -42,7 +42,8 @@ RememberedConnection ProgramSettings::lastConnection() const
 void ProgramSettings::rememberConnection(const RememberedConnection& connection)
 {
     m_settings.setValue(kPortKey, connection.port);
-    for (const auto& [key, value] : {std::pair{kRateKey, connection.rate}, std::pair{kAddressKey, connection.address}}) {
+    for (const auto& [key, value] :
+         {std::pair{kRateKey, connection.rate}, std::pair{kAddressKey, connection.address}}) {
         if (value)
             m_settings.setValue(key, *value);
         else

@@ -10,8 +10,8 @@ namespace telvora {
 /// The last connection a program opened (port name, not the list entry's text).
 struct RememberedConnection {
     QString port;
-    std::optional<qint32> rate;  ///< the monitor's bit rate
-    std::optional<int> address;  ///< the monitor's module address, 1..32
+    std::optional<qint32> rate; ///< the monitor's bit rate
+    std::optional<int> address; ///< the monitor's module address, 1..32
 };
 
 /// What a program keeps between runs: its last connection and whether it reconnects by

@@ -6,8 +6,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
 {
     return telvora::parseCommandLine(
         arguments,
-        {kProgramName, QStringLiteral("Setup of a TELVORA RS485 remote I/O module (in setup mode, 9600 bit/s)."),
-         false});
+        {kProgramName,
+         QStringLiteral("Setup of a TELVORA RS485 remote I/O module (in setup mode, 9600 bit/s)."), false});
 }
 
 void applyStartChoices(SetupModel& model, const RememberedConnection& remembered, const StartOptions& options)
@@ -21,8 +21,9 @@ void applyStartChoices(SetupModel& model, const RememberedConnection& remembered
 
 void rememberChoices(SetupModel& model, ProgramSettings& settings)
 {
-    QObject::connect(&model, &SetupModel::portOpened, &model,
-                     [&settings](const QString& port) { settings.rememberConnection({port, {}, {}}); });
+    QObject::connect(&model, &SetupModel::portOpened, &model, [&settings](const QString& port) {
+        settings.rememberConnection({port, {}, {}});
+    });
 }
 
 } // namespace telvora::setup

@@ -11,16 +11,18 @@ namespace {
 
 struct Case {
     const char* name;
-    QStringList args;      ///< after the program's name
-    bool monitor;          ///< with --rate and --id
-    int exitStatus;        ///< -1: runs
-    const char* message;   ///< part of the message when it exits
+    QStringList args;    ///< after the program's name
+    bool monitor;        ///< with --rate and --id
+    int exitStatus;      ///< -1: runs
+    const char* message; ///< part of the message when it exits
     QString port;
     std::optional<qint32> rate;
     std::optional<int> address;
     bool open;
 };
 
+// One case per line, so a row reads as the command line it is.
+// clang-format off
 const Case kCases[] = {
     {"nothing", {}, true, -1, "", "", {}, {}, false},
     {"demo line", {"--port", "sim0", "--rate", "9600", "--id", "01", "--open"}, true, -1, "", "sim0", 9600, 1, true},
@@ -45,6 +47,7 @@ const Case kCases[] = {
     {"setup has no rate", {"--rate", "9600"}, false, 2, "Unknown option 'rate'", "", {}, {}, false},
     {"stray argument", {"sim0"}, true, 2, "unexpected argument 'sim0'", "", {}, {}, false},
 };
+// clang-format on
 
 class CommandLineTable : public ::testing::TestWithParam<Case> {};
 
@@ -75,8 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandLineTable, ::testing::ValuesIn(kCases), t
 
 TEST(CommandLine, SetupHelpOffersNoConnectionChoices)
 {
-    const CommandLine got = parseCommandLine({QStringLiteral("telvora-setup"), QStringLiteral("--help")},
-                                             {QStringLiteral("telvora-setup"), QStringLiteral("Setup."), false});
+    const CommandLine got =
+        parseCommandLine({QStringLiteral("telvora-setup"), QStringLiteral("--help")},
+                         {QStringLiteral("telvora-setup"), QStringLiteral("Setup."), false});
     EXPECT_FALSE(got.message.contains(QLatin1String("--rate")));
     EXPECT_FALSE(got.message.contains(QLatin1String("--id")));
 }

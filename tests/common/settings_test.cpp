@@ -63,7 +63,7 @@ TEST_F(SettingsTest, ValuesEditedOutOfRangeReadAsAbsent)
         std::optional<int> wantAddress;
     };
     const Case cases[] = {
-        {"9600", "32", 9600, 32}, {"0", "0", {}, {}},        {"-1", "33", {}, {}},
+        {"9600", "32", 9600, 32}, {"0", "0", {}, {}},         {"-1", "33", {}, {}},
         {"fast", "0A", {}, {}},   {"4294967296", "", {}, {}}, {"115200", "1", 115200, 1},
     };
     for (const Case& c : cases) {

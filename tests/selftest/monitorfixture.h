@@ -89,5 +89,4 @@ protected:
     std::function<void(const QString&)> m_onFrame;
 };
 
-
 } // namespace telvora::selftest::testing

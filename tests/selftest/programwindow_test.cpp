@@ -32,7 +32,8 @@ protected:
         auto port = std::make_unique<FakeSerialPort>();
         m_port = port.get();
         m_form = new TMainForm(std::move(port), MonitorIntervals{20, 60000, 60000});
-        m_form->monitor().setPortDiscovery([](QStringList& list) { list = QStringList{QStringLiteral("sim0")}; });
+        m_form->monitor().setPortDiscovery(
+            [](QStringList& list) { list = QStringList{QStringLiteral("sim0")}; });
         m_window = std::make_unique<ProgramWindow>(m_form);
         m_window->show();
     }
@@ -109,7 +110,8 @@ TEST_F(MonitorWindow, TheOpenLostBoxSaysWhenTheDeviceIsBack)
         box->accept();
     });
     // The window's own box, raised here by an open failure.
-    m_port->setOpenError(QStringLiteral("Unable to open com port (error code: 2: No such file or directory)"));
+    m_port->setOpenError(
+        QStringLiteral("Unable to open com port (error code: 2: No such file or directory)"));
     m_form->monitor().selectPort(QStringLiteral("ttyUSB7"), true);
     m_form->monitor().selectBitRate(9600);
     m_form->monitor().OpenPortClick();

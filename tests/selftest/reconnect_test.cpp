@@ -16,9 +16,8 @@ namespace {
 
 constexpr MonitorIntervals kReconnect{20, 300, 300, 50};
 const QString kLost = QStringLiteral("Connection to sim0 lost: device gone");
-const QStringList kOpenSequence{"*01:0,00=00\r\n", "*01:1,00=00\r\n", "*01:5,00=00\r\n",
-                                "*01:6,00=00\r\n", "*01:7,00=00\r\n", "*01:8,00=00\r\n",
-                                "*01:9,00=00\r\n", "*01:3,99=00\r\n"};
+const QStringList kOpenSequence{"*01:0,00=00\r\n", "*01:1,00=00\r\n", "*01:5,00=00\r\n", "*01:6,00=00\r\n",
+                                "*01:7,00=00\r\n", "*01:8,00=00\r\n", "*01:9,00=00\r\n", "*01:3,99=00\r\n"};
 
 class ReconnectTest : public MonitorTest {
 protected:
@@ -99,7 +98,9 @@ TEST_F(ReconnectTest, FailedReopensShowNoBoxAndRetryWhileTheDeviceIsThere)
         {"module silent", [](FakeSerialPort&, sim::Module& module) { module.setSilentOperations({0}); },
          [](FakeSerialPort&, sim::Module& module) { module.setSilentOperations({}); }},
         {"write refused",
-         [](FakeSerialPort& port, sim::Module&) { port.setWriteError(QStringLiteral("WriteFile function failed")); },
+         [](FakeSerialPort& port, sim::Module&) {
+             port.setWriteError(QStringLiteral("WriteFile function failed"));
+         },
          [](FakeSerialPort& port, sim::Module&) { port.setWriteError(QString()); }},
     };
     openComplete();
@@ -111,7 +112,8 @@ TEST_F(ReconnectTest, FailedReopensShowNoBoxAndRetryWhileTheDeviceIsThere)
         c.fail(*m_port, m_module);
         plugBackIn();
         // Each try takes at most one command wait and the retry interval.
-        EXPECT_TRUE(waitFor([&] { return m_port->openAttempts() >= attempts + 3; }, 10 * kReconnect.commandMs));
+        EXPECT_TRUE(
+            waitFor([&] { return m_port->openAttempts() >= attempts + 3; }, 10 * kReconnect.commandMs));
         EXPECT_FALSE(m_monitor->pollRunning());
         EXPECT_EQ(m_errors, QStringList{kLost}) << "a failed reopen shows no box";
 

@@ -26,6 +26,8 @@ struct StartCase {
     bool openEnabled;
 };
 
+// One case per line, so a row reads as the command line it is.
+// clang-format off
 const StartCase kStartCases[] = {
     {"first run", {}, {}, {"sim0"}, "", -1, "", 0, false},
     {"remembered port present", {"sim1", 19200, 5}, {}, {"sim0", "sim1"}, "sim1", 4, "19200", 4, true},
@@ -36,6 +38,7 @@ const StartCase kStartCases[] = {
      "ttyUSB7", 4, "19200", 4, true},
     {"option rate typed", {}, {"sim0", 14400, {}, false}, {"sim0"}, "sim0", -1, "14400", 0, true},
 };
+// clang-format on
 
 class StartChoices : public ::testing::TestWithParam<StartCase> {};
 
@@ -64,7 +67,8 @@ TEST_P(StartChoices, PreselectWithoutOpening)
     EXPECT_EQ(fake->openCount(), 0) << "nothing opens without Open";
 }
 
-INSTANTIATE_TEST_SUITE_P(Monitor, StartChoices, ::testing::ValuesIn(kStartCases), telvora::testing::CaseName());
+INSTANTIATE_TEST_SUITE_P(Monitor, StartChoices, ::testing::ValuesIn(kStartCases),
+                         telvora::testing::CaseName());
 
 TEST(MonitorStart, AbsentOptionPortOpensWithTheSystemsExplanation)
 {

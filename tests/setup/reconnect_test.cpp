@@ -88,7 +88,9 @@ TEST(SetupStart, RememberedPortWhenPresentTheOptionsPortAlways)
         auto* fake = port.get();
         SetupModel model(std::move(port));
         model.FormCreate();
-        model.setPortDiscovery([](QStringList& list) { list = {QStringLiteral("sim0"), QStringLiteral("sim1")}; });
+        model.setPortDiscovery([](QStringList& list) {
+            list = {QStringLiteral("sim0"), QStringLiteral("sim1")};
+        });
         applyStartChoices(model, {c.remembered, {}, {}}, {c.option, {}, {}, false});
         EXPECT_EQ(model.ComboPort().itemText(), c.selected);
         EXPECT_EQ(model.OpenPort().enabled(), !c.selected.isEmpty());
