@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
+#include <utility>
+
 namespace telvora::selftest {
 
 namespace {
@@ -499,6 +501,7 @@ bool Monitor::reconnectWanted() const
 
 void Monitor::devicesChanged()
 {
+    m_entriesStale = true;
     tryReconnect();
 }
 
@@ -516,12 +519,15 @@ void Monitor::tryReconnect()
     if (!m_present(port))
         return; // the next change of the devices tells when it is back
     // Show the port's entry as it is now (a USB adapter may come back under another node).
-    QStringList entries = m_form.ComboPort().items();
-    m_discover(entries);
-    const int entry = entryOfPort(entries, port);
-    if (entry >= 0) {
-        m_form.ComboPort().setItems(entries);
-        m_form.ComboPort().setItemIndex(entry);
+    // Discovery probes every port, so only after a change, not on each retry.
+    if (std::exchange(m_entriesStale, false)) {
+        QStringList entries = m_form.ComboPort().items();
+        m_discover(entries);
+        const int entry = entryOfPort(entries, port);
+        if (entry >= 0) {
+            m_form.ComboPort().setItems(entries);
+            m_form.ComboPort().setItemIndex(entry);
+        }
     }
 
     const HandlerNesting::Scope handler(m_handlers);

@@ -104,11 +104,17 @@ TEST_F(ReconnectTest, FailedReopensShowNoBoxAndRetryWhileTheDeviceIsThere)
          [](FakeSerialPort& port, sim::Module&) { port.setWriteError(QString()); }},
     };
     openComplete();
+    int discoveries = 0;
+    m_monitor->setPortDiscovery([&](QStringList& list) {
+        ++discoveries;
+        list = {QStringLiteral("sim0")};
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_errors.clear();
         lose();
         const int attempts = m_port->openAttempts();
+        const int discovered = discoveries;
         c.fail(*m_port, m_module);
         plugBackIn();
         // Each try takes at most one command wait and the retry interval.
@@ -116,6 +122,7 @@ TEST_F(ReconnectTest, FailedReopensShowNoBoxAndRetryWhileTheDeviceIsThere)
             waitFor([&] { return m_port->openAttempts() >= attempts + 3; }, 10 * kReconnect.commandMs));
         EXPECT_FALSE(m_monitor->pollRunning());
         EXPECT_EQ(m_errors, QStringList{kLost}) << "a failed reopen shows no box";
+        EXPECT_EQ(discoveries, discovered + 1) << "retries do not probe every port again";
 
         c.heal(*m_port, m_module);
         EXPECT_TRUE(pollsAgain());
