@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -79,6 +80,12 @@ TEST_F(MonitorWindow, PortMenuHasReconnectOnByDefaultAndQuitOnCtrlQ)
     m_window->addMenu(QStringLiteral("&Help"));
     EXPECT_EQ(m_window->menuBar()->actions().size(), 2);
     EXPECT_EQ(m_window->size().height(), 350 + m_window->menuBar()->height());
+    // A status bar below the form grows the window, not the form.
+    m_window->statusBar()->showMessage(QStringLiteral("Connected"));
+    QTest::qWait(20);
+    EXPECT_EQ(m_form->size(), QSize(566, 350));
+    EXPECT_EQ(m_window->size().height(),
+              350 + m_window->menuBar()->height() + m_window->statusBar()->height());
 }
 
 TEST_F(MonitorWindow, QuitDuringAWaitEndsItAndClosesTheWindow)
