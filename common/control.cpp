@@ -19,16 +19,24 @@ bool refreshPortControl(Control& combo, const PortDiscovery& discover)
         details << list.details.value(item);
     combo.setItems(list, details);
     int index = selected.isEmpty() ? -1 : list.indexOf(selected);
-    if (index < 0 && !selected.isEmpty()) {
-        // A replugged adapter keeps its stable name under a new kernel name: still the pick.
-        const QString name = ports::portNameOf(selected);
-        for (int i = 0; i < list.size() && index < 0; ++i) {
-            if (ports::portNameOf(list.at(i)) == name)
-                index = i;
-        }
-    }
+    if (index < 0 && !selected.isEmpty())
+        index = ports::indexOfPort(list, ports::portNameOf(selected)); // replugged: still the pick
     combo.setItemIndex(index);
     return combo.itemIndex() != oldIndex;
+}
+
+int portEntry(Control& combo, const QString& name, bool listIfAbsent)
+{
+    int entry = ports::indexOfPort(combo.items(), name);
+    if (entry >= 0 || !listIfAbsent || name.isEmpty())
+        return entry;
+    QStringList items = combo.items();
+    QStringList details = combo.itemDetails();
+    entry = ports::sortedInsertPosition(items, name);
+    items.insert(entry, name);
+    details.insert(entry, QString());
+    combo.setItems(items, details);
+    return entry;
 }
 
 } // namespace telvora

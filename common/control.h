@@ -144,4 +144,8 @@ using PortDiscovery = std::function<void(PortList& list)>;
 /// entry when it is still offered. Returns true when the selected index changed.
 bool refreshPortControl(Control& combo, const PortDiscovery& discover);
 
+/// The entry of the port `name` in a port list, or -1; with `listIfAbsent` an absent port is
+/// added in its sorted place (so that Open can explain why it fails). Selects nothing.
+int portEntry(Control& combo, const QString& name, bool listIfAbsent);
+
 } // namespace telvora

@@ -57,6 +57,10 @@ std::optional<int> portOfWholePortParameter(int parameter);
 /// The port index whose direction is read by monitor operation `operation`, if any.
 std::optional<int> portOfDirectionOperation(int operation);
 
+/// Module addresses of the monitor protocol, "01".."32".
+constexpr int kFirstAddress = 1;
+constexpr int kLastAddress = 32;
+
 // Monitor operations.
 constexpr int kOpBios = 0;
 constexpr int kOpStatus = 1;

@@ -220,6 +220,15 @@ QString portNameOf(const QString& itemText)
     return m.hasMatch() ? m.captured(1) : itemText;
 }
 
+int indexOfPort(const QStringList& items, const QString& portName)
+{
+    for (int i = 0; i < items.size(); ++i) {
+        if (portNameOf(items.at(i)) == portName)
+            return i;
+    }
+    return -1;
+}
+
 QString devicePath(const QString& portName, const PortRoots& roots)
 {
 #ifdef Q_OS_WIN

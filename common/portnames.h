@@ -36,6 +36,10 @@ QStringList candidatePortNames(const PortRoots& roots = PortRoots::system());
 /// a plain name maps to itself.
 QString portNameOf(const QString& itemText);
 
+/// The first item whose port name is `portName`, or -1: a replugged adapter keeps its stable
+/// name under a new kernel name.
+int indexOfPort(const QStringList& items, const QString& portName);
+
 /// The device behind a port name or item text, links resolved: "sim0" -> "/dev/pts/3",
 /// "ttyUSB0" and "usb-X-if00-port0" -> "/dev/ttyUSB0". A by-id or virtual link whose device
 /// is gone gives the link itself, so opening it fails as "no such file".

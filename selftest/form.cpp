@@ -34,7 +34,7 @@ MonitorForm::MonitorForm(QObject* parent)
 {
     m_comboBaud.setItems(module::bitRateTexts());
     QStringList ids;
-    for (int id = 1; id <= 32; ++id)
+    for (int id = module::kFirstAddress; id <= module::kLastAddress; ++id)
         ids << IntToStr2(id);
     m_comboId.setItems(ids);
     m_openPort.setText(QStringLiteral("Open"));

@@ -11,7 +11,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace telvora::selftest {
 
@@ -88,8 +90,16 @@ TMainForm::TMainForm(std::unique_ptr<SerialPort> port, MonitorIntervals interval
     buildLinePanel();
     buildRightColumn();
 
-    m_monitor.setErrorBox(
-        [this](const QString& text) { widgets::showErrorBox(this, QStringLiteral("Demo Selftest"), text); });
+    m_monitor.setErrorBox([this](const QString& text) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Demo Selftest"), text, QMessageBox::Ok, this);
+        const QScopedValueRollback<QMessageBox*> open(m_openBox, &box);
+        box.exec();
+    });
+    // The lost box may still be open when the device is back: it says so.
+    connect(&m_monitor, &Monitor::errorBoxNote, this, [this](const QString& line) {
+        if (m_openBox)
+            m_openBox->setText(m_openBox->text() + QLatin1Char('\n') + line);
+    });
     m_monitor.FormCreate();
     bindEvents();
 }

@@ -9,6 +9,7 @@
 
 class QButtonGroup;
 class QComboBox;
+class QMessageBox;
 
 namespace telvora::widgets {
 class PortComboBox;
@@ -27,6 +28,8 @@ public:
 
     Monitor& monitor() { return m_monitor; }
     widgets::PortComboBox& portCombo() { return *m_comboPort; }
+    /// The error box while it is open, else null.
+    QMessageBox* openErrorBox() const { return m_openBox; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -43,6 +46,8 @@ private:
     QComboBox* m_comboBaud = nullptr;
     QComboBox* m_comboId = nullptr;
     QButtonGroup* m_outButtons = nullptr;
+    /// The error box while it is open.
+    QMessageBox* m_openBox = nullptr;
 };
 
 } // namespace telvora::selftest

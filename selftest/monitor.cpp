@@ -4,7 +4,10 @@
 #include "portnames.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QScopedValueRollback>
+
+#include <utility>
 
 namespace telvora::selftest {
 
@@ -27,6 +30,10 @@ Monitor::Monitor(std::unique_ptr<SerialPort> port, MonitorIntervals intervals, Q
     connect(&m_pollTimer, &QTimer::timeout, this, &Monitor::Timer1Timer);
     m_errorBox = [](const QString&) {};
     m_discover = [](PortList& list) { ports::discoverPorts(list, list.details); };
+    m_present = [](const QString& name) { return QFileInfo::exists(ports::devicePath(name)); };
+    m_retryTimer.setSingleShot(true);
+    m_retryTimer.setInterval(m_intervals.reconnectRetryMs);
+    connect(&m_retryTimer, &QTimer::timeout, this, &Monitor::tryReconnect);
     m_clock = [] {
         static QElapsedTimer clock;
         if (!clock.isValid())
@@ -102,6 +109,15 @@ void Monitor::ComboIDChange(int index)
 
 void Monitor::OpenPortClick()
 {
+    const HandlerNesting::Scope handler(m_handlers);
+    // The user's own Open ends the wait for a lost device.
+    m_lostPort.clear();
+    m_retryTimer.stop();
+    runOpenSequence(selectedPortName());
+}
+
+void Monitor::runOpenSequence(const QString& portName)
+{
     m_form.ComboID().setEnabled(false);
     blankDisplays();
     const QString baudText = m_form.ComboBaud().text();
@@ -112,12 +128,14 @@ void Monitor::OpenPortClick()
         return;
     }
     QString error;
-    if (!m_link.open(ports::portNameOf(m_form.ComboPort().itemText()), baud, &error)) {
+    if (!m_link.open(portName, baud, &error)) {
         showError(error);
         return;
     }
     m_connected = true;
     m_pollWriteFailureShown = false;
+    if (!m_reconnecting)
+        emit portOpened(portName, baud, m_form.ComboID().itemIndex() + 1);
     m_form.ComboPort().setEnabled(false);
     m_form.ComboBaud().setEnabled(false);
     m_form.OpenPort().setEnabled(false);
@@ -142,6 +160,9 @@ void Monitor::OpenPortClick()
 
 void Monitor::ClosePortClick()
 {
+    const HandlerNesting::Scope handler(m_handlers);
+    m_lostPort.clear();
+    m_retryTimer.stop();
     setAllLines(false, false, true);
     setHeartbeat(false, LedColour::Menu);
     // A wait pending now has lost its timer; end it here.
@@ -162,6 +183,7 @@ void Monitor::ClosePortClick()
 
 void Monitor::Timer1Timer()
 {
+    const HandlerNesting::Scope handler(m_handlers);
     // Polls never nest: a tick that reaches us during a poll's scan wait is remembered.
     if (m_scanPending) {
         m_pollOverdue = true;
@@ -195,6 +217,7 @@ void Monitor::poll()
 
 void Monitor::outClick(int line)
 {
+    const HandlerNesting::Scope handler(m_handlers);
     if (line < 1 || line > kLineCount || !m_form.panel().isOutput(line))
         return;
     m_pollTimer.stop();
@@ -207,6 +230,7 @@ void Monitor::outClick(int line)
 
 void Monitor::SetAllOutputClick()
 {
+    const HandlerNesting::Scope handler(m_handlers);
     m_pollTimer.stop();
     if (SetBit(kAllLines))
         WaitCommandExecute();
@@ -214,6 +238,7 @@ void Monitor::SetAllOutputClick()
 
 void Monitor::ResetAllOutputClick()
 {
+    const HandlerNesting::Scope handler(m_handlers);
     m_pollTimer.stop();
     if (ResetBit(kAllLines))
         WaitCommandExecute();
@@ -221,6 +246,8 @@ void Monitor::ResetAllOutputClick()
 
 void Monitor::shutDown()
 {
+    m_lostPort.clear();
+    m_retryTimer.stop();
     m_pollTimer.stop();
     m_commandWait.stop();
     m_scanWait.stop();
@@ -392,8 +419,9 @@ void Monitor::setAllLines(bool buttonsEnabled, bool ledsEnabled, bool setLedsMen
 
 void Monitor::showError(const QString& text)
 {
-    // Error boxes are modal and ticks run inside them: never stack a second one.
-    if (m_errorBoxOpen)
+    // Error boxes are modal and ticks run inside them: never stack a second one. A reconnect
+    // attempt that fails shows nothing: the lost box has told the user already.
+    if (m_errorBoxOpen || m_reconnecting)
         return;
     const QScopedValueRollback<bool> open(m_errorBoxOpen, true);
     m_errorBox(text);
@@ -414,7 +442,127 @@ void Monitor::onLost(const QString& text)
         m_form.panel().setOutput(k, false);
     m_form.SetAllOutput().setEnabled(false);
     m_form.ResetAllOutput().setEnabled(false);
-    showError(text);
+    // A reconnect attempt that did not get through is no new loss: no box, the next try follows.
+    if (m_reconnecting)
+        return;
+    m_lostPort = m_link.portName();
+    m_lastReconnected.clear();
+    // A box that is open already stays the only one.
+    if (m_errorBoxOpen)
+        return;
+    // The box is modal: shown from inside the poll's slot it would keep Timer1 from ticking
+    // while it is open, so polling after a reconnect would wait for the user. It comes up
+    // from the event loop once every handler has returned.
+    m_handlers.whenIdle([this, text] { QTimer::singleShot(0, this, [this, text] { showLostBox(text); }); });
+}
+
+void Monitor::showLostBox(const QString& text)
+{
+    if (m_waitControl.isShutDown())
+        return;
+    QString shown = text;
+    if (m_connected && m_lostPort.isEmpty() && m_link.portName() == m_lastReconnected)
+        shown += QLatin1Char('\n') + backText(m_lastReconnected);
+    const QScopedValueRollback<bool> open(m_lostBoxOpen, true);
+    showError(shown);
+}
+
+// ---- reconnect --------------------------------------------------------------------
+
+QString Monitor::backText(const QString& portName)
+{
+    return QStringLiteral("%1 is back; polling again.").arg(portName);
+}
+
+void Monitor::setAutoReconnect(bool on)
+{
+    m_autoReconnect = on;
+    if (on)
+        tryReconnect();
+    else
+        m_retryTimer.stop();
+}
+
+bool Monitor::reconnectWanted() const
+{
+    return m_autoReconnect && !m_lostPort.isEmpty() && !m_waitControl.isShutDown();
+}
+
+void Monitor::devicesChanged()
+{
+    m_entriesStale = true;
+    tryReconnect();
+}
+
+void Monitor::tryReconnect()
+{
+    if (!reconnectWanted() || m_reconnecting)
+        return;
+    m_retryTimer.stop();
+    // Never inside another handler's wait: try again shortly.
+    if (!m_handlers.idle()) {
+        m_retryTimer.start();
+        return;
+    }
+    const QString port = m_lostPort;
+    if (!m_present(port))
+        return; // the next change of the devices tells when it is back
+    // Show the port's entry as it is now (a USB adapter may come back under another node).
+    // Discovery probes every port, so only after a change, not on each retry.
+    if (std::exchange(m_entriesStale, false)) {
+        refreshPortControl(m_form.ComboPort(), m_discover);
+        if (const int entry = portEntry(m_form.ComboPort(), port, false); entry >= 0)
+            m_form.ComboPort().setItemIndex(entry);
+    }
+
+    const HandlerNesting::Scope handler(m_handlers);
+    {
+        const QScopedValueRollback<bool> attempt(m_reconnecting, true);
+        runOpenSequence(port);
+    }
+    if (m_connected && m_pollTimer.isActive()) {
+        m_lostPort.clear();
+        m_lastReconnected = port;
+        emit reconnected(port);
+        if (m_lostBoxOpen)
+            emit errorBoxNote(backText(port));
+        return;
+    }
+    // Busy, not yet permitted, or the module is silent. Close during the attempt cancels.
+    if (!reconnectWanted())
+        return;
+    m_pollTimer.stop();
+    m_commandWait.stop();
+    m_link.close();
+    m_connected = false;
+    m_retryTimer.start();
+}
+
+// ---- start choices ----------------------------------------------------------------
+
+bool Monitor::selectPort(const QString& name, bool listIfAbsent)
+{
+    const int entry = portEntry(m_form.ComboPort(), name, listIfAbsent);
+    if (entry < 0)
+        return false;
+    ComboPortChange(entry);
+    return true;
+}
+
+void Monitor::selectBitRate(qint32 rate)
+{
+    const QString text = QString::number(rate);
+    ComboBaudChange(static_cast<int>(m_form.ComboBaud().items().indexOf(text)), text);
+}
+
+void Monitor::selectAddress(int address)
+{
+    ComboIDChange(address - module::kFirstAddress);
+}
+
+QString Monitor::selectedPortName() const
+{
+    return ports::portNameOf(m_form.ComboPort().itemText());
 }
 
 } // namespace telvora::selftest

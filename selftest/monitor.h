@@ -17,10 +17,16 @@ struct MonitorIntervals {
     int pollMs = 250;     ///< Timer1, the input poll
     int commandMs = 2500; ///< Timer2, the command wait
     int scanMs = 2500;    ///< Timer3, the scan wait
+    /// Next reconnect attempt after one failed while the device is present (busy, not yet
+    /// permitted, module silent).
+    int reconnectRetryMs = 1000;
 };
 
 /// A monotonic clock in milliseconds; tests replace it.
 using MonotonicClock = std::function<qint64()>;
+
+/// Whether the device behind a port name is there now (opening it may still fail).
+using PortPresence = std::function<bool(const QString& portName)>;
 
 /// The monitor program's logic: the command builders, the reply dispatcher, the open and
 /// close sequences, the input poll and the output handlers, working on the window's controls.
@@ -44,6 +50,8 @@ public:
     void setErrorBox(ErrorBox box) { m_errorBox = std::move(box); }
     /// Replaces the port discovery of the port list's drop-down (tests).
     void setPortDiscovery(PortDiscovery discover) { m_discover = std::move(discover); }
+    /// Replaces the check whether a lost port's device is back (tests).
+    void setPortPresence(PortPresence present) { m_present = std::move(present); }
     /// Replaces the clock that tells whether a poll is overdue (tests).
     void setClock(MonotonicClock clock) { m_clock = std::move(clock); }
 
@@ -61,6 +69,27 @@ public:
     void ResetAllOutputClick();
     /// The window is closing: every wait ends now and later ones return at once.
     void shutDown();
+
+    // Start choices; they pick as the user would, nothing is opened.
+    /// Selects the port list entry of port `name` (a stable name, not an entry's text). An
+    /// absent port is added and selected with `listIfAbsent`, so Open explains the failure.
+    bool selectPort(const QString& name, bool listIfAbsent);
+    /// Any positive rate; one without an entry is taken as typed.
+    void selectBitRate(qint32 rate);
+    /// Module address 1..32.
+    void selectAddress(int address);
+    /// The port name of the selected entry, empty when none is.
+    QString selectedPortName() const;
+
+    // Automatic reconnect after the device was lost.
+    void setAutoReconnect(bool on);
+    bool autoReconnect() const { return m_autoReconnect; }
+    /// The device was lost and has not been reopened or closed by the user since.
+    bool reconnectPending() const { return !m_lostPort.isEmpty(); }
+    /// Devices came or went (the device watcher): a lost port that is back is reopened.
+    void devicesChanged();
+    /// The line the lost box gains when the device comes back while it is still open.
+    static QString backText(const QString& portName);
 
     // Command builders. Each clears CommandDone and sends; false when the write failed
     // (the error box has been shown then).
@@ -87,11 +116,25 @@ public:
     quint8 CommandTimedOut() const { return m_commandWait.timedOut(); }
     quint8 ScanTimedOut() const { return m_scanWait.timedOut(); }
     int HeartbeatIndex() const { return m_heartbeatIndex; }
+    const QTimer& reconnectRetryTimer() const { return m_retryTimer; }
     bool pollRunning() const { return m_pollTimer.isActive(); }
     const QTimer& pollTimer() const { return m_pollTimer; }
 
+signals:
+    /// The user's Open opened the port (the module may still be silent).
+    void portOpened(const QString& portName, qint32 rate, int address);
+    /// The lost port was reopened by itself and polling runs again.
+    void reconnected(const QString& portName);
+    /// A line for the error box that is open now: the lost box learns the device is back.
+    void errorBoxNote(const QString& line);
+
 private:
     enum class Origin { User, Poll };
+
+    void runOpenSequence(const QString& portName);
+    void tryReconnect();
+    bool reconnectWanted() const;
+    void showLostBox(const QString& text);
 
     bool sendCommand(const QString& operation, const QString& parameter, const QString& value,
                      Origin origin = Origin::User);
@@ -113,6 +156,7 @@ private:
     QTimer m_pollTimer; // Timer1
     ErrorBox m_errorBox;
     PortDiscovery m_discover;
+    PortPresence m_present;
     MonotonicClock m_clock;
 
     quint8 m_commandDone = 0;
@@ -126,6 +170,19 @@ private:
     qint64 m_lastPollAt = 0;
     bool m_errorBoxOpen = false;
     bool m_pollWriteFailureShown = false;
+
+    HandlerNesting m_handlers;
+    bool m_autoReconnect = true;
+    /// The port lost and not yet reopened or closed; empty otherwise.
+    QString m_lostPort;
+    /// The port a reconnect reopened since the last loss.
+    QString m_lastReconnected;
+    /// A reconnect attempt runs: its failures show no box.
+    bool m_reconnecting = false;
+    bool m_lostBoxOpen = false;
+    /// Devices changed since the port list was last refreshed for a reconnect.
+    bool m_entriesStale = false;
+    QTimer m_retryTimer;
 };
 
 } // namespace telvora::selftest

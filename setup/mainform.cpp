@@ -236,7 +236,8 @@ void TMainForm::buildRightColumn()
 void TMainForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_centred && screen()) {
+    // Inside a program window the shell places itself.
+    if (!m_centred && isWindow() && screen()) {
         m_centred = true;
         const QRect area = screen()->availableGeometry();
         move(area.center() - rect().center());

@@ -89,6 +89,7 @@ void SetupModel::ComboPortDropDown()
 
 void SetupModel::ComboPortChange(int index)
 {
+    m_lostPort.clear();
     m_comboPort->setItemIndex(index);
     m_openPort->setEnabled(true);
 }
@@ -103,11 +104,14 @@ void SetupModel::OpenPortClick()
         c->setText(QString());
     m_comboBaud->setItemIndex(-1);
 
+    m_lostPort.clear();
     QString error;
-    if (!m_link.open(ports::portNameOf(m_comboPort->itemText()), module::kSetupLineRate, &error)) {
+    const QString portName = selectedPortName();
+    if (!m_link.open(portName, module::kSetupLineRate, &error)) {
         showMessage(Message::Error, error);
         return;
     }
+    emit portOpened(portName);
 
     for (Control* c : {m_comboPort, m_openPort, m_saveToDefault, m_readConfig, m_saveConfig, m_closePort,
                        m_idDisplay, m_comboBaud})
@@ -161,10 +165,36 @@ void SetupModel::onLost(const QString& text)
     // The device is gone and the port closed: end the wait, then close the window's side
     // once the running handler has finished with its own steps.
     m_waitControl.abandonPending();
+    m_lostPort = m_link.portName();
     m_handlers.whenIdle([this, text] {
         ClosePortClick();
         showMessage(Message::Error, text);
     });
+}
+
+void SetupModel::devicesChanged()
+{
+    if (!m_autoReconnect || m_lostPort.isEmpty() || m_link.isOpen() || m_waitControl.isShutDown())
+        return;
+    // The list shows what is there now; the lost port is picked again once it is back.
+    refreshPortControl(*m_comboPort, m_discover);
+    const int entry = portEntry(*m_comboPort, m_lostPort, false);
+    m_comboPort->setItemIndex(entry);
+    m_openPort->setEnabled(entry >= 0);
+}
+
+bool SetupModel::selectPort(const QString& name, bool listIfAbsent)
+{
+    const int entry = portEntry(*m_comboPort, name, listIfAbsent);
+    if (entry < 0)
+        return false;
+    ComboPortChange(entry);
+    return true;
+}
+
+QString SetupModel::selectedPortName() const
+{
+    return ports::portNameOf(m_comboPort->itemText());
 }
 
 // ---- bit buttons and bytes ----

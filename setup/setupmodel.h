@@ -66,6 +66,19 @@ public:
     void OpenPortClick();
     void ClosePortClick();
 
+    /// Selects the port list entry of port `name` (a stable name, not an entry's text). An
+    /// absent port is added and selected with `listIfAbsent`, so Open explains the failure.
+    bool selectPort(const QString& name, bool listIfAbsent);
+    /// The port name of the selected entry, empty when none is.
+    QString selectedPortName() const;
+
+    /// After a loss, whether the port list follows the devices so Open is offered again as
+    /// soon as the lost device is back. Nothing is opened without the user's Open.
+    void setAutoReconnect(bool on) { m_autoReconnect = on; }
+    bool autoReconnect() const { return m_autoReconnect; }
+    /// Devices came or went (the device watcher).
+    void devicesChanged();
+
     // Configuration chains.
     void ReadConfigClick();
     void SaveConfigClick();
@@ -103,6 +116,10 @@ public:
     void AnalysisPacket(const QString& text);
     /// The reply wait; shows the time-out texts when no reply comes.
     ReplyWait::Outcome WaitCommandExecute();
+
+signals:
+    /// The user's Open opened the port (the module may still be silent).
+    void portOpened(const QString& portName);
 
 private:
     enum class ChainEnd { Answered, NoAnswer, Stopped };
@@ -154,6 +171,9 @@ private:
     MessageBox m_messageBox;
     PortDiscovery m_discover;
     HandlerNesting m_handlers;
+    bool m_autoReconnect = true;
+    /// The port lost last, until the user opens or picks a port.
+    QString m_lostPort;
 };
 
 } // namespace telvora::setup

@@ -1,97 +1,14 @@
-#include "fakeserialport.h"
-#include "moduleresponder.h"
-#include "monitor.h"
-#include "testmodule.h"
-#include "waitfor.h"
+#include "monitorfixture.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <functional>
-
 using namespace telvora;
 using namespace telvora::selftest;
-using telvora::selftest::testing::moveModule;
-using telvora::selftest::testing::prepareModule;
-using telvora::testing::FakeSerialPort;
-using telvora::testing::ModuleResponder;
+using namespace telvora::selftest::testing;
 using telvora::testing::waitFor;
-
-namespace {
-
-constexpr MonitorIntervals kShort{20, 300, 300};
-const QString kPoll = QStringLiteral("*01:2,99=00\r\n");
-
-QStringList withoutPolls(const QStringList& frames)
-{
-    QStringList out;
-    for (const QString& f : frames) {
-        if (f.mid(4, 1) != QLatin1String("2"))
-            out << f;
-    }
-    return out;
-}
-
-int count(const QStringList& frames, const QString& frame)
-{
-    return static_cast<int>(std::count(frames.begin(), frames.end(), frame));
-}
-
-// Offers one port and picks it, as the user does in the drop-down.
-void selectPort(Monitor& monitor, const QString& name)
-{
-    monitor.setPortDiscovery([name](QStringList& list) { list = QStringList{name}; });
-    monitor.ComboPortDropDown();
-    monitor.ComboPortChange(0);
-}
-
-class MonitorTest : public ::testing::Test {
-protected:
-    explicit MonitorTest(MonitorIntervals intervals = kShort)
-    {
-        prepareModule(m_module);
-        auto port = std::make_unique<FakeSerialPort>();
-        m_port = port.get();
-        m_port->setResponder([this](const QByteArray& frame) {
-            if (m_onFrame)
-                m_onFrame(QString::fromLatin1(frame));
-            return m_responder(frame);
-        });
-        m_monitor = std::make_unique<Monitor>(std::move(port), intervals);
-        m_monitor->setErrorBox([this](const QString& text) { m_errors << text; });
-        m_monitor->FormCreate();
-        selectPort(*m_monitor, QStringLiteral("sim0"));
-        m_monitor->ComboBaudChange(3, QStringLiteral("9600"));
-    }
-
-    MonitorForm& form() { return m_monitor->form(); }
-    LinePanel& panel() { return m_monitor->form().panel(); }
-
-    void openComplete()
-    {
-        m_monitor->OpenPortClick();
-        ASSERT_TRUE(form().SetAllOutput().enabled()) << "open sequence did not complete";
-    }
-
-    int heartbeatCount(LedColour colour)
-    {
-        int n = 0;
-        for (int i = 1; i <= kHeartbeatCount; ++i)
-            n += form().heartbeat(i).colour() == colour;
-        return n;
-    }
-
-    sim::Module m_module;
-    ModuleResponder m_responder{m_module};
-    FakeSerialPort* m_port = nullptr;
-    std::unique_ptr<Monitor> m_monitor;
-    QStringList m_errors;
-    std::function<void(const QString&)> m_onFrame;
-};
-
-} // namespace
 
 TEST_F(MonitorTest, OpenAgainstAnAnsweringModuleRunsTheWholeSequence)
 {
@@ -466,6 +383,9 @@ TEST_F(MonitorTest, LosingThePortDuringTheOpenSequenceEndsIt)
     clock.start();
     m_monitor->OpenPortClick();
     EXPECT_LT(clock.elapsed(), kShort.commandMs);
+    // The box comes up once the handler has returned.
+    EXPECT_TRUE(m_errors.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return !m_errors.isEmpty(); }));
     EXPECT_EQ(m_errors, QStringList({QStringLiteral("Connection to sim0 lost: gone")}));
     EXPECT_FALSE(form().SetAllOutput().enabled());
     EXPECT_EQ(withoutPolls(m_port->frames()).last(), QStringLiteral("*01:5,00=00\r\n"));

@@ -10,6 +10,7 @@ bool FakeSerialPort::open(const QString& portName, qint32 baudRate, QString* err
 {
     m_portName = portName;
     m_baudRate = baudRate;
+    ++m_openAttempts;
     if (!m_openError.isEmpty()) {
         if (error)
             *error = m_openError;

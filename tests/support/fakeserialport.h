@@ -57,12 +57,15 @@ public:
     QString portName() const { return m_portName; }
     qint32 baudRate() const { return m_baudRate; }
     int openCount() const { return m_openCount; }
+    /// Every open call, failed ones included.
+    int openAttempts() const { return m_openAttempts; }
 
 private:
     bool m_open = false;
     QString m_portName;
     qint32 m_baudRate = 0;
     int m_openCount = 0;
+    int m_openAttempts = 0;
     QString m_openError;
     QString m_writeError;
     int m_writesBeforeError = 0;

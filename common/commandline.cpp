@@ -1,0 +1,109 @@
+#include "commandline.h"
+
+#include "modulefacts.h"
+#include "version.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace telvora {
+
+void printMessage(const CommandLine& commandLine)
+{
+    const QByteArray text = (commandLine.message + QLatin1Char('\n')).toLocal8Bit();
+    std::fputs(text.constData(), commandLine.exitStatus.value_or(0) == 0 ? stdout : stderr);
+}
+
+std::optional<qint32> parseBitRate(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint32 rate = text.toInt(&ok, 10);
+    if (!ok || rate <= 0)
+        return std::nullopt;
+    return rate;
+}
+
+std::optional<int> parseAddress(const QString& text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,2}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    const int address = text.toInt();
+    if (address < module::kFirstAddress || address > module::kLastAddress)
+        return std::nullopt;
+    return address;
+}
+
+CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec& spec)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(spec.description);
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption port(
+        QStringLiteral("port"), QStringLiteral("Preselect serial port <name> (sim0, ttyUSB0, a /dev path)."),
+        QStringLiteral("name"));
+    const QCommandLineOption rate(
+        QStringLiteral("rate"),
+        QStringLiteral("Preselect bit rate <n> (9600; any positive rate, e.g. 14400)."), QStringLiteral("n"));
+    const QCommandLineOption id(
+        QStringLiteral("id"), QStringLiteral("Preselect module address <nn> (01-32)."), QStringLiteral("nn"));
+    const QCommandLineOption open(QStringLiteral("open"),
+                                  QStringLiteral("Press Open once the window is shown."));
+    parser.addOption(port);
+    if (spec.connectionChoices) {
+        parser.addOption(rate);
+        parser.addOption(id);
+    }
+    parser.addOption(open);
+
+    CommandLine out;
+    const auto fail = [&](const QString& text) {
+        out.exitStatus = 2;
+        out.message = QStringLiteral("%1: %2\nTry '%1 --help'.").arg(spec.program, text);
+        return out;
+    };
+    if (!parser.parse(arguments))
+        return fail(parser.errorText());
+    if (parser.isSet(help)) {
+        out.exitStatus = 0;
+        out.message = parser.helpText();
+        return out;
+    }
+    if (parser.isSet(version)) {
+        out.exitStatus = 0;
+        out.message = spec.program + QLatin1Char(' ') + QLatin1String(kVersion);
+        return out;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return fail(QStringLiteral("unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+
+    // A repeated option takes its last value, as the window takes the last pick.
+    if (parser.isSet(port)) {
+        out.options.port = parser.values(port).constLast();
+        if (out.options.port.isEmpty())
+            return fail(QStringLiteral("--port needs a port name."));
+    }
+    if (spec.connectionChoices && parser.isSet(rate)) {
+        const QString text = parser.values(rate).constLast();
+        out.options.rate = parseBitRate(text);
+        if (!out.options.rate)
+            return fail(
+                QStringLiteral("--rate '%1' is not a positive whole bit rate (for example 9600).").arg(text));
+    }
+    if (spec.connectionChoices && parser.isSet(id)) {
+        const QString text = parser.values(id).constLast();
+        out.options.address = parseAddress(text);
+        if (!out.options.address)
+            return fail(QStringLiteral("--id '%1' is not a module address from 01 to 32.").arg(text));
+    }
+    out.options.open = parser.isSet(open);
+    return out;
+}
+
+} // namespace telvora

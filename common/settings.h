@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+#include <optional>
+
+namespace telvora {
+
+/// The last connection a program opened (port name, not the list entry's text).
+struct RememberedConnection {
+    QString port;
+    std::optional<qint32> rate; ///< the monitor's bit rate
+    std::optional<int> address; ///< the monitor's module address, 1..32
+};
+
+/// What a program keeps between runs: its last connection and whether it reconnects by
+/// itself. QSettings with organisation "telvora" and the program's name in the native
+/// format, so $XDG_CONFIG_HOME/telvora/<program>.conf on Linux. Values that do not read
+/// back as valid are treated as absent.
+class ProgramSettings {
+public:
+    explicit ProgramSettings(const QString& program);
+
+    RememberedConnection lastConnection() const;
+    void rememberConnection(const RememberedConnection& connection);
+
+    /// On unless the user turned it off.
+    bool autoReconnect() const;
+    void setAutoReconnect(bool on);
+
+    QString fileName() const { return m_settings.fileName(); }
+
+private:
+    mutable QSettings m_settings;
+};
+
+} // namespace telvora

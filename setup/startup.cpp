@@ -1,0 +1,29 @@
+#include "startup.h"
+
+namespace telvora::setup {
+
+CommandLine parseCommandLine(const QStringList& arguments)
+{
+    return telvora::parseCommandLine(
+        arguments,
+        {kProgramName,
+         QStringLiteral("Setup of a TELVORA RS485 remote I/O module (in setup mode, 9600 bit/s)."), false});
+}
+
+void applyStartChoices(SetupModel& model, const RememberedConnection& remembered, const StartOptions& options)
+{
+    model.ComboPortDropDown();
+    if (!options.port.isEmpty())
+        model.selectPort(options.port, true);
+    else if (!remembered.port.isEmpty())
+        model.selectPort(remembered.port, false);
+}
+
+void rememberChoices(SetupModel& model, ProgramSettings& settings)
+{
+    QObject::connect(&model, &SetupModel::portOpened, &model, [&settings](const QString& port) {
+        settings.rememberConnection({port, {}, {}});
+    });
+}
+
+} // namespace telvora::setup

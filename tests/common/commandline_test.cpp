@@ -1,0 +1,86 @@
+// Both window programs' command lines, one row per command line.
+#include "casename.h"
+#include "commandline.h"
+#include "version.h"
+
+#include <gtest/gtest.h>
+
+using namespace telvora;
+
+namespace {
+
+struct Case {
+    const char* name;
+    QStringList args;    ///< after the program's name
+    bool monitor;        ///< with --rate and --id
+    int exitStatus;      ///< -1: runs
+    const char* message; ///< part of the message when it exits
+    QString port;
+    std::optional<qint32> rate;
+    std::optional<int> address;
+    bool open;
+};
+
+// One case per line, so a row reads as the command line it is.
+// clang-format off
+const Case kCases[] = {
+    {"nothing", {}, true, -1, "", "", {}, {}, false},
+    {"demo line", {"--port", "sim0", "--rate", "9600", "--id", "01", "--open"}, true, -1, "", "sim0", 9600, 1, true},
+    {"typed rate and equals form", {"--port=ttyUSB0", "--rate=14400", "--id=32"}, true, -1, "", "ttyUSB0", 14400, 32, false},
+    {"one digit id", {"--id", "7"}, true, -1, "", "", {}, 7, false},
+    {"last value wins", {"--port", "sim0", "--port", "sim1"}, true, -1, "", "sim1", {}, {}, false},
+    {"setup port and open", {"--port", "sim1", "--open"}, false, -1, "", "sim1", {}, {}, true},
+    {"version", {"--version"}, true, 0, "telvora-test " TELVORA_TEST_VERSION, "", {}, {}, false},
+    {"help", {"--help"}, true, 0, "--rate <n>", "", {}, {}, false},
+    {"setup help has no rate", {"--help"}, false, 0, "--port <name>", "", {}, {}, false},
+    {"rate zero", {"--rate", "0"}, true, 2, "--rate '0' is not a positive whole bit rate", "", {}, {}, false},
+    {"rate negative", {"--rate=-9600"}, true, 2, "--rate '-9600' is not a positive whole bit rate", "", {}, {}, false},
+    {"rate text", {"--rate", "fast"}, true, 2, "--rate 'fast' is not a positive whole bit rate", "", {}, {}, false},
+    {"rate beyond 32 bits", {"--rate", "4294967296"}, true, 2, "--rate '4294967296'", "", {}, {}, false},
+    {"rate missing value", {"--rate"}, true, 2, "Missing value after '--rate'", "", {}, {}, false},
+    {"id zero", {"--id", "00"}, true, 2, "--id '00' is not a module address from 01 to 32", "", {}, {}, false},
+    {"id 33", {"--id", "33"}, true, 2, "--id '33' is not a module address from 01 to 32", "", {}, {}, false},
+    {"id three digits", {"--id", "001"}, true, 2, "--id '001'", "", {}, {}, false},
+    {"id hex", {"--id", "0A"}, true, 2, "--id '0A'", "", {}, {}, false},
+    {"empty port", {"--port="}, true, 2, "--port needs a port name", "", {}, {}, false},
+    {"unknown option", {"--baud", "9600"}, true, 2, "Unknown option 'baud'", "", {}, {}, false},
+    {"setup has no rate", {"--rate", "9600"}, false, 2, "Unknown option 'rate'", "", {}, {}, false},
+    {"stray argument", {"sim0"}, true, 2, "unexpected argument 'sim0'", "", {}, {}, false},
+};
+// clang-format on
+
+class CommandLineTable : public ::testing::TestWithParam<Case> {};
+
+} // namespace
+
+TEST_P(CommandLineTable, Reads)
+{
+    const Case& c = GetParam();
+    const CommandLine got =
+        parseCommandLine(QStringList{QStringLiteral("telvora-test")} + c.args,
+                         {QStringLiteral("telvora-test"), QStringLiteral("A test program."), c.monitor});
+    if (c.exitStatus < 0) {
+        ASSERT_FALSE(got.exitStatus.has_value()) << got.message.toStdString();
+        EXPECT_EQ(got.options.port, c.port);
+        EXPECT_EQ(got.options.rate, c.rate);
+        EXPECT_EQ(got.options.address, c.address);
+        EXPECT_EQ(got.options.open, c.open);
+        return;
+    }
+    ASSERT_EQ(got.exitStatus, c.exitStatus);
+    EXPECT_TRUE(got.message.contains(QLatin1String(c.message))) << got.message.toStdString();
+    if (c.exitStatus != 0) {
+        EXPECT_TRUE(got.message.startsWith(QLatin1String("telvora-test: "))) << got.message.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CommandLineTable, ::testing::ValuesIn(kCases), telvora::testing::CaseName());
+
+TEST(CommandLine, SetupHelpOffersNoConnectionChoices)
+{
+    const CommandLine got =
+        parseCommandLine({QStringLiteral("telvora-setup"), QStringLiteral("--help")},
+                         {QStringLiteral("telvora-setup"), QStringLiteral("Setup."), false});
+    EXPECT_FALSE(got.message.contains(QLatin1String("--rate")));
+    EXPECT_FALSE(got.message.contains(QLatin1String("--id")));
+}
