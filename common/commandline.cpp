@@ -72,7 +72,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec
         return fail(parser.errorText());
     if (parser.isSet(help)) {
         out.exitStatus = 0;
-        out.message = parser.helpText();
+        // Without an application object the parser cannot know the program's name.
+        out.message = parser.helpText().replace(QStringLiteral("<executable_name>"), spec.program);
         return out;
     }
     if (parser.isSet(version)) {

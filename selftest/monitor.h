@@ -50,6 +50,7 @@ public:
     void setErrorBox(ErrorBox box) { m_errorBox = std::move(box); }
     /// Replaces the port discovery of the port list's drop-down (tests).
     void setPortDiscovery(PortDiscovery discover) { m_discover = std::move(discover); }
+    const PortDiscovery& portDiscovery() const { return m_discover; }
     /// Replaces the check whether a lost port's device is back (tests).
     void setPortPresence(PortPresence present) { m_present = std::move(present); }
     /// Replaces the clock that tells whether a poll is overdue (tests).

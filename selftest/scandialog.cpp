@@ -4,6 +4,7 @@
 #include "portnames.h"
 #include "windowparts.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -242,6 +244,11 @@ void ScanDialog::onActivated(int row)
     accept();
 }
 
+QString ScanDialog::chosenPort() const
+{
+    return ports::portNameOf(m_port->currentText());
+}
+
 void ScanDialog::setIdle(bool idle)
 {
     m_start->setEnabled(idle);
@@ -250,6 +257,33 @@ void ScanDialog::setIdle(bool idle)
     m_to->setEnabled(idle);
     for (auto& [rate, box] : m_rateBoxes)
         box->setEnabled(idle);
+}
+
+QAction* addScanBusCommand(QMenu* menu, Monitor& monitor, SerialPortFactory factory, QWidget* parent)
+{
+    auto* action = new QAction(QStringLiteral("Scan bus..."), menu);
+    action->setObjectName(QStringLiteral("scanBusAction"));
+    action->setStatusTip(QStringLiteral("Find the modules on a port: their addresses and bit rates"));
+    QAction* first = menu->actions().value(0);
+    menu->insertAction(first, action);
+    if (first)
+        menu->insertSeparator(first);
+    QObject::connect(action, &QAction::triggered, parent, [&monitor, factory, parent] {
+        if (monitor.form().ClosePort().enabled())
+            monitor.ClosePortClick();
+        bool isRate = false;
+        const qint32 rate = monitor.form().ComboBaud().text().toInt(&isRate);
+        auto* dialog = new ScanDialog(monitor.portDiscovery(), monitor.selectedPortName(),
+                                      isRate ? rate : module::kSetupLineRate, factory, parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        QObject::connect(dialog, &ScanDialog::chosen, &monitor, [&monitor, dialog](qint32 rate, const QString& address) {
+            monitor.selectPort(dialog->chosenPort(), true);
+            monitor.selectBitRate(rate);
+            monitor.selectAddress(address.toInt());
+        });
+        dialog->open();
+    });
+    return action;
 }
 
 } // namespace telvora::selftest

@@ -2,6 +2,7 @@
 
 #include "busscanner.h"
 #include "control.h"
+#include "monitor.h"
 
 #include <QDialog>
 
@@ -10,6 +11,8 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QMenu;
+class QAction;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
@@ -36,6 +39,8 @@ public:
     /// The module picked, once chosen() was emitted.
     qint32 chosenRate() const { return m_chosenRate; }
     const QString& chosenAddress() const { return m_chosenAddress; }
+    /// The port name of the port scanned last (or picked in the list).
+    QString chosenPort() const;
 
     /// Starts a scan with the choices shown; the Start button's action.
     void startScan();
@@ -68,5 +73,10 @@ private:
     qint32 m_chosenRate = 0;
     QString m_chosenAddress;
 };
+
+/// The monitor's "Scan bus..." command, first in `menu`. The scan needs the port to itself at
+/// other rates, so an open connection is closed first; the dialog starts on the monitor's port
+/// and rate, and a chosen module's port, rate and address become the monitor's choices.
+QAction* addScanBusCommand(QMenu* menu, Monitor& monitor, SerialPortFactory factory, QWidget* parent);
 
 } // namespace telvora::selftest

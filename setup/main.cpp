@@ -12,16 +12,26 @@ using namespace telvora;
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(setup::kProgramName);
-    QApplication::setApplicationVersion(QLatin1String(kVersion));
-    QApplication::setDesktopFileName(QStringLiteral("telvora-setup"));
+    // --help and --version need no display: answered before the application exists.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments << QString::fromLocal8Bit(argv[i]);
+    if (const CommandLine early = setup::parseCommandLine(rawArguments); early.exitStatus == 0) {
+        printMessage(early);
+        return 0;
+    }
 
+    QApplication app(argc, argv);
+    // Read again without the toolkit's own options (-platform ...).
     const CommandLine commandLine = setup::parseCommandLine(QApplication::arguments());
     if (commandLine.exitStatus) {
         printMessage(commandLine);
         return *commandLine.exitStatus;
     }
+    QApplication::setApplicationName(setup::kProgramName);
+    QApplication::setApplicationVersion(QLatin1String(kVersion));
+    QApplication::setDesktopFileName(QStringLiteral("telvora-setup"));
+
 
     ProgramSettings settings(setup::kProgramName);
     auto* form = new setup::TMainForm(std::make_unique<SystemSerialPort>());

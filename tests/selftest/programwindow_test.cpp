@@ -3,8 +3,11 @@
 #include "configdir.h"
 #include "fakeserialport.h"
 #include "mainform.h"
+#include "moduleresponder.h"
 #include "programwindow.h"
+#include "scandialog.h"
 #include "settings.h"
+#include "testmodule.h"
 #include "windowparts.h"
 
 #include <QAction>
@@ -137,4 +140,35 @@ TEST_F(MonitorWindow, ReconnectItemShowsAndKeepsTheRememberedChoice)
     m_window->reconnectAction()->trigger();
     EXPECT_TRUE(m_form->monitor().autoReconnect());
     EXPECT_TRUE(ProgramSettings(QStringLiteral("telvora-selftest")).autoReconnect());
+}
+
+TEST_F(MonitorWindow, ScanBusClosesTheConnectionAndHandsTheChosenModuleToTheMonitor)
+{
+    sim::Module module;
+    telvora::selftest::testing::prepareModule(module);
+    telvora::testing::ModuleResponder responder(module);
+    m_port->setResponder([&](const QByteArray& frame) { return responder(frame); });
+    Monitor& monitor = m_form->monitor();
+    monitor.ComboPortDropDown();
+    monitor.ComboPortChange(0);
+    monitor.selectBitRate(9600);
+    monitor.OpenPortClick();
+    ASSERT_TRUE(monitor.form().ClosePort().enabled()) << "connected";
+
+    QAction* scan = addScanBusCommand(m_window->portMenu(), monitor,
+                                      [] { return std::make_unique<FakeSerialPort>(); }, m_window.get());
+    EXPECT_EQ(m_window->portMenu()->actions().first(), scan) << "first in the Port menu";
+    scan->trigger();
+    EXPECT_FALSE(m_port->isOpen()) << "the scan needs the port at other rates";
+    EXPECT_TRUE(monitor.form().OpenPort().enabled());
+    auto* dialog = m_window->findChild<ScanDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->chosenPort(), QStringLiteral("sim0")) << "starts on the monitor's port";
+
+    emit dialog->chosen(19200, QStringLiteral("05"));
+    EXPECT_EQ(monitor.selectedPortName(), QStringLiteral("sim0"));
+    EXPECT_EQ(monitor.form().ComboBaud().text(), QStringLiteral("19200"));
+    EXPECT_EQ(monitor.address(), QStringLiteral("05"));
+    dialog->reject();
 }
