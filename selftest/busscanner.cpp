@@ -32,6 +32,7 @@ ProbeTiming ProbeTiming::at(qint32 rate, int marginMs)
     t.runReplyUs = bytes(module::biosReplyLength(kMonitorOpWidth) + module::kFrameEndBytes) + margin;
     t.setupReplyUs = bytes(module::biosReplyLength(kSetupOpWidth) + module::kFrameEndBytes) + margin;
     t.quietUs = bytes(1) + margin / 2;
+    t.gapUs = bytes(2) + margin;
     return t;
 }
 
@@ -171,10 +172,18 @@ void BusScanner::sendProbe()
 
 void BusScanner::onBytes()
 {
-    if (m_phase != Phase::AwaitFirstByte)
-        return;
-    m_phase = Phase::AwaitRest;
-    armUntil(nowUs() + (probe().setupMode ? m_timing.setupReplyUs : m_timing.runReplyUs));
+    const qint64 now = nowUs();
+    if (m_phase == Phase::AwaitFirstByte) {
+        m_phase = Phase::AwaitRest;
+        const qint64 reply = probe().setupMode ? m_timing.setupReplyUs : m_timing.runReplyUs;
+        m_replyLimitUs = now + 4 * reply;
+        armUntil(now + reply);
+    } else if (m_phase == Phase::AwaitRest) {
+        // A reply that arrives slower than its line time still counts while it keeps coming.
+        const qint64 until = qMin(m_replyLimitUs, now + m_timing.gapUs);
+        if (until > m_deadlineUs)
+            armUntil(until);
+    }
 }
 
 void BusScanner::onFrame(const QString& text)

@@ -48,6 +48,9 @@ struct ScanOptions {
 ///   - no byte yet:   13 b (the command) + 2 b (the module's turnaround) + m
 ///   - once the first byte of an answer is in: from that byte, the whole reply
 ///     (31 b for a monitor BIOS reply, 32 b for the setup one, CR LF included) + m
+///   - while the bytes of an answer keep coming (an adapter that hands them over in bursts, a
+///     module slower than its rate), until a gap of 2 b + m, at most 4 whole replies from the
+///     first byte
 ///   - after a reply was taken, the next command waits 1 b (its LF) + m/2, so it never
 ///     meets a module that is still talking (a module misses a command while it sends).
 /// The second phase is what keeps slow rates fast: a silent address costs 15 b + m,
@@ -57,6 +60,7 @@ struct ProbeTiming {
     qint64 runReplyUs = 0;
     qint64 setupReplyUs = 0;
     qint64 quietUs = 0;
+    qint64 gapUs = 0;
 
     static ProbeTiming at(qint32 rate, int marginMs);
 };
@@ -135,6 +139,7 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_deadlineUs = 0;
+    qint64 m_replyLimitUs = 0;
     ProbeTiming m_timing;
 
     QString m_portName;

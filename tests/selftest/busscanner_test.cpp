@@ -153,12 +153,20 @@ const FaultCase kFaultCases[] = {
     {"noise before each reply", [](sim::Faults& f) { f.noise = sim::defaultNoise(); }, true},
     {"reply in three pieces", [](sim::Faults& f) { f.splitPieces = 3, f.splitGapMs = 2; }, true},
     {"stray CR after each reply", [](sim::Faults& f) { f.strayCr = true; }, true},
+    // 60 ms from first to last piece, longer than the reply's line time and margin, as an
+    // adapter that hands bytes over in bursts delivers it: still an answer while it keeps coming.
+    {"reply trickling in", [](sim::Faults& f) { f.splitPieces = 16, f.splitGapMs = 4; }, true},
     {"wrong address", [](sim::Faults& f) { f.wrongAddress = true; }, false},
     // The confirming read goes unanswered: one answer alone is no hit.
     {"every second reply lost", [](sim::Faults& f) { f.dropEvery = 2; }, false},
     // The reply lands in the next address's probe, where it is no hit either.
     {"reply too late", [](sim::Faults& f) { f.delayMs = 30; }, false},
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class BusScannerFaults : public ::testing::TestWithParam<FaultCase> {};
 
@@ -319,13 +327,14 @@ TEST(BusScannerOptions, TimeOutsFollowTheLineTime)
     struct Case {
         qint32 rate;
         int marginMs;
-        ProbeTiming expected; // first byte, run reply, setup reply, quiet; µs
+        ProbeTiming expected; // first byte, run reply, setup reply, quiet, gap; µs
     };
-    // 15 bytes to the first reply byte, 31 and 32 bytes of reply, 1 byte + half the margin of quiet.
+    // 15 bytes to the first reply byte, 31 and 32 bytes of reply, 1 byte + half the margin of
+    // quiet, 2 bytes of gap.
     const Case cases[] = {
-        {9600, 20, {15625 + 20000, 32291 + 20000, 33333 + 20000, 1041 + 10000}},
-        {1200, 20, {125000 + 20000, 258333 + 20000, 266666 + 20000, 8333 + 10000}},
-        {115200, 0, {1302, 2690, 2777, 86}},
+        {9600, 20, {15625 + 20000, 32291 + 20000, 33333 + 20000, 1041 + 10000, 2083 + 20000}},
+        {1200, 20, {125000 + 20000, 258333 + 20000, 266666 + 20000, 8333 + 10000, 16666 + 20000}},
+        {115200, 0, {1302, 2690, 2777, 86, 173}},
     };
     for (const Case& c : cases) {
         const ProbeTiming t = ProbeTiming::at(c.rate, c.marginMs);
@@ -333,5 +342,6 @@ TEST(BusScannerOptions, TimeOutsFollowTheLineTime)
         EXPECT_EQ(t.runReplyUs, c.expected.runReplyUs) << c.rate;
         EXPECT_EQ(t.setupReplyUs, c.expected.setupReplyUs) << c.rate;
         EXPECT_EQ(t.quietUs, c.expected.quietUs) << c.rate;
+        EXPECT_EQ(t.gapUs, c.expected.gapUs) << c.rate;
     }
 }
