@@ -4,6 +4,7 @@
 #include "version.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -14,6 +15,47 @@ void printMessage(const CommandLine& commandLine)
 {
     const QByteArray text = (commandLine.message + QLatin1Char('\n')).toLocal8Bit();
     std::fputs(text.constData(), commandLine.exitStatus.value_or(0) == 0 ? stdout : stderr);
+}
+
+std::optional<int> answeredBeforeStart(int argc, char** argv, const CommandLineReader& read)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // The options QGuiApplication and QApplication take out of the line themselves.
+    static const QStringList toolkitOptions{
+        QStringLiteral("platform"),      QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),        QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowicon"),
+        QStringLiteral("qwindowtitle"),  QStringLiteral("reverse"),            QStringLiteral("session"),
+        QStringLiteral("display"),       QStringLiteral("geometry"),           QStringLiteral("style"),
+        QStringLiteral("stylesheet"),    QStringLiteral("widgetcount"),        QStringLiteral("nograb"),
+        QStringLiteral("dograb"),        QStringLiteral("sync"),               QStringLiteral("qmljsdebugger"),
+        QStringLiteral("name"),          QStringLiteral("title"),              QStringLiteral("visual"),
+        QStringLiteral("ncols"),         QStringLiteral("cmap"),               QStringLiteral("fn"),
+        QStringLiteral("font"),          QStringLiteral("bg"),                 QStringLiteral("background"),
+        QStringLiteral("fg"),            QStringLiteral("foreground"),         QStringLiteral("btn"),
+        QStringLiteral("button"),        QStringLiteral("im"),                 QStringLiteral("inputstyle"),
+    };
+    const CommandLine early = read(arguments);
+    if (!early.exitStatus)
+        return std::nullopt;
+    for (const QString& name : early.unknownOptions) {
+        if (toolkitOptions.contains(name))
+            return std::nullopt;
+    }
+    printMessage(early);
+    return early.exitStatus;
+}
+
+std::optional<StartOptions> readStartOptions(const CommandLineReader& read, int* status)
+{
+    const CommandLine commandLine = read(QCoreApplication::arguments());
+    if (!commandLine.exitStatus)
+        return commandLine.options;
+    printMessage(commandLine);
+    if (status)
+        *status = *commandLine.exitStatus;
+    return std::nullopt;
 }
 
 std::optional<qint32> parseBitRate(const QString& text)
@@ -42,6 +84,8 @@ std::optional<int> parseAddress(const QString& text)
 CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec& spec)
 {
     QCommandLineParser parser;
+    // "-platform" is one word, as the toolkit reads it, not eight short options.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(spec.description);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
@@ -68,8 +112,10 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec
         out.message = QStringLiteral("%1: %2\nTry '%1 --help'.").arg(spec.program, text);
         return out;
     };
-    if (!parser.parse(arguments))
+    if (!parser.parse(arguments)) {
+        out.unknownOptions = parser.unknownOptionNames();
         return fail(parser.errorText());
+    }
     if (parser.isSet(help)) {
         out.exitStatus = 0;
         // Without an application object the parser cannot know the program's name.

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace telvora {
@@ -21,6 +22,8 @@ struct CommandLine {
     StartOptions options;
     std::optional<int> exitStatus;
     QString message;
+    /// Options the line had that the program does not know (maybe the toolkit's own).
+    QStringList unknownOptions;
 };
 
 /// What a program's command line offers besides --port, --open, --help and --version.
@@ -36,6 +39,30 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec
 
 /// Prints `message` where it belongs: standard output for status 0, else standard error.
 void printMessage(const CommandLine& commandLine);
+
+/// A program's own reading of its command line (its options and texts).
+using CommandLineReader = std::function<CommandLine(const QStringList& arguments)>;
+
+/// --help, --version and bad values need no display: answers them from `argv` before the
+/// application exists, and gives the exit status then. An unknown option may be the toolkit's
+/// own (-platform ...): that waits for readStartOptions.
+std::optional<int> answeredBeforeStart(int argc, char** argv, const CommandLineReader& read);
+
+/// The application's arguments, the toolkit's own options (-platform ...) taken out by then.
+/// A bad line prints its message and gives nothing, with the exit status in `status`.
+std::optional<StartOptions> readStartOptions(const CommandLineReader& read, int* status);
+
+/// Picks the start port of a window's model: the command line's (listed even when absent, so
+/// that Open explains), else the remembered one when it is present.
+template <typename Model>
+void selectStartPort(Model& model, const QString& remembered, const StartOptions& options)
+{
+    model.ComboPortDropDown();
+    if (!options.port.isEmpty())
+        model.selectPort(options.port, true);
+    else if (!remembered.isEmpty())
+        model.selectPort(remembered, false);
+}
 
 /// A positive decimal bit rate ("9600", "14400").
 std::optional<qint32> parseBitRate(const QString& text);

@@ -13,22 +13,13 @@ using namespace telvora;
 
 int main(int argc, char** argv)
 {
-    // --help and --version need no display: answered before the application exists.
-    QStringList rawArguments;
-    for (int i = 0; i < argc; ++i)
-        rawArguments << QString::fromLocal8Bit(argv[i]);
-    if (const CommandLine early = selftest::parseCommandLine(rawArguments); early.exitStatus == 0) {
-        printMessage(early);
-        return 0;
-    }
-
+    if (const std::optional<int> status = answeredBeforeStart(argc, argv, selftest::parseCommandLine))
+        return *status;
     QApplication app(argc, argv);
-    // Read again without the toolkit's own options (-platform ...).
-    const CommandLine commandLine = selftest::parseCommandLine(QApplication::arguments());
-    if (commandLine.exitStatus) {
-        printMessage(commandLine);
-        return *commandLine.exitStatus;
-    }
+    int badLine = 0;
+    const std::optional<StartOptions> options = readStartOptions(selftest::parseCommandLine, &badLine);
+    if (!options)
+        return badLine;
     QApplication::setApplicationName(selftest::kProgramName);
     QApplication::setApplicationVersion(QLatin1String(kVersion));
     QApplication::setApplicationDisplayName(QStringLiteral("Demo Selftest"));
@@ -40,7 +31,7 @@ int main(int argc, char** argv)
     selftest::Monitor& monitor = form->monitor();
     widgets::ProgramWindow window(form);
 
-    selftest::applyStartChoices(monitor, settings.lastConnection(), commandLine.options);
+    selftest::applyStartChoices(monitor, settings.lastConnection(), *options);
     selftest::rememberChoices(monitor, settings);
     window.bindReconnectSetting(settings, [&monitor](bool on) { monitor.setAutoReconnect(on); });
     selftest::addScanBusCommand(window.portMenu(), monitor, [] { return std::make_unique<SystemSerialPort>(); },
@@ -49,7 +40,7 @@ int main(int argc, char** argv)
     QObject::connect(&watcher, &DeviceWatcher::changed, &monitor, &selftest::Monitor::devicesChanged);
 
     window.show();
-    if (commandLine.options.open) {
+    if (options->open) {
         QTimer::singleShot(0, &monitor, [&monitor] {
             if (monitor.form().OpenPort().enabled())
                 monitor.OpenPortClick();

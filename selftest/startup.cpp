@@ -10,11 +10,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
 
 void applyStartChoices(Monitor& monitor, const RememberedConnection& remembered, const StartOptions& options)
 {
-    monitor.ComboPortDropDown();
-    if (!options.port.isEmpty())
-        monitor.selectPort(options.port, true);
-    else if (!remembered.port.isEmpty())
-        monitor.selectPort(remembered.port, false);
+    selectStartPort(monitor, remembered.port, options);
     // The rate after the port: a typed rate offers Open only once a port is picked.
     if (const std::optional<qint32> rate = options.rate ? options.rate : remembered.rate)
         monitor.selectBitRate(*rate);

@@ -12,22 +12,13 @@ using namespace telvora;
 
 int main(int argc, char** argv)
 {
-    // --help and --version need no display: answered before the application exists.
-    QStringList rawArguments;
-    for (int i = 0; i < argc; ++i)
-        rawArguments << QString::fromLocal8Bit(argv[i]);
-    if (const CommandLine early = setup::parseCommandLine(rawArguments); early.exitStatus == 0) {
-        printMessage(early);
-        return 0;
-    }
-
+    if (const std::optional<int> status = answeredBeforeStart(argc, argv, setup::parseCommandLine))
+        return *status;
     QApplication app(argc, argv);
-    // Read again without the toolkit's own options (-platform ...).
-    const CommandLine commandLine = setup::parseCommandLine(QApplication::arguments());
-    if (commandLine.exitStatus) {
-        printMessage(commandLine);
-        return *commandLine.exitStatus;
-    }
+    int badLine = 0;
+    const std::optional<StartOptions> options = readStartOptions(setup::parseCommandLine, &badLine);
+    if (!options)
+        return badLine;
     QApplication::setApplicationName(setup::kProgramName);
     QApplication::setApplicationVersion(QLatin1String(kVersion));
     QApplication::setDesktopFileName(QStringLiteral("telvora-setup"));
@@ -38,14 +29,14 @@ int main(int argc, char** argv)
     setup::SetupModel& model = form->model();
     widgets::ProgramWindow window(form);
 
-    setup::applyStartChoices(model, settings.lastConnection(), commandLine.options);
+    setup::applyStartChoices(model, settings.lastConnection(), *options);
     setup::rememberChoices(model, settings);
     window.bindReconnectSetting(settings, [&model](bool on) { model.setAutoReconnect(on); });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &model, &setup::SetupModel::devicesChanged);
 
     window.show();
-    if (commandLine.options.open) {
+    if (options->open) {
         QTimer::singleShot(0, &model, [&model] {
             if (model.OpenPort().enabled())
                 model.OpenPortClick();

@@ -12,11 +12,7 @@ CommandLine parseCommandLine(const QStringList& arguments)
 
 void applyStartChoices(SetupModel& model, const RememberedConnection& remembered, const StartOptions& options)
 {
-    model.ComboPortDropDown();
-    if (!options.port.isEmpty())
-        model.selectPort(options.port, true);
-    else if (!remembered.port.isEmpty())
-        model.selectPort(remembered.port, false);
+    selectStartPort(model, remembered.port, options);
 }
 
 void rememberChoices(SetupModel& model, ProgramSettings& settings)

@@ -84,3 +84,38 @@ TEST(CommandLine, SetupHelpOffersNoConnectionChoices)
     EXPECT_FALSE(got.message.contains(QLatin1String("--rate")));
     EXPECT_FALSE(got.message.contains(QLatin1String("--id")));
 }
+
+// Before the application exists there is no display: what can be answered then is answered;
+// the toolkit's own options wait until the application has taken them out of the line.
+TEST(CommandLine, AnsweredBeforeStartWhatNeedsNoDisplay)
+{
+    const CommandLineReader read = [](const QStringList& args) {
+        return parseCommandLine(args, {QStringLiteral("telvora-test"), QStringLiteral("Test."), true});
+    };
+    struct Row {
+        QList<QByteArray> args;
+        std::optional<int> status;
+    };
+    const Row rows[] = {
+        {{"--help"}, 0},
+        {{"-v"}, 0},
+        {{"--rate", "x"}, 2},
+        {{"--bogus"}, 2},
+        {{"-platform", "offscreen", "--rate", "9600"}, std::nullopt},
+        {{"-style=fusion", "--help"}, std::nullopt},
+        {{"--port", "sim0", "--open"}, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        QList<QByteArray> storage{"telvora-test"};
+        storage << row.args;
+        std::vector<char*> argv;
+        for (QByteArray& a : storage)
+            argv.push_back(a.data());
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        const std::optional<int> status = answeredBeforeStart(int(argv.size()), argv.data(), read);
+        const std::string printed = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, row.status) << storage.join(' ').toStdString();
+        EXPECT_EQ(printed.empty(), !row.status) << storage.join(' ').toStdString();
+    }
+}
