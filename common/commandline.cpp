@@ -116,7 +116,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec
         out.unknownOptions = parser.unknownOptionNames();
         return fail(parser.errorText());
     }
-    if (parser.isSet(help)) {
+    // --help-all adds the toolkit's options, which this program's help does not list.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         out.exitStatus = 0;
         // Without an application object the parser cannot know the program's name.
         out.message = parser.helpText().replace(QStringLiteral("<executable_name>"), spec.program);

@@ -32,6 +32,7 @@ const Case kCases[] = {
     {"setup port and open", {"--port", "sim1", "--open"}, false, -1, "", "sim1", {}, {}, true},
     {"version", {"--version"}, true, 0, "telvora-test " TELVORA_TEST_VERSION, "", {}, {}, false},
     {"help", {"--help"}, true, 0, "--rate <n>", "", {}, {}, false},
+    {"help all", {"--help-all"}, true, 0, "--rate <n>", "", {}, {}, false},
     {"setup help has no rate", {"--help"}, false, 0, "--port <name>", "", {}, {}, false},
     {"rate zero", {"--rate", "0"}, true, 2, "--rate '0' is not a positive whole bit rate", "", {}, {}, false},
     {"rate negative", {"--rate=-9600"}, true, 2, "--rate '-9600' is not a positive whole bit rate", "", {}, {}, false},
