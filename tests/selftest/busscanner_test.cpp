@@ -146,6 +146,7 @@ struct FaultCase {
     const char* name;
     void (*set)(sim::Faults&);
     bool found;
+    int marginMs = kTestMarginMs;
 };
 
 const FaultCase kFaultCases[] = {
@@ -153,9 +154,11 @@ const FaultCase kFaultCases[] = {
     {"noise before each reply", [](sim::Faults& f) { f.noise = sim::defaultNoise(); }, true},
     {"reply in three pieces", [](sim::Faults& f) { f.splitPieces = 3, f.splitGapMs = 2; }, true},
     {"stray CR after each reply", [](sim::Faults& f) { f.strayCr = true; }, true},
-    // 60 ms from first to last piece, longer than the reply's line time and margin, as an
-    // adapter that hands bytes over in bursts delivers it: still an answer while it keeps coming.
-    {"reply trickling in", [](sim::Faults& f) { f.splitPieces = 16, f.splitGapMs = 4; }, true},
+    // 75 ms from first to last piece, longer than the reply's line time and margin (52 ms), as
+    // an adapter that hands bytes over in bursts delivers it: still an answer while it keeps
+    // coming. The default margin leaves a loaded machine 17 ms of slack on each gap.
+    {"reply trickling in", [](sim::Faults& f) { f.splitPieces = 16, f.splitGapMs = 5; }, true,
+     BusScanner::kDefaultMarginMs},
     {"wrong address", [](sim::Faults& f) { f.wrongAddress = true; }, false},
     // The confirming read goes unanswered: one answer alone is no hit.
     {"every second reply lost", [](sim::Faults& f) { f.dropEvery = 2; }, false},
@@ -176,6 +179,7 @@ TEST_P(BusScannerFaults, OnlyAValidTwiceReadBiosReplyIsAHit)
 {
     ScannedLine line(oneModule("05"));
     GetParam().set(line.server().faults());
+    line.scanner.setMarginMs(GetParam().marginMs);
 
     ASSERT_EQ(line.scan(line.options({9600}, 1, 8)), BusScanner::Outcome::Completed);
 
