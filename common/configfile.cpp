@@ -131,7 +131,8 @@ private:
     static bool isHexDigit(QChar c)
     {
         // toUInt alone would take "+F" or " F".
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
                (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
     }
 
@@ -177,7 +178,9 @@ std::optional<module::Configuration> fromJson(const QByteArray& json, QString* e
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         if (error)
-            *error = QStringLiteral("not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset);
+            *error = QStringLiteral("not JSON (%1 at byte %2)")
+                         .arg(parseError.errorString())
+                         .arg(parseError.offset);
         return std::nullopt;
     }
     if (!document.isObject()) {
@@ -191,9 +194,11 @@ std::optional<module::Configuration> fromJson(const QByteArray& json, QString* e
     const std::optional<QString> format = r.string(r.member(root, kKeyFormat, kKeyFormat), kKeyFormat);
     if (format && *format != kFormat)
         r.fail(kKeyFormat, QStringLiteral("%1 is not \"%2\"").arg(shown(*format), kFormat));
-    const std::optional<qint64> version = r.wholeNumber(r.member(root, kKeyVersion, kKeyVersion), kKeyVersion);
+    const std::optional<qint64> version =
+        r.wholeNumber(r.member(root, kKeyVersion, kKeyVersion), kKeyVersion);
     if (version && *version > kVersion)
-        r.fail(kKeyVersion, QStringLiteral("%1 is newer than this program reads (%2)").arg(*version).arg(kVersion));
+        r.fail(kKeyVersion,
+               QStringLiteral("%1 is newer than this program reads (%2)").arg(*version).arg(kVersion));
     else if (version && *version < 1)
         r.fail(kKeyVersion, QStringLiteral("%1 is not a version").arg(*version));
     r.onlyKeys(root, QString(), {kKeyFormat, kKeyVersion, kKeyIdCode, kKeyBaudRate, kKeyPorts});
@@ -212,8 +217,9 @@ std::optional<module::Configuration> fromJson(const QByteArray& json, QString* e
     const QJsonObject ports = r.object(r.member(root, kKeyPorts, kKeyPorts), kKeyPorts);
     const QString portsPrefix = kKeyPorts + QLatin1Char('.');
     if (!r.failed())
-        r.onlyKeys(ports, portsPrefix, portNames(),
-                   QStringLiteral("unknown port (the ports are %1)").arg(portNames().join(QStringLiteral(", "))));
+        r.onlyKeys(
+            ports, portsPrefix, portNames(),
+            QStringLiteral("unknown port (the ports are %1)").arg(portNames().join(QStringLiteral(", "))));
     for (int p = 0; p < module::kPortCount; ++p) {
         const QString path = portsPrefix + QLatin1String(module::port(p).name);
         const QJsonObject port = r.object(r.member(ports, QLatin1String(module::port(p).name), path), path);
@@ -221,7 +227,8 @@ std::optional<module::Configuration> fromJson(const QByteArray& json, QString* e
             break;
         const QString prefix = path + QLatin1Char('.');
         r.onlyKeys(port, prefix, {kKeyDirection, kKeyDefault});
-        if (const auto d = r.hexByte(r.member(port, kKeyDirection, prefix + kKeyDirection), prefix + kKeyDirection))
+        if (const auto d =
+                r.hexByte(r.member(port, kKeyDirection, prefix + kKeyDirection), prefix + kKeyDirection))
             config.direction[p] = *d;
         if (const auto d = r.hexByte(r.member(port, kKeyDefault, prefix + kKeyDefault), prefix + kKeyDefault))
             config.powerOnDefault[p] = *d;
@@ -292,9 +299,11 @@ std::vector<RegisterDifference> compareConfigurations(const module::Configuratio
     const auto add = [&rows](int reg, const QString& name, const QString& l, const QString& r) {
         rows.push_back({reg, name, l, r, l != r});
     };
-    add(module::kRegIdCode, QStringLiteral("ID code"), HexByteToStr2(left.idCode), HexByteToStr2(right.idCode));
+    add(module::kRegIdCode, QStringLiteral("ID code"), HexByteToStr2(left.idCode),
+        HexByteToStr2(right.idCode));
     const auto rate = [](quint8 index) {
-        return index < module::kBitRates.size() ? QString::number(module::kBitRates.at(index)) : QStringLiteral("?");
+        return index < module::kBitRates.size() ? QString::number(module::kBitRates.at(index))
+                                                : QStringLiteral("?");
     };
     add(module::kRegBaudRate, QStringLiteral("Baud rate"), rate(left.baudIndex), rate(right.baudIndex));
     for (int reg = module::kRegBaudRate + 1; reg <= module::kLastRegister; ++reg) {
@@ -303,8 +312,8 @@ std::vector<RegisterDifference> compareConfigurations(const module::Configuratio
             if (reg != row.directionRegister && reg != row.defaultRegister)
                 continue;
             const QString name = QLatin1String(row.name) + (reg == row.directionRegister
-                                                                 ? QStringLiteral(" direction")
-                                                                 : QStringLiteral(" power-on default"));
+                                                                ? QStringLiteral(" direction")
+                                                                : QStringLiteral(" power-on default"));
             add(reg, name, HexByteToStr2(*module::portRegisterByte(left, reg)),
                 HexByteToStr2(*module::portRegisterByte(right, reg)));
         }

@@ -30,8 +30,8 @@ bool writeConfigFile(const QString& path, const module::Configuration& config, Q
 /// One register of the stored set-up (02..13) in two configurations.
 struct RegisterDifference {
     int reg;
-    QString name;  ///< "ID code", "Baud rate", "P2 direction"
-    QString left;  ///< as the window shows it: "07", "9600", "F0"
+    QString name; ///< "ID code", "Baud rate", "P2 direction"
+    QString left; ///< as the window shows it: "07", "9600", "F0"
     QString right;
     bool differs;
 };

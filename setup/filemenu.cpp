@@ -5,8 +5,8 @@
 #include "windowparts.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QColor>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -75,7 +75,8 @@ FileMenu addFileMenu(widgets::ProgramWindow& window, SetupModel& model, FileMenu
         askForFile(&window, options, QStringLiteral("Load configuration"), QFileDialog::AcceptOpen,
                    [&model, options](const QString& file) {
                        QString error;
-                       const std::optional<module::Configuration> config = config::readConfigFile(file, &error);
+                       const std::optional<module::Configuration> config =
+                           config::readConfigFile(file, &error);
                        if (!config)
                            options.showError(error);
                        else if (!model.loadConfiguration(*config))
@@ -103,12 +104,14 @@ FileMenu addFileMenu(widgets::ProgramWindow& window, SetupModel& model, FileMenu
         askForFile(&window, options, QStringLiteral("Compare with module"), QFileDialog::AcceptOpen,
                    [&window, &model, options](const QString& file) {
                        QString error;
-                       const std::optional<module::Configuration> inFile = config::readConfigFile(file, &error);
+                       const std::optional<module::Configuration> inFile =
+                           config::readConfigFile(file, &error);
                        if (!inFile) {
                            options.showError(error);
                            return;
                        }
-                       const std::optional<module::Configuration> inModule = model.readModuleConfiguration(&error);
+                       const std::optional<module::Configuration> inModule =
+                           model.readModuleConfiguration(&error);
                        if (!inModule) {
                            options.showError(error);
                            return;
@@ -128,12 +131,12 @@ QDialog* showComparison(QWidget* parent, const QString& fileName,
     dialog->setWindowTitle(QStringLiteral("Compare with module"));
 
     const QString differing = config::differingRegisters(rows);
-    auto* summary = new QLabel(differing.isEmpty()
-                                   ? QStringLiteral("The module holds the configuration of %1.")
-                                         .arg(QFileInfo(fileName).fileName())
-                                   : QStringLiteral("The module differs from %1 in: %2.")
-                                         .arg(QFileInfo(fileName).fileName(), differing),
-                               dialog);
+    auto* summary = new QLabel(
+        differing.isEmpty()
+            ? QStringLiteral("The module holds the configuration of %1.").arg(QFileInfo(fileName).fileName())
+            : QStringLiteral("The module differs from %1 in: %2.")
+                  .arg(QFileInfo(fileName).fileName(), differing),
+        dialog);
     summary->setObjectName(QStringLiteral("compareSummary"));
     summary->setWordWrap(true);
 
@@ -147,8 +150,8 @@ QDialog* showComparison(QWidget* parent, const QString& fileName,
     table->setFocusPolicy(Qt::NoFocus);
     for (int r = 0; r < int(rows.size()); ++r) {
         const config::RegisterDifference& row = rows[size_t(r)];
-        const QStringList cells{QStringLiteral("%1 %2").arg(row.reg, 2, 10, QLatin1Char('0')).arg(row.name), row.left,
-                                row.right, row.differs ? QStringLiteral("differs") : QString()};
+        const QStringList cells{QStringLiteral("%1 %2").arg(row.reg, 2, 10, QLatin1Char('0')).arg(row.name),
+                                row.left, row.right, row.differs ? QStringLiteral("differs") : QString()};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (row.differs) {

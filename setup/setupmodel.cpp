@@ -626,8 +626,10 @@ std::optional<module::Configuration> SetupModel::shownConfiguration(QString* mis
     for (const ByteFamily& f : byteFamilies()) {
         // A byte still awaited shows "?" on its buttons while its box may read "00".
         bool awaited = false;
-        for (int bit = 0; bit < kBitCount; ++bit)
-            awaited |= m_bitButtons[f.index() * kBitCount + bit]->text() != bitCaption(f.group, m_bits.flag(f.group, f.port, bit));
+        for (int bit = 0; bit < kBitCount; ++bit) {
+            const QString shown = bitCaption(f.group, m_bits.flag(f.group, f.port, bit));
+            awaited |= m_bitButtons[size_t(f.index() * kBitCount + bit)]->text() != shown;
+        }
         if (awaited || !isHexByteText(m_boxes[f.index()]->text()))
             lacking << QStringLiteral("The %1 box holds no byte.").arg(f.description());
     }

@@ -9,8 +9,8 @@
 #include <QObject>
 
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace telvora::setup {

@@ -18,7 +18,8 @@ using telvora::config::writeConfigFile;
 
 namespace {
 
-const char* const kGoodFile = R"({"format": "telvora-module-config", "version": 1, "idCode": "07", "baudRate": 9600,
+const char* const kGoodFile =
+    R"({"format": "telvora-module-config", "version": 1, "idCode": "07", "baudRate": 9600,
  "ports": {"P0": {"direction": "0F", "default": "FF"}, "P1": {"direction": "00", "default": "A5"},
            "P2": {"direction": "F0", "default": "FF"}, "P4": {"direction": "FF", "default": "00"},
            "P5": {"direction": "3C", "default": "FF"}}})";
@@ -52,7 +53,8 @@ struct BadCase {
 
 const BadCase kBadCases[] = {
     {R"("format": "telvora-module-config", )", "", "format: missing"},
-    {R"("telvora-module-config")", R"("other-config")", R"(format: "other-config" is not "telvora-module-config")"},
+    {R"("telvora-module-config")", R"("other-config")",
+     R"(format: "other-config" is not "telvora-module-config")"},
     {R"("telvora-module-config")", "7", "format: 7 is not a string"},
     {R"("version": 1, )", "", "version: missing"},
     {R"("version": 1)", R"("version": 2)", "version: 2 is newer than this program reads (1)"},
@@ -74,15 +76,18 @@ const BadCase kBadCases[] = {
     {R"("baudRate": 9600)", R"("baudRate": "9600")", R"(baudRate: "9600" is not a whole number)"},
     {R"("baudRate": 9600)", R"("baudRate": 9600.5)", "baudRate: 9600.5 is not a whole number"},
     {R"("ports")", R"("Ports")", "Ports: unknown key"},
-    {nullptr, R"({"format": "telvora-module-config", "version": 1, "idCode": "07", "baudRate": 9600, "ports": []})",
+    {nullptr,
+     R"({"format": "telvora-module-config", "version": 1, "idCode": "07", "baudRate": 9600, "ports": []})",
      "ports: an array is not an object"},
     {nullptr, R"({"format": "telvora-module-config", "version": 1, "idCode": "07", "baudRate": 9600})",
      "ports: missing"},
     {R"("P4")", R"("P3")", "ports.P3: unknown port (the ports are P0, P1, P2, P4, P5)"},
     {R"(,
-           "P5": {"direction": "3C", "default": "FF"})", "", "ports.P5: missing"},
+           "P5": {"direction": "3C", "default": "FF"})",
+     "", "ports.P5: missing"},
     {R"({"direction": "3C", "default": "FF"})", R"("3CFF")", R"(ports.P5: "3CFF" is not an object)"},
-    {R"("direction": "F0")", R"("direction": "G0")", R"(ports.P2.direction: "G0" is not two hexadecimal digits)"},
+    {R"("direction": "F0")", R"("direction": "G0")",
+     R"(ports.P2.direction: "G0" is not two hexadecimal digits)"},
     {R"("direction": "F0")", R"("direction": null)", "ports.P2.direction: null is not a string"},
     {R"(, "default": "00")", "", "ports.P4.default: missing"},
     {R"("default": "A5")", R"("default": "A5 ")", R"(ports.P1.default: "A5 " is not two hexadecimal digits)"},
@@ -164,7 +169,8 @@ TEST(ConfigFileJson, ComparisonNamesTheRegistersThatDiffer)
     module::Configuration other = goodConfiguration();
     other.baudIndex = 4;
     other.powerOnDefault[2] = 0x7F;
-    const std::vector<config::RegisterDifference> rows = config::compareConfigurations(goodConfiguration(), other);
+    const std::vector<config::RegisterDifference> rows =
+        config::compareConfigurations(goodConfiguration(), other);
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows.front().reg, module::kRegIdCode);
     EXPECT_EQ(rows.back().reg, module::kLastRegister);
@@ -261,8 +267,8 @@ TEST_F(ConfigFileTest, RefusesWhatIsNotAConfigurationFileNamingIt)
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString notJson = path(QStringLiteral("notes.txt"));
     const QString large = path(QStringLiteral("large.json"));
-    for (const auto& [name, bytes] : {std::pair{notJson, QByteArray("pump settings\n")},
-                                      std::pair{large, QByteArray(100 * 1024, ' ')}}) {
+    for (const auto& [name, bytes] :
+         {std::pair{notJson, QByteArray("pump settings\n")}, std::pair{large, QByteArray(100 * 1024, ' ')}}) {
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -282,6 +288,7 @@ TEST_F(ConfigFileTest, RefusesWhatIsNotAConfigurationFileNamingIt)
     for (const auto& c : cases) {
         QString error;
         EXPECT_FALSE(readConfigFile(c.path, &error)) << qPrintable(c.path);
-        EXPECT_TRUE(error.startsWith(c.path + QStringLiteral(": ") + QLatin1String(c.reason))) << qPrintable(error);
+        EXPECT_TRUE(error.startsWith(c.path + QStringLiteral(": ") + QLatin1String(c.reason)))
+            << qPrintable(error);
     }
 }

@@ -46,9 +46,10 @@ TEST_F(ModelTest, LoadShowsTheConfigurationAsReadConfigWouldAndSendsNothing)
             EXPECT_EQ(m_model->box(f).text(), expected[f.index()]) << f.boxName().toStdString();
             EXPECT_EQ(m_model->bits().pack(f.group, f.port), HexStr2ToByte(expected[f.index()]));
         }
-        EXPECT_EQ(captions(Group::Direction, 3), (QStringList{"IN", "OUT", "OUT", "OUT", "OUT", "OUT", "OUT", "OUT"}));
-        EXPECT_EQ(captions(Group::Default, 4), (QStringList{"\"1\"", "\"1\"", "\"0\"", "\"0\"", "\"0\"", "\"0\"",
-                                                            "\"1\"", "\"1\""}));
+        EXPECT_EQ(captions(Group::Direction, 3),
+                  (QStringList{"IN", "OUT", "OUT", "OUT", "OUT", "OUT", "OUT", "OUT"}));
+        EXPECT_EQ(captions(Group::Default, 4),
+                  (QStringList{"\"1\"", "\"1\"", "\"0\"", "\"0\"", "\"0\"", "\"0\"", "\"1\"", "\"1\""}));
         QStringList enabledAfter;
         for (const char* name : {"IDDisplay", "ComboBaud", "P0_DIR", "DEF57", "SaveConfig"})
             enabledAfter << (m_model->find(name)->enabled() ? "on" : "off");
@@ -85,7 +86,8 @@ TEST_F(ModelTest, ShownConfigurationFollowsEditsAndRefusesWhatIsMissing)
     } cases[] = {
         {"no ID", [this] { m_model->IDDisplay().setText(QString()); }, "The Remote ID Code is empty."},
         {"no rate", [this] { m_model->ComboBaud().setItemIndex(-1); }, "No Remote Baudrate is selected."},
-        {"box being typed", [this] { box(Group::Default, 2).setText(QStringLiteral("F")); }, "P2 power-on default"},
+        {"box being typed", [this] { box(Group::Default, 2).setText(QStringLiteral("F")); },
+         "P2 power-on default"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -143,7 +145,8 @@ TEST_F(ModelTest, SaveConfigNamesTheRegistersTheModuleDidNotKeep)
         if (frame.startsWith("*06:1,"))
             frame.replace(6, 2, "F0");
         if (frame.startsWith("*12:1,"))
-            frame.replace(6, 2, HexByteToStr2(HexStr2ToByte(QString::fromLatin1(frame.mid(6, 2))) & 0xFD).toLatin1());
+            frame.replace(
+                6, 2, HexByteToStr2(HexStr2ToByte(QString::fromLatin1(frame.mid(6, 2))) & 0xFD).toLatin1());
         return m_responder(frame);
     });
     m_messages.clear();

@@ -104,7 +104,8 @@ TEST_F(FileMenuTest, FileComesBeforePortWithItsThreeItems)
     QStringList items;
     for (QAction* a : m_menu.menu->actions())
         items << a->text();
-    EXPECT_EQ(items, (QStringList{"&Load configuration...", "&Save configuration as...", "&Compare with module..."}));
+    EXPECT_EQ(items, (QStringList{"&Load configuration...", "&Save configuration as...",
+                                  "&Compare with module..."}));
 
     // Compare needs a module; loading and saving do not.
     m_menu.menu->aboutToShow();
@@ -157,7 +158,8 @@ TEST_F(FileMenuTest, ErrorsAreShownAndChangeNothing)
     // Saving without an ID code or a rate: no dialog at all.
     m_menu.saveAs->trigger();
     ASSERT_EQ(m_errors.size(), 1);
-    EXPECT_TRUE(m_errors[0].contains(QLatin1String("The Remote ID Code is empty."))) << qPrintable(m_errors[0]);
+    EXPECT_TRUE(m_errors[0].contains(QLatin1String("The Remote ID Code is empty.")))
+        << qPrintable(m_errors[0]);
     EXPECT_TRUE(m_errors[0].endsWith(QLatin1String("Nothing was saved.")));
     EXPECT_EQ(m_window->findChild<QFileDialog*>(), nullptr);
 
@@ -185,8 +187,8 @@ TEST_F(FileMenuTest, CompareReadsTheModuleAndMarksTheDifferences)
 
     chooseFile(m_menu.compare, file);
     QDialog* dialog = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (dialog = m_window->findChild<QDialog*>(QStringLiteral("compareDialog"))); },
-                        3000));
+    ASSERT_TRUE(waitFor(
+        [&] { return (dialog = m_window->findChild<QDialog*>(QStringLiteral("compareDialog"))); }, 3000));
     // READ CONFIG ran: the window shows the module.
     EXPECT_EQ(text("P2_DIR"), QStringLiteral("F0"));
     EXPECT_EQ(m_port->frames().size(), 14);
@@ -197,8 +199,8 @@ TEST_F(FileMenuTest, CompareReadsTheModuleAndMarksTheDifferences)
     QStringList marked;
     for (int r = 0; r < table->rowCount(); ++r) {
         if (!table->item(r, 3)->text().isEmpty())
-            marked << table->item(r, 0)->text() + QLatin1Char(' ') + table->item(r, 1)->text() + QLatin1Char('/') +
-                          table->item(r, 2)->text();
+            marked << table->item(r, 0)->text() + QLatin1Char(' ') + table->item(r, 1)->text() +
+                          QLatin1Char('/') + table->item(r, 2)->text();
     }
     EXPECT_EQ(marked, (QStringList{"03 Baud rate 19200/9600", "06 P2 direction 0F/F0"}));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("compareSummary"))->text(),
