@@ -659,9 +659,12 @@ std::optional<module::Configuration> SetupModel::readModuleConfiguration(QString
         return refuse(QStringLiteral("No module is connected: open the port first."));
     const ChainEnd end = readConfig();
     // A lost device closes the window's side once the chain has returned: the boxes are blank then.
-    std::optional<module::Configuration> config = shownConfiguration(nullptr);
-    if (end != ChainEnd::Answered || !config)
+    QString missing;
+    std::optional<module::Configuration> config = shownConfiguration(&missing);
+    if (end != ChainEnd::Answered || !m_link.isOpen())
         return refuse(QStringLiteral("The module did not answer READ CONFIG for every register."));
+    if (!config) // say, a rate index the list does not have
+        return refuse(QStringLiteral("The module's configuration is incomplete:\n") + missing);
     return config;
 }
 

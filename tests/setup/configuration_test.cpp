@@ -125,6 +125,15 @@ TEST_F(ModelTest, ReadModuleConfigurationNeedsAnAnsweringModule)
     connectModule();
     EXPECT_EQ(m_model->readModuleConfiguration(&problem), testConfiguration());
 
+    // A rate index past the list answers, but shows no rate.
+    module::Configuration odd = testConfiguration();
+    odd.baudIndex = 9;
+    m_module.setConfiguration(odd);
+    EXPECT_FALSE(m_model->readModuleConfiguration(&problem));
+    EXPECT_EQ(problem,
+              QStringLiteral("The module's configuration is incomplete:\nNo Remote Baudrate is selected."));
+    m_module.setConfiguration(testConfiguration());
+
     // The last register unanswered: its box reads "00" under "?" buttons, which is no value.
     m_module.setSilentOperations({13});
     EXPECT_FALSE(m_model->readModuleConfiguration(&problem));
