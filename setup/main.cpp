@@ -1,4 +1,5 @@
 #include "devicewatcher.h"
+#include "filemenu.h"
 #include "mainform.h"
 #include "programwindow.h"
 #include "startup.h"
@@ -23,11 +24,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QLatin1String(kVersion));
     QApplication::setDesktopFileName(QStringLiteral("telvora-setup"));
 
-
     ProgramSettings settings(setup::kProgramName);
     auto* form = new setup::TMainForm(std::make_unique<SystemSerialPort>());
     setup::SetupModel& model = form->model();
     widgets::ProgramWindow window(form);
+    setup::addFileMenu(window, model);
 
     setup::applyStartChoices(model, settings.lastConnection(), *options);
     setup::rememberChoices(model, settings);

@@ -1,8 +1,11 @@
 #include "setupmodel.h"
 
+#include "configfile.h"
 #include "frame.h"
 #include "modulefacts.h"
 #include "portnames.h"
+
+#include <QRegularExpression>
 
 namespace telvora::setup {
 
@@ -478,22 +481,34 @@ void SetupModel::unlock()
     setChainControlsEnabled(true);
 }
 
-void SetupModel::ReadConfigClick()
+SetupModel::ChainEnd SetupModel::readConfig()
 {
     const HandlerNesting::Scope handler(m_handlers);
     lock();
     clear();
-    runChain(readSequence());
+    const ChainEnd end = runChain(readSequence());
     unlock();
+    return end;
 }
 
-QString SetupModel::missingForSave()
+void SetupModel::ReadConfigClick()
+{
+    readConfig();
+}
+
+QStringList SetupModel::missingIdAndRate() const
 {
     QStringList missing;
     if (m_idDisplay->text().size() != 2)
         missing << QStringLiteral("The Remote ID Code is empty.");
     if (m_comboBaud->itemIndex() < 0)
         missing << QStringLiteral("No Remote Baudrate is selected.");
+    return missing;
+}
+
+QString SetupModel::missingForSave() const
+{
+    QStringList missing = missingIdAndRate();
     if (missing.isEmpty())
         return {};
     missing << QStringLiteral("READ CONFIG reads the configuration from the module; or enter the ID code as "
@@ -512,25 +527,55 @@ void SetupModel::SaveConfigClick()
     }
     const HandlerNesting::Scope handler(m_handlers);
     lock();
+    module::Configuration written;
     std::vector<Command> writes{
-        [this] { return SaveIDCode(m_idDisplay->text()); },
-        [this] {
+        [this, &written] {
+            written.idCode = HexStr2ToByte(m_idDisplay->text());
+            return SaveIDCode(m_idDisplay->text());
+        },
+        [this, &written] {
             // A late reply may have taken the rate away since the check; send no broken frame.
             const int index = m_comboBaud->itemIndex();
             if (index < 0) {
                 showMessage(Message::Missing, missingForSave());
                 return false;
             }
+            written.baudIndex = static_cast<quint8>(index);
             return SaveBaudrate(index);
         },
     };
-    for (const ByteFamily& f : byteFamilies())
-        writes.push_back([this, f] { return Save_Px(f, HexStr2ToByte(box(f).text())); });
-    if (runChain(writes) != ChainEnd::Stopped) {
+    for (const ByteFamily& f : byteFamilies()) {
+        writes.push_back([this, f, &written] {
+            const quint8 value = HexStr2ToByte(box(f).text());
+            *module::portRegisterByte(written, f.registerNumber()) = value;
+            return Save_Px(f, value);
+        });
+    }
+    const ChainEnd writeEnd = runChain(writes);
+    if (writeEnd != ChainEnd::Stopped) {
         clear();
-        runChain(readSequence());
+        // Only a module that took every write and answered every read is checked.
+        if (runChain(readSequence()) == ChainEnd::Answered && writeEnd == ChainEnd::Answered)
+            checkReadBack(written);
     }
     unlock();
+}
+
+void SetupModel::checkReadBack(const module::Configuration& written)
+{
+    const std::optional<module::Configuration> readBack = shownConfiguration(nullptr);
+    if (!readBack)
+        return;
+    const std::vector<config::RegisterDifference> rows = config::compareConfigurations(written, *readBack);
+    QStringList lines;
+    for (const config::RegisterDifference& row : rows) {
+        if (row.differs)
+            lines << QStringLiteral("%1: written %2, read back %3").arg(row.name, row.left, row.right);
+    }
+    if (lines.isEmpty())
+        return;
+    lines.prepend(QStringLiteral("The module holds other values than SAVE CONFIG wrote:"));
+    showMessage(Message::Mismatch, lines.join(QLatin1Char('\n')));
 }
 
 void SetupModel::SaveToDefaultClick()
@@ -550,6 +595,77 @@ void SetupModel::SaveToDefaultClick()
     }
     runChain(commands);
     unlock();
+}
+
+// ---- configuration files ----
+
+namespace {
+
+bool isHexByteText(const QString& text)
+{
+    static const QRegularExpression hexByte(QStringLiteral("^[0-9A-Fa-f]{2}$"));
+    return hexByte.match(text).hasMatch();
+}
+
+} // namespace
+
+bool SetupModel::loadConfiguration(const module::Configuration& config)
+{
+    if (busy())
+        return false;
+    m_idDisplay->setText(HexByteToStr2(config.idCode));
+    m_comboBaud->setItemIndex(config.baudIndex < module::kBitRates.size() ? config.baudIndex : -1);
+    for (const ByteFamily& f : byteFamilies())
+        Display_Px(f, HexByteToStr2(byteOf(config, f)));
+    return true;
+}
+
+std::optional<module::Configuration> SetupModel::shownConfiguration(QString* missing) const
+{
+    QStringList lacking = missingIdAndRate();
+    for (const ByteFamily& f : byteFamilies()) {
+        // A byte still awaited shows "?" on its buttons while its box may read "00".
+        bool awaited = false;
+        for (int bit = 0; bit < kBitCount; ++bit) {
+            const QString shown = bitCaption(f.group, m_bits.flag(f.group, f.port, bit));
+            awaited |= m_bitButtons[size_t(f.index() * kBitCount + bit)]->text() != shown;
+        }
+        if (awaited || !isHexByteText(m_boxes[f.index()]->text()))
+            lacking << QStringLiteral("The %1 box holds no byte.").arg(f.description());
+    }
+    if (!lacking.isEmpty()) {
+        if (missing)
+            *missing = lacking.join(QLatin1Char('\n'));
+        return std::nullopt;
+    }
+    module::Configuration config;
+    config.idCode = HexStr2ToByte(m_idDisplay->text());
+    config.baudIndex = static_cast<quint8>(m_comboBaud->itemIndex());
+    for (const ByteFamily& f : byteFamilies())
+        *module::portRegisterByte(config, f.registerNumber()) = HexStr2ToByte(m_boxes[f.index()]->text());
+    return config;
+}
+
+std::optional<module::Configuration> SetupModel::readModuleConfiguration(QString* problem)
+{
+    const auto refuse = [problem](const QString& text) {
+        if (problem)
+            *problem = text;
+        return std::nullopt;
+    };
+    if (busy())
+        return refuse(QStringLiteral("The window is busy with the module; try again when it has finished."));
+    if (!m_link.isOpen() || !m_readConfig->enabled())
+        return refuse(QStringLiteral("No module is connected: open the port first."));
+    const ChainEnd end = readConfig();
+    // A lost device closes the window's side once the chain has returned: the boxes are blank then.
+    QString missing;
+    std::optional<module::Configuration> config = shownConfiguration(&missing);
+    if (end != ChainEnd::Answered || !m_link.isOpen())
+        return refuse(QStringLiteral("The module did not answer READ CONFIG for every register."));
+    if (!config) // say, a rate index the list does not have
+        return refuse(QStringLiteral("The module's configuration is incomplete:\n") + missing);
+    return config;
 }
 
 } // namespace telvora::setup

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace telvora::setup {
@@ -20,8 +21,9 @@ namespace telvora::setup {
 class SetupModel final : public QObject {
     Q_OBJECT
 public:
-    enum class Message { Error, Missing };
-    /// Shows a message box; `Error` for failures of the port, `Missing` for SAVE CONFIG's guard.
+    enum class Message { Error, Missing, Mismatch };
+    /// Shows a message box; `Error` for failures of the port, `Missing` for SAVE CONFIG's guard,
+    /// `Mismatch` when SAVE CONFIG read back other values than it wrote.
     using MessageBox = std::function<void(Message kind, const QString& text)>;
 
     /// Timer1, the reply wait.
@@ -84,6 +86,19 @@ public:
     void SaveConfigClick();
     void SaveToDefaultClick();
 
+    // Configuration files.
+    /// Whether a handler (Open or a chain) is running: its chain reads and fills the boxes.
+    bool busy() const { return !m_handlers.idle(); }
+    /// Shows `config` in IDDisplay, ComboBaud, the ten boxes and their bit buttons as READ CONFIG
+    /// would; nothing goes to the module and what is enabled stays. False while busy.
+    bool loadConfiguration(const module::Configuration& config);
+    /// The configuration the window shows; nullopt with the lacking values in `missing`, in
+    /// SAVE CONFIG's words for the ID code and the rate.
+    std::optional<module::Configuration> shownConfiguration(QString* missing) const;
+    /// Runs READ CONFIG and gives what the module holds; nullopt with the reason in `problem`
+    /// when no port is open, a handler runs or the module did not answer every register.
+    std::optional<module::Configuration> readModuleConfiguration(QString* problem);
+
     // Bit buttons and their bytes.
     void BitClick(const ByteFamily& f, int bit);
     /// Show_DIR_P0_Byte .. Show_DEF_P5_Byte: packs the flags into the edit box.
@@ -134,13 +149,19 @@ private:
 
     std::vector<Command> readSequence();
     ChainEnd runChain(const std::vector<Command>& commands);
+    /// READ CONFIG's chain with the window locked.
+    ChainEnd readConfig();
     void setChainControlsEnabled(bool enabled);
     void blankBitsAndBoxes();
     void lock();
     void clear();
     void unlock();
     /// Text naming what SAVE CONFIG would lack, empty when it has everything.
-    QString missingForSave();
+    QString missingForSave() const;
+    /// The first lines of that text: the ID code and the rate, when lacking.
+    QStringList missingIdAndRate() const;
+    /// After SAVE CONFIG's read-back: names the registers that differ from `written`.
+    void checkReadBack(const module::Configuration& written);
 
     void onLost(const QString& text);
 

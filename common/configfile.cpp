@@ -1,0 +1,334 @@
+#include "configfile.h"
+
+#include "frame.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <cmath>
+
+namespace telvora::config {
+
+namespace {
+
+const QString kKeyFormat = QStringLiteral("format");
+const QString kKeyVersion = QStringLiteral("version");
+const QString kKeyIdCode = QStringLiteral("idCode");
+const QString kKeyBaudRate = QStringLiteral("baudRate");
+const QString kKeyPorts = QStringLiteral("ports");
+const QString kKeyDirection = QStringLiteral("direction");
+const QString kKeyDefault = QStringLiteral("default");
+
+/// A real configuration is a few hundred bytes; anything far larger is not one.
+constexpr qint64 kMaxFileBytes = 64 * 1024;
+
+QString shown(const QJsonValue& value)
+{
+    switch (value.type()) {
+    case QJsonValue::String:
+        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+    case QJsonValue::Double:
+        return QString::number(value.toDouble(), 'g', 17);
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("nothing");
+}
+
+/// Collects the first error; every check after it is a no-op.
+class Reader {
+public:
+    bool failed() const { return !m_error.isEmpty(); }
+    const QString& error() const { return m_error; }
+
+    void fail(const QString& key, const QString& text)
+    {
+        if (!failed())
+            m_error = key + QStringLiteral(": ") + text;
+    }
+
+    /// Refuses any key of `object` not in `known`.
+    void onlyKeys(const QJsonObject& object, const QString& prefix, const QStringList& known,
+                  const QString& text = QStringLiteral("unknown key"))
+    {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (!known.contains(it.key()))
+                fail(prefix + it.key(), text);
+        }
+    }
+
+    QJsonValue member(const QJsonObject& object, const QString& key, const QString& path)
+    {
+        if (!object.contains(key)) {
+            fail(path, QStringLiteral("missing"));
+            return {};
+        }
+        return object.value(key);
+    }
+
+    std::optional<QString> string(const QJsonValue& value, const QString& path)
+    {
+        if (failed())
+            return std::nullopt;
+        if (!value.isString()) {
+            fail(path, shown(value) + QStringLiteral(" is not a string"));
+            return std::nullopt;
+        }
+        return value.toString();
+    }
+
+    std::optional<qint64> wholeNumber(const QJsonValue& value, const QString& path)
+    {
+        if (failed())
+            return std::nullopt;
+        const double d = value.toDouble();
+        if (!value.isDouble() || std::floor(d) != d || std::fabs(d) > 1e15) {
+            fail(path, shown(value) + QStringLiteral(" is not a whole number"));
+            return std::nullopt;
+        }
+        return static_cast<qint64>(d);
+    }
+
+    /// Two hexadecimal digits in either case.
+    std::optional<quint8> hexByte(const QJsonValue& value, const QString& path)
+    {
+        const std::optional<QString> text = string(value, path);
+        if (!text)
+            return std::nullopt;
+        bool ok = false;
+        const uint byte = text->toUInt(&ok, 16);
+        if (text->size() != 2 || !ok || !isHexDigit(text->at(0)) || !isHexDigit(text->at(1))) {
+            fail(path, shown(value) + QStringLiteral(" is not two hexadecimal digits"));
+            return std::nullopt;
+        }
+        return static_cast<quint8>(byte);
+    }
+
+    QJsonObject object(const QJsonValue& value, const QString& path)
+    {
+        if (failed())
+            return {};
+        if (!value.isObject()) {
+            fail(path, shown(value) + QStringLiteral(" is not an object"));
+            return {};
+        }
+        return value.toObject();
+    }
+
+private:
+    static bool isHexDigit(QChar c)
+    {
+        // toUInt alone would take "+F" or " F".
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+    }
+
+    QString m_error;
+};
+
+QString bitRateList()
+{
+    return module::bitRateTexts().join(QStringLiteral(", "));
+}
+
+QStringList portNames()
+{
+    QStringList names;
+    for (const module::PortRow& row : module::kPorts)
+        names << QLatin1String(row.name);
+    return names;
+}
+
+} // namespace
+
+QByteArray toJson(const module::Configuration& config)
+{
+    QJsonObject ports;
+    for (int p = 0; p < module::kPortCount; ++p) {
+        ports.insert(QLatin1String(module::port(p).name),
+                     QJsonObject{{kKeyDirection, HexByteToStr2(config.direction[p])},
+                                 {kKeyDefault, HexByteToStr2(config.powerOnDefault[p])}});
+    }
+    const QJsonObject root{
+        {kKeyFormat, kFormat},
+        {kKeyVersion, kVersion},
+        {kKeyIdCode, HexByteToStr2(config.idCode)},
+        {kKeyBaudRate, static_cast<qint64>(module::kBitRates.at(config.baudIndex))},
+        {kKeyPorts, ports},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::optional<module::Configuration> fromJson(const QByteArray& json, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        if (error)
+            *error = QStringLiteral("not JSON (%1 at byte %2)")
+                         .arg(parseError.errorString())
+                         .arg(parseError.offset);
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        if (error)
+            *error = QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    const QJsonObject root = document.object();
+    Reader r;
+    // Format and version first: a file of another kind gets that answer, not a list of its keys.
+    const std::optional<QString> format = r.string(r.member(root, kKeyFormat, kKeyFormat), kKeyFormat);
+    if (format && *format != kFormat)
+        r.fail(kKeyFormat, QStringLiteral("%1 is not \"%2\"").arg(shown(*format), kFormat));
+    const std::optional<qint64> version =
+        r.wholeNumber(r.member(root, kKeyVersion, kKeyVersion), kKeyVersion);
+    if (version && *version > kVersion)
+        r.fail(kKeyVersion,
+               QStringLiteral("%1 is newer than this program reads (%2)").arg(*version).arg(kVersion));
+    else if (version && *version < 1)
+        r.fail(kKeyVersion, QStringLiteral("%1 is not a version").arg(*version));
+    r.onlyKeys(root, QString(), {kKeyFormat, kKeyVersion, kKeyIdCode, kKeyBaudRate, kKeyPorts});
+
+    module::Configuration config;
+    if (const auto id = r.hexByte(r.member(root, kKeyIdCode, kKeyIdCode), kKeyIdCode))
+        config.idCode = *id;
+    if (const auto rate = r.wholeNumber(r.member(root, kKeyBaudRate, kKeyBaudRate), kKeyBaudRate)) {
+        const std::optional<int> index =
+            *rate > 0 && *rate <= INT32_MAX ? module::bitRateIndex(static_cast<qint32>(*rate)) : std::nullopt;
+        if (index)
+            config.baudIndex = static_cast<quint8>(*index);
+        else
+            r.fail(kKeyBaudRate, QStringLiteral("%1 is not one of %2").arg(*rate).arg(bitRateList()));
+    }
+    const QJsonObject ports = r.object(r.member(root, kKeyPorts, kKeyPorts), kKeyPorts);
+    const QString portsPrefix = kKeyPorts + QLatin1Char('.');
+    if (!r.failed())
+        r.onlyKeys(
+            ports, portsPrefix, portNames(),
+            QStringLiteral("unknown port (the ports are %1)").arg(portNames().join(QStringLiteral(", "))));
+    for (int p = 0; p < module::kPortCount; ++p) {
+        const QString path = portsPrefix + QLatin1String(module::port(p).name);
+        const QJsonObject port = r.object(r.member(ports, QLatin1String(module::port(p).name), path), path);
+        if (r.failed())
+            break;
+        const QString prefix = path + QLatin1Char('.');
+        r.onlyKeys(port, prefix, {kKeyDirection, kKeyDefault});
+        if (const auto d =
+                r.hexByte(r.member(port, kKeyDirection, prefix + kKeyDirection), prefix + kKeyDirection))
+            config.direction[p] = *d;
+        if (const auto d = r.hexByte(r.member(port, kKeyDefault, prefix + kKeyDefault), prefix + kKeyDefault))
+            config.powerOnDefault[p] = *d;
+    }
+    if (r.failed()) {
+        if (error)
+            *error = r.error();
+        return std::nullopt;
+    }
+    return config;
+}
+
+std::optional<module::Configuration> readConfigFile(const QString& path, QString* error)
+{
+    const auto refuse = [&](const QString& text) {
+        if (error)
+            *error = path + QStringLiteral(": ") + text;
+        return std::nullopt;
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refuse(QStringLiteral("no such file"));
+    if (info.isDir())
+        return refuse(QStringLiteral("is a folder, not a configuration file"));
+    if (!info.isFile())
+        return refuse(QStringLiteral("is not a regular file"));
+    if (info.size() > kMaxFileBytes)
+        return refuse(QStringLiteral("is too large to be a configuration file (%1 bytes)").arg(info.size()));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    const QByteArray data = file.read(kMaxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return refuse(file.errorString());
+    QString text;
+    std::optional<module::Configuration> config = fromJson(data, &text);
+    if (!config)
+        return refuse(text);
+    return config;
+}
+
+bool writeConfigFile(const QString& path, const module::Configuration& config, QString* error)
+{
+    const QByteArray data = toJson(config);
+    QSaveFile file(path);
+    QString problem;
+    if (!file.open(QIODevice::WriteOnly)) {
+        problem = file.errorString();
+    } else if (file.write(data) != data.size() || !file.flush()) {
+        // Flushed here: commit() ignores a failing flush of its buffer (a full disk, a size
+        // limit) and would put a truncated file in place of the old one.
+        problem = file.errorString();
+        file.cancelWriting();
+    } else if (file.commit()) {
+        return true;
+    } else {
+        problem = file.errorString();
+    }
+    if (error)
+        *error = path + QStringLiteral(": ") + problem;
+    return false;
+}
+
+std::vector<RegisterDifference> compareConfigurations(const module::Configuration& left,
+                                                      const module::Configuration& right)
+{
+    std::vector<RegisterDifference> rows;
+    const auto add = [&rows](int reg, const QString& name, const QString& l, const QString& r) {
+        rows.push_back({reg, name, l, r, l != r});
+    };
+    add(module::kRegIdCode, QStringLiteral("ID code"), HexByteToStr2(left.idCode),
+        HexByteToStr2(right.idCode));
+    const auto rate = [](quint8 index) {
+        return index < module::kBitRates.size() ? QString::number(module::kBitRates.at(index))
+                                                : QStringLiteral("?");
+    };
+    add(module::kRegBaudRate, QStringLiteral("Baud rate"), rate(left.baudIndex), rate(right.baudIndex));
+    for (int reg = module::kRegBaudRate + 1; reg <= module::kLastRegister; ++reg) {
+        for (int p = 0; p < module::kPortCount; ++p) {
+            const module::PortRow& row = module::port(p);
+            if (reg != row.directionRegister && reg != row.defaultRegister)
+                continue;
+            const QString name = QLatin1String(row.name) + (reg == row.directionRegister
+                                                                ? QStringLiteral(" direction")
+                                                                : QStringLiteral(" power-on default"));
+            add(reg, name, HexByteToStr2(*module::portRegisterByte(left, reg)),
+                HexByteToStr2(*module::portRegisterByte(right, reg)));
+        }
+    }
+    return rows;
+}
+
+QString differingRegisters(const std::vector<RegisterDifference>& rows)
+{
+    QStringList names;
+    for (const RegisterDifference& row : rows) {
+        if (row.differs)
+            names << row.name;
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace telvora::config

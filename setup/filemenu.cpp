@@ -1,0 +1,182 @@
+#include "filemenu.h"
+
+#include "programwindow.h"
+#include "setupmodel.h"
+#include "windowparts.h"
+
+#include <QAction>
+#include <QColor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace telvora::setup {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Setup Configuration");
+const QString kFilter = QStringLiteral("Module configurations (*.json);;All files (*)");
+
+/// A file dialog that calls `chosen` with the file once it has closed, outside its signal.
+void askForFile(QWidget* parent, const FileMenuOptions& options, const QString& caption,
+                QFileDialog::AcceptMode mode, std::function<void(const QString&)> chosen)
+{
+    auto* dialog = new QFileDialog(parent, caption, QString(), kFilter);
+    dialog->setObjectName(QStringLiteral("configFileDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog->setDefaultSuffix(QStringLiteral("json"));
+    dialog->setOption(QFileDialog::DontUseNativeDialog, !options.nativeDialogs);
+    QObject::connect(dialog, &QFileDialog::fileSelected, parent, [parent, chosen](const QString& file) {
+        // Compare runs READ CONFIG, a nested wait: not inside the dialog that is closing.
+        QTimer::singleShot(0, parent, [chosen, file] { chosen(file); });
+    });
+    dialog->open();
+}
+
+} // namespace
+
+FileMenu addFileMenu(widgets::ProgramWindow& window, SetupModel& model, FileMenuOptions options)
+{
+    if (!options.showError) {
+        options.showError = [&window](const QString& text) { widgets::showErrorBox(&window, kTitle, text); };
+    }
+    FileMenu m;
+    m.menu = new QMenu(QStringLiteral("&File"), &window);
+    m.menu->setObjectName(QStringLiteral("fileMenu"));
+    window.menuBar()->insertMenu(window.portMenu()->menuAction(), m.menu);
+
+    m.load = m.menu->addAction(QStringLiteral("&Load configuration..."));
+    m.load->setObjectName(QStringLiteral("loadConfigurationAction"));
+    m.load->setShortcut(QKeySequence::Open);
+    m.saveAs = m.menu->addAction(QStringLiteral("&Save configuration as..."));
+    m.saveAs->setObjectName(QStringLiteral("saveConfigurationAction"));
+    m.saveAs->setShortcut(QKeySequence::SaveAs);
+    m.compare = m.menu->addAction(QStringLiteral("&Compare with module..."));
+    m.compare->setObjectName(QStringLiteral("compareWithModuleAction"));
+
+    // While a chain runs it reads and fills the boxes: nothing may change them under it.
+    QObject::connect(m.menu, &QMenu::aboutToShow, &window, [m, &model] {
+        m.load->setEnabled(!model.busy());
+        m.saveAs->setEnabled(!model.busy());
+        m.compare->setEnabled(!model.busy() && model.ReadConfig().enabled());
+    });
+
+    QObject::connect(m.load, &QAction::triggered, &window, [&window, &model, options] {
+        askForFile(&window, options, QStringLiteral("Load configuration"), QFileDialog::AcceptOpen,
+                   [&model, options](const QString& file) {
+                       QString error;
+                       const std::optional<module::Configuration> config =
+                           config::readConfigFile(file, &error);
+                       if (!config)
+                           options.showError(error);
+                       else if (!model.loadConfiguration(*config))
+                           options.showError(QStringLiteral("The window is busy with the module; nothing was "
+                                                            "loaded."));
+                   });
+    });
+
+    QObject::connect(m.saveAs, &QAction::triggered, &window, [&window, &model, options] {
+        QString missing;
+        if (!model.shownConfiguration(&missing)) {
+            options.showError(missing + QStringLiteral("\nNothing was saved."));
+            return;
+        }
+        askForFile(&window, options, QStringLiteral("Save configuration as"), QFileDialog::AcceptSave,
+                   [&model, options](const QString& file) {
+                       QString error;
+                       const std::optional<module::Configuration> config = model.shownConfiguration(&error);
+                       if (!config || !config::writeConfigFile(file, *config, &error))
+                           options.showError(error);
+                   });
+    });
+
+    QObject::connect(m.compare, &QAction::triggered, &window, [&window, &model, options] {
+        askForFile(&window, options, QStringLiteral("Compare with module"), QFileDialog::AcceptOpen,
+                   [&window, &model, options](const QString& file) {
+                       QString error;
+                       const std::optional<module::Configuration> inFile =
+                           config::readConfigFile(file, &error);
+                       if (!inFile) {
+                           options.showError(error);
+                           return;
+                       }
+                       const std::optional<module::Configuration> inModule =
+                           model.readModuleConfiguration(&error);
+                       if (!inModule) {
+                           options.showError(error);
+                           return;
+                       }
+                       showComparison(&window, file, config::compareConfigurations(*inFile, *inModule));
+                   });
+    });
+    return m;
+}
+
+QDialog* showComparison(QWidget* parent, const QString& fileName,
+                        const std::vector<config::RegisterDifference>& rows)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(QStringLiteral("compareDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("Compare with module"));
+
+    const QString differing = config::differingRegisters(rows);
+    auto* summary = new QLabel(
+        differing.isEmpty()
+            ? QStringLiteral("The module holds the configuration of %1.").arg(QFileInfo(fileName).fileName())
+            : QStringLiteral("The module differs from %1 in: %2.")
+                  .arg(QFileInfo(fileName).fileName(), differing),
+        dialog);
+    summary->setObjectName(QStringLiteral("compareSummary"));
+    summary->setWordWrap(true);
+
+    auto* table = new QTableWidget(int(rows.size()), 4, dialog);
+    table->setObjectName(QStringLiteral("compareTable"));
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("Register"), QStringLiteral("File"), QStringLiteral("Module"), QString()});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionMode(QAbstractItemView::NoSelection);
+    table->setFocusPolicy(Qt::NoFocus);
+    for (int r = 0; r < int(rows.size()); ++r) {
+        const config::RegisterDifference& row = rows[size_t(r)];
+        const QStringList cells{QStringLiteral("%1 %2").arg(row.reg, 2, 10, QLatin1Char('0')).arg(row.name),
+                                row.left, row.right, row.differs ? QStringLiteral("differs") : QString()};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            if (row.differs) {
+                QFont bold = item->font();
+                bold.setBold(true);
+                item->setFont(bold);
+                item->setBackground(QColor(255, 214, 214));
+            }
+            table->setItem(r, c, item);
+        }
+    }
+    table->resizeColumnsToContents();
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setMinimumWidth(table->horizontalHeader()->length() + 40);
+    table->setMinimumHeight(table->verticalHeader()->length() + table->horizontalHeader()->height() + 4);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(summary);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    dialog->open();
+    return dialog;
+}
+
+} // namespace telvora::setup
