@@ -1,13 +1,14 @@
 #include "configfile.h"
 
+
 #include "frame.h"
+#include "wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -273,20 +274,9 @@ std::optional<module::Configuration> readConfigFile(const QString& path, QString
 bool writeConfigFile(const QString& path, const module::Configuration& config, QString* error)
 {
     const QByteArray data = toJson(config);
-    QSaveFile file(path);
     QString problem;
-    if (!file.open(QIODevice::WriteOnly)) {
-        problem = file.errorString();
-    } else if (file.write(data) != data.size() || !file.flush()) {
-        // Flushed here: commit() ignores a failing flush of its buffer (a full disk, a size
-        // limit) and would put a truncated file in place of the old one.
-        problem = file.errorString();
-        file.cancelWriting();
-    } else if (file.commit()) {
+    if (writeWholeFile(path, data, &problem))
         return true;
-    } else {
-        problem = file.errorString();
-    }
     if (error)
         *error = path + QStringLiteral(": ") + problem;
     return false;

@@ -1,12 +1,13 @@
 #include "statefile.h"
 
+
 #include "frame.h"
 #include "safefile.h"
+#include "wholefile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace telvora::sim::statefile {
 
@@ -143,10 +144,10 @@ bool save(const QString& path, const QList<Configuration>& modules, QString* err
             *error = target.error;
         return false;
     }
-    QSaveFile file(target.target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(toJson(modules)) < 0 || !file.commit()) {
+    QString problem;
+    if (!writeWholeFile(target.target, toJson(modules), &problem)) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("%1: %2").arg(path, problem);
         return false;
     }
     return true;

@@ -1,13 +1,12 @@
 // Configuration files: what is refused and why, and that a failed write keeps the old file.
 #include "configfile.h"
+#include "filesizelimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace telvora;
@@ -206,33 +205,7 @@ TEST_F(ConfigFileTest, WriteIntoAMissingFolderFailsNamingTheFile)
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
-namespace {
-
-/// Files may grow to `bytes` only, for root too; writes beyond fail with EFBIG instead of a signal.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_saved;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_savedHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_saved{};
-    void (*m_savedHandler)(int) = nullptr;
-};
-
-} // namespace
+using telvora::testing::FileSizeLimit;
 
 TEST_F(ConfigFileTest, FailedWriteLeavesTheExistingFileAsItWas)
 {

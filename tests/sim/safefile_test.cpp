@@ -1,3 +1,4 @@
+#include "filesizelimit.h"
 #include "safefile.h"
 #include "statefile.h"
 
@@ -184,4 +185,24 @@ TEST(SafeFile, LogRefusesWhatIsNotARegularFileAndReportsOnlyTheFirstFailedWrite)
     EXPECT_EQ(log.write("two\n"), 4);
     log.close();
     EXPECT_EQ(readAll(path), "one\ntwo\n");
+}
+
+TEST(StateFileSafety, ASaveThatDoesNotFitLeavesTheStateAsItWas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("module.json");
+    QList<Configuration> before = someConfiguration();
+    before.first().idCode = 0x05;
+    ASSERT_TRUE(statefile::save(path, before, nullptr));
+    const QByteArray saved = readAll(path);
+
+    QString error;
+    {
+        const telvora::testing::FileSizeLimit diskFull(40);
+        EXPECT_FALSE(statefile::save(path, someConfiguration(), &error));
+    }
+    EXPECT_TRUE(error.startsWith(path + ": ")) << error.toStdString();
+    EXPECT_EQ(readAll(path), saved) << "never half a state file";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"module.json"}));
 }
