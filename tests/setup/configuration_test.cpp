@@ -7,21 +7,6 @@ using namespace telvora;
 using namespace telvora::setup;
 using namespace telvora::setup::testing;
 
-namespace {
-
-/// Differs from the test module and the factory set-up in every register.
-module::Configuration fileConfiguration()
-{
-    module::Configuration c;
-    c.idCode = 0x07;
-    c.baudIndex = 6;
-    c.direction = {0x0F, 0xA0, 0x01, 0x80, 0x3C};
-    c.powerOnDefault = {0x55, 0xA5, 0x00, 0x7E, 0xC3};
-    return c;
-}
-
-} // namespace
-
 TEST_F(ModelTest, LoadShowsTheConfigurationAsReadConfigWouldAndSendsNothing)
 {
     // Both ways: with a module connected and with the port closed.

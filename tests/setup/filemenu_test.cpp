@@ -23,19 +23,10 @@
 
 using namespace telvora;
 using namespace telvora::setup;
+using telvora::setup::testing::fileConfiguration;
 using telvora::testing::waitFor;
 
 namespace {
-
-module::Configuration fileConfiguration()
-{
-    module::Configuration c;
-    c.idCode = 0x07;
-    c.baudIndex = 6;
-    c.direction = {0x0F, 0xA0, 0x01, 0x80, 0x3C};
-    c.powerOnDefault = {0x55, 0xA5, 0x00, 0x7E, 0xC3};
-    return c;
-}
 
 class FileMenuTest : public ::testing::Test {
 protected:

@@ -17,4 +17,16 @@ inline sim::Configuration testConfiguration()
     return config;
 }
 
+/// A configuration file's set-up that differs from the test module and the factory set-up in
+/// every register.
+inline sim::Configuration fileConfiguration()
+{
+    sim::Configuration c;
+    c.idCode = 0x07;
+    c.baudIndex = 6;
+    c.direction = {0x0F, 0xA0, 0x01, 0x80, 0x3C};
+    c.powerOnDefault = {0x55, 0xA5, 0x00, 0x7E, 0xC3};
+    return c;
+}
+
 } // namespace telvora::setup::testing
