@@ -257,7 +257,9 @@ void PtyServer::onTimer()
             log("tx", text, p.module);
             emit replySent(p.reply);
         }
-        if (p.lastStep)
+        // The module listens again once its frame's CR is out: the programs send their next
+        // command as soon as the CR arrives, and the LF after it is only a courtesy.
+        if (p.lastStep || (p.step.kind == TxStep::Kind::Reply && p.step.bytes.contains('\r')))
             m_bus.station(p.station).replyPending = false;
     }
     scheduleNext();

@@ -172,6 +172,16 @@ TEST_F(PtyServerTest, DelayAndPacingHoldTheReplyBack)
     EXPECT_GE(tx - rx, lineTimeUs(13 + 14, 1200) - lineTimeUs(2, 1200)); // rx is logged at the CR
 }
 
+TEST_F(PtyServerTest, ACommandSentAsTheCrArrivesIsHeardWhileTheLfGoesOut)
+{
+    // The programs send their next command the moment a reply's CR is in; on a paced line the
+    // LF is still a character time away then.
+    server.setWirePacing(1200);
+    for (int round = 0; round < 3; ++round)
+        EXPECT_EQ(ask("*01:1,00=00\r\n").size(), 1) << "round " << round;
+    EXPECT_EQ(server.bus().station(0).droppedWhileBusy, 0);
+}
+
 TEST_F(PtyServerTest, RegisterWritesAreReportedOnce)
 {
     module.setMode(Mode::Setup);
