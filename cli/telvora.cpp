@@ -279,7 +279,8 @@ int infoCommand(Session& session, const Common& common, QTextStream& out, QTextS
                         {QStringLiteral("status"), status},
                         {QStringLiteral("directions"), directions}});
     } else {
-        out << "BIOS:    " << form.BiosNameDisplay().text() << ' ' << form.BiosVersionDisplay().text() << '\n';
+        out << "BIOS:    " << form.BiosNameDisplay().text() << ' ' << form.BiosVersionDisplay().text()
+            << '\n';
         out << "Status:  " << status << '\n';
         out << "Directions (set bit = input):";
         for (int p = 0; p < module::kPortCount; ++p)
@@ -339,7 +340,8 @@ int setCommand(Session& session, const Common& common, const QStringList& args, 
     if (input) {
         const ReplyFields reply = SplitReplyFrame(monitor.lastReply(), kMonitorOpWidth);
         const QString level = reply.value.right(1);
-        err << QStringLiteral("line %1 (%2.%3) is an input and was not switched; the module reports its level %4\n")
+        err << QStringLiteral(
+                   "line %1 (%2.%3) is an input and was not switched; the module reports its level %4\n")
                    .arg(line)
                    .arg(portName((line - 1) / module::kLinesPerPort))
                    .arg((line - 1) % module::kLinesPerPort)
@@ -410,7 +412,8 @@ int watchCommand(Session& session, const Common& common, const RunHooks& hooks, 
             return;
         shown = state;
         QStringList frame = rows;
-        frame << QStringLiteral("Status: %1   Heartbeat: %2").arg(statusText.leftJustified(8), heartbeatText(session));
+        frame << QStringLiteral("Status: %1   Heartbeat: %2")
+                     .arg(statusText.leftJustified(8), heartbeatText(session));
         if (hooks.outIsTerminal && drawnRows > 0)
             out << "\x1b[" << drawnRows << 'A';
         for (const QString& row : frame)
@@ -510,10 +513,11 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     }
     QJsonArray modules;
     for (const selftest::ScanHit& hit : scanner.hits()) {
-        QJsonObject module{{QStringLiteral("rate"), hit.rate},
-                           {QStringLiteral("mode"), hit.setupMode ? QStringLiteral("setup") : QStringLiteral("run")},
-                           {QStringLiteral("bios"), QJsonObject{{QStringLiteral("name"), hit.biosName},
-                                                                {QStringLiteral("version"), hit.version}}}};
+        QJsonObject module{
+            {QStringLiteral("rate"), hit.rate},
+            {QStringLiteral("mode"), hit.setupMode ? QStringLiteral("setup") : QStringLiteral("run")},
+            {QStringLiteral("bios"),
+             QJsonObject{{QStringLiteral("name"), hit.biosName}, {QStringLiteral("version"), hit.version}}}};
         if (!hit.setupMode)
             module.insert(QStringLiteral("address"), hit.address);
         modules.append(module);
@@ -547,8 +551,8 @@ bool splitConfig(const QStringList& arguments, QStringList& ours, QStringList& c
     bool inConfig = false;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& token = arguments[i];
-        const QString name = token.startsWith(QLatin1String("--")) ? token.mid(2).section(QLatin1Char('='), 0, 0)
-                                                                      : QString();
+        const QString name =
+            token.startsWith(QLatin1String("--")) ? token.mid(2).section(QLatin1Char('='), 0, 0) : QString();
         const bool ourOption = kValueOptions.contains(name) || name == QLatin1String("json");
         if (inConfig && !ourOption) {
             config << token;
@@ -575,21 +579,26 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
 
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("This help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("The program's version."));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port (a name of `telvora ports`)."),
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("The port (a name of `telvora ports`)."),
                                   QStringLiteral("NAME"));
     const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("Bit rate (default 9600)."),
                                   QStringLiteral("N"));
     const QCommandLineOption id(QStringLiteral("id"), QStringLiteral("Module address 01..32 (default 01)."),
                                 QStringLiteral("NN"));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON document on standard output."));
-    const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("Append the frames as JSON lines to FILE."),
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("One JSON document on standard output."));
+    const QCommandLineOption log(QStringLiteral("log"),
+                                 QStringLiteral("Append the frames as JSON lines to FILE."),
                                  QStringLiteral("FILE"));
     const QCommandLineOption ids(QStringLiteral("ids"), QStringLiteral("scan: the addresses, NN or NN-MM."),
                                  QStringLiteral("RANGE"));
     parser.addOptions({help, version, port, rate, id, json, log, ids});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("ports, info, read, set, watch, scan, config"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("ports, info, read, set, watch, scan, config"));
 
     if (!parser.parse(QStringList{QStringLiteral("telvora")} + ours)) {
         err << "telvora: " << parser.errorText() << "\nTry 'telvora --help'.\n";
@@ -600,7 +609,11 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return kDone;
     }
     if (parser.isSet(help) && !config) {
-        out << parser.helpText();
+        // The parser names the program by the path it was started with.
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf(QLatin1Char('\n')),
+                     QStringLiteral("Usage: telvora [options] command [arguments]"));
+        out << text;
         return kDone;
     }
 
@@ -645,8 +658,9 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     }
     const QString command = positional.first();
     const QStringList args = positional.mid(1);
-    static const QStringList kCommands{QStringLiteral("ports"), QStringLiteral("info"), QStringLiteral("read"),
-                                       QStringLiteral("set"),   QStringLiteral("watch"), QStringLiteral("scan")};
+    static const QStringList kCommands{QStringLiteral("ports"), QStringLiteral("info"),
+                                       QStringLiteral("read"),  QStringLiteral("set"),
+                                       QStringLiteral("watch"), QStringLiteral("scan")};
     if (!kCommands.contains(command)) {
         err << "telvora: unknown command '" << command << "'\nTry 'telvora --help'.\n";
         return kBadUsage;

@@ -90,12 +90,22 @@ TEST_F(Telvora, ExitStatusAndTextOfEachPath)
         {"help names the exit statuses", {"--help"}, 0, "4 no answer in time", ""},
         {"info", {"info", "--port", "PORT"}, 0, "Status:  Ready", ""},
         {"info shows the factory directions", {"info", "--port", "PORT"}, 0, "P2=F0 P4=FF P5=FF", ""},
-        {"read draws five rows of bits 7..0", {"read", "--port", "PORT"}, 0, "P2   i1 i1 i1 i1 o1 o1 o1 o1", ""},
+        {"read draws five rows of bits 7..0",
+         {"read", "--port", "PORT"},
+         0,
+         "P2   i1 i1 i1 i1 o1 o1 o1 o1",
+         ""},
         {"set one output low", {"set", "3", "0", "--port", "PORT"}, 0, "line 3 (P0.2) output level 0", ""},
         {"set all outputs", {"set", "all", "1", "--port=PORT"}, 0, "line 20 (P2.3) output level 1", ""},
-        {"set an input line", {"set", "33", "0", "--port", "PORT"}, 1, "",
+        {"set an input line",
+         {"set", "33", "0", "--port", "PORT"},
+         1,
+         "",
          "line 33 (P5.0) is an input and was not switched; the module reports its level 1"},
-        {"no module at the address", {"info", "--port", "PORT", "--id", "07"}, 4, "",
+        {"no module at the address",
+         {"info", "--port", "PORT", "--id", "07"},
+         4,
+         "",
          "Time-Out: module 07 did not answer"},
         {"wrong rate", {"read", "--port", "PORT", "--rate", "19200"}, 4, "", "Time-Out"},
         {"port missing", {"info", "--port", "DIR/nothing"}, 3, "", "Unable to open com port"},
@@ -107,10 +117,17 @@ TEST_F(Telvora, ExitStatusAndTextOfEachPath)
         {"bad rate", {"info", "--port", "PORT", "--rate", "fast"}, 2, "", "--rate takes"},
         {"line out of range", {"set", "41", "1", "--port", "PORT"}, 2, "", "LINE is 1..40"},
         {"level not 0 or 1", {"set", "3", "2", "--port", "PORT"}, 2, "", "usage: telvora set"},
-        {"log file cannot be opened", {"info", "--port", "PORT", "--log", "DIR/no/such/x.log"}, 2, "",
+        {"log file cannot be opened",
+         {"info", "--port", "PORT", "--log", "DIR/no/such/x.log"},
+         2,
+         "",
          "cannot open log file"},
         {"bad scan range", {"scan", "--port", "PORT", "--ids", "09-03"}, 2, "", "--ids takes"},
-        {"scan at a rate the module lacks", {"scan", "--port", "PORT", "--rate", "14400"}, 2, "", "scan needs"},
+        {"scan at a rate the module lacks",
+         {"scan", "--port", "PORT", "--rate", "14400"},
+         2,
+         "",
+         "scan needs"},
     };
     for (const Case& c : cases) {
         const Result r = run(expand(c.args));
@@ -159,8 +176,7 @@ TEST_F(Telvora, ReadGivesEveryLineWithItsLevel)
     const Row rows[] = {
         {1, "P0", 0, "output", 1}, {2, "P0", 1, "output", 0}, {20, "P2", 3, "output", 1},
         {21, "P2", 4, "input", 1}, {25, "P4", 0, "input", 1}, {33, "P5", 0, "input", 1},
-        {34, "P5", 1, "input", 0},
-        {40, "P5", 7, "input", 1},
+        {34, "P5", 1, "input", 0}, {40, "P5", 7, "input", 1},
     };
     for (const Row& row : rows) {
         const QJsonObject line = lines[row.line - 1].toObject();
@@ -222,13 +238,16 @@ TEST(TelvoraScan, FindsTheModulesOfTheLine)
     auto line = telvora::testing::SimLine::threeModules();
     QString error;
     ASSERT_TRUE(line->start(&error)) << qPrintable(error);
-    const Result r = run(QStringList{"scan", "--port", line->path(), "--rate", "9600", "--rate", "19200", "--rate", "38400",
-                          "--ids", "01-20", "--json"});
+    const Result r = run(QStringList{"scan", "--port", line->path(), "--rate", "9600", "--rate", "19200",
+                                     "--rate", "38400", "--ids", "01-20", "--json"});
     ASSERT_EQ(r.status, 0) << qPrintable(r.err);
     const QJsonArray modules = r.json()["modules"].toArray();
     QStringList found;
     for (const QJsonValue& m : modules) {
-        found << QStringLiteral("%1@%2 %3").arg(m["address"].toString()).arg(m["rate"].toInt()).arg(m["mode"].toString());
+        found << QStringLiteral("%1@%2 %3")
+                     .arg(m["address"].toString())
+                     .arg(m["rate"].toInt())
+                     .arg(m["mode"].toString());
         EXPECT_EQ(m["bios"]["name"].toString(), Module::biosName());
     }
     found.sort();
@@ -327,4 +346,35 @@ TEST_F(Telvora, ProgramRunsAsAProcess)
     ASSERT_TRUE(runProgram({"read", "--json", "--port", port()}, read));
     EXPECT_EQ(read.exitCode(), 0) << read.readAllStandardError().constData();
     EXPECT_EQ(QJsonDocument::fromJson(read.readAllStandardOutput())["lines"].toArray().size(), 40);
+}
+
+// The live view ends on SIGTERM with status 0, through the program's signal handling.
+TEST_F(Telvora, ProgramWatchEndsOnTerminate)
+{
+    QProcess watch;
+    watch.start(QStringLiteral(TELVORA_PATH), {"watch", "--port", port()});
+    ASSERT_TRUE(watch.waitForStarted(5000));
+    QByteArray out;
+    QObject::connect(&watch, &QProcess::readyReadStandardOutput,
+                     [&] { out += watch.readAllStandardOutput(); });
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return out.contains("Heartbeat"); }, 10000))
+        << out.constData();
+    QSignalSpy done(&watch, &QProcess::finished);
+    watch.terminate();
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_EQ(watch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watch.exitCode(), 0) << watch.readAllStandardError().constData();
+    // Not a terminal: frames without escapes.
+    EXPECT_FALSE(out.contains('\x1b'));
+}
+
+TEST_F(Telvora, ScanShowsItsProgressOnATerminalAndClearsIt)
+{
+    RunHooks hooks = shortWaits();
+    hooks.errIsTerminal = true;
+    const Result r = run(expand({"scan", "--port", "PORT", "--rate", "9600", "--ids", "01-02"}), hooks);
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.startsWith("01    9600 bit/s  run  ")) << qPrintable(r.out);
+    EXPECT_TRUE(r.err.contains("\r\x1b[2KScanning at 9600 bit/s: ")) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.endsWith("\r\x1b[2K")) << "the progress line is cleared";
 }
