@@ -5,19 +5,17 @@
 #include "configcommand.h"
 #include "exitstatus.h"
 #include "frame.h"
+#include "framelog.h"
 #include "modulefacts.h"
 #include "systemserialport.h"
 #include "version.h"
 
 #include <QCommandLineParser>
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
-
-#include <time.h>
 
 namespace telvora::cli {
 
@@ -47,44 +45,6 @@ const QString kDescription = QStringLiteral(
     "  2 bad usage or a bad file\n"
     "  3 the port cannot be opened or was lost\n"
     "  4 no answer in time");
-
-qint64 monotonicUs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
-/// The --log file: one JSON line per frame, as the simulator writes its own.
-class FrameLog {
-public:
-    bool open(const QString& path, QString* error)
-    {
-        m_file.setFileName(path);
-        if (m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
-            return true;
-        *error = QStringLiteral("cannot open log file %1: %2").arg(path, m_file.errorString());
-        return false;
-    }
-    bool isOpen() const { return m_file.isOpen(); }
-    void write(bool sent, const QString& frame)
-    {
-        const QJsonObject line{{QStringLiteral("dir"), sent ? QStringLiteral("tx") : QStringLiteral("rx")},
-                               {QStringLiteral("t_us"), monotonicUs()},
-                               {QStringLiteral("text"), frame}};
-        m_file.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n');
-        m_file.flush();
-    }
-    DeviceLink::FrameObserver observer()
-    {
-        if (!isOpen())
-            return {};
-        return [this](bool sent, const QString& frame) { write(sent, frame); };
-    }
-
-private:
-    QFile m_file;
-};
 
 struct Common {
     QString port;
@@ -640,10 +600,23 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         common.address = *address;
     }
 
+    FrameLog frameLog;
+    if (parser.isSet(log)) {
+        QString error;
+        if (!frameLog.open(parser.value(log), &error)) {
+            err << "telvora: " << error << '\n';
+            return kBadUsage;
+        }
+    }
     if (config) {
         ConfigContext context;
         context.portName = common.port;
-        context.makePort = [] { return std::make_unique<SystemSerialPort>(); };
+        context.makePort = [&frameLog]() -> std::unique_ptr<SerialPort> {
+            if (!frameLog.isOpen())
+                return std::make_unique<SystemSerialPort>();
+            return std::make_unique<ObservedSerialPort>(std::make_unique<SystemSerialPort>(),
+                                                        frameLog.observer());
+        };
         context.json = common.json;
         context.out = &out;
         context.err = &err;
@@ -676,14 +649,6 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return kBadUsage;
     }
 
-    FrameLog frameLog;
-    if (parser.isSet(log)) {
-        QString error;
-        if (!frameLog.open(parser.value(log), &error)) {
-            err << "telvora: " << error << '\n';
-            return kBadUsage;
-        }
-    }
     if (command == QLatin1String("scan"))
         return scanCommand(common, rates, parser.value(ids), hooks, frameLog, out, err);
 
