@@ -393,8 +393,8 @@ int watchCommand(Session& session, const Common& common, const RunHooks& hooks, 
     session.monitor().link().setFrameObserver([&, logged](bool sent, const QString& frame) {
         if (logged)
             logged(sent, frame);
-        if (!sent)
-            queueRender();
+        // Each poll shows its heartbeat, also when no answer comes.
+        queueRender();
     });
     QObject::connect(&session.monitor().form().StatusDisplay(), &Control::textChanged, &loop, queueRender);
     render();

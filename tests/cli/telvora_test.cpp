@@ -378,3 +378,16 @@ TEST_F(Telvora, ScanShowsItsProgressOnATerminalAndClearsIt)
     EXPECT_TRUE(r.err.contains("\r\x1b[2KScanning at 9600 bit/s: ")) << qPrintable(r.err);
     EXPECT_TRUE(r.err.endsWith("\r\x1b[2K")) << "the progress line is cleared";
 }
+
+TEST_F(Telvora, WatchEndsWhenThePortIsLost)
+{
+    RunHooks hooks = shortWaits();
+    hooks.watching = [&](const std::function<void()>& stop) {
+        QTimer::singleShot(150, [&] { m_server.reset(); });
+        QTimer::singleShot(5000, stop); // a watch that missed the loss still ends
+    };
+    const QString path = port();
+    const Result r = run(expand({"watch", "--port", "PORT"}), hooks);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(r.err.contains("Connection to " + path + " lost")) << qPrintable(r.err);
+}
