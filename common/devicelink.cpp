@@ -43,12 +43,22 @@ bool DeviceLink::SendFrame(const QString& frame, QString* error)
         if (!m_port->write(one, error))
             return false;
     }
+    if (m_observer)
+        m_observer(true, frame.trimmed());
     return true;
 }
 
 void DeviceLink::ComPort1RxChar(qint64 count)
 {
-    m_assembler.feed(m_port->read(count), m_dispatch);
+    if (!m_observer) {
+        m_assembler.feed(m_port->read(count), m_dispatch);
+        return;
+    }
+    m_assembler.feed(m_port->read(count), [this](const QString& text) {
+        m_observer(false, text);
+        if (m_dispatch)
+            m_dispatch(text);
+    });
 }
 
 } // namespace telvora

@@ -21,6 +21,11 @@ public:
 
     void setDispatcher(PacketAssembler::Dispatch dispatch) { m_dispatch = std::move(dispatch); }
 
+    /// Sees each frame written (`sent`) and each reply text before it is dispatched: a frame log.
+    using FrameObserver = std::function<void(bool sent, const QString& frame)>;
+    void setFrameObserver(FrameObserver observer) { m_observer = std::move(observer); }
+    const FrameObserver& frameObserver() const { return m_observer; }
+
     bool open(const QString& portName, qint32 baudRate, QString* error);
     /// The port name of the last open.
     const QString& portName() const { return m_portName; }
@@ -45,6 +50,7 @@ private:
     std::unique_ptr<SerialPort> m_port;
     PacketAssembler m_assembler;
     PacketAssembler::Dispatch m_dispatch;
+    FrameObserver m_observer;
     QString m_portName;
 };
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the module simulator on a virtual port and
 # the monitor program, connected to it with moving input LEDs at once. Without a display the
-# window is shown on a virtual screen.
+# command line's live view runs in the terminal instead (Ctrl-C ends it).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
@@ -13,10 +13,9 @@ sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 sleep 0.5
 
-monitor=("$build/selftest/telvora-selftest" --port sim0 --rate 9600 --id 01 --open)
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display: running the monitor under xvfb-run."
-    xvfb-run -a "${monitor[@]}"
+    echo "No display: watching the simulated module in the terminal."
+    "$build/cli/telvora" watch --port sim0
 else
-    "${monitor[@]}"
+    "$build/selftest/telvora-selftest" --port sim0 --rate 9600 --id 01 --open
 fi

@@ -321,6 +321,7 @@ void Monitor::AnalysisPacket(const QString& text)
     if (!isMonitorReply(text, address()))
         return;
     m_commandDone = 1;
+    m_lastReply = text;
     if (m_heartbeatIndex >= 1 && m_heartbeatIndex <= kHeartbeatCount)
         m_form.heartbeat(m_heartbeatIndex).setColour(LedColour::Lime);
     const ReplyFields fields = SplitReplyFrame(text, kMonitorOpWidth);
@@ -360,6 +361,11 @@ void Monitor::AnalysisPacket(const QString& text)
             panel.Display_Px_Direction(*port, v);
         break;
     }
+}
+
+int Monitor::lineLevel(int line) const
+{
+    return m_form.panel().line(line).colour == LedColour::Menu ? 1 : 0;
 }
 
 // ---- waits ----------------------------------------------------------------------

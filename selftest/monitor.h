@@ -109,6 +109,11 @@ public:
     ReplyWait::Outcome WaitCommandExecute();
     ReplyWait::Outcome WaitAutoScanExecute();
 
+    /// The last reply the dispatcher took as this module's, as received.
+    const QString& lastReply() const { return m_lastReply; }
+    /// A line's level as the panel shows it (lit = low); meaningful once it was read.
+    int lineLevel(int line) const;
+
     /// The module address of commands and replies: "01".."32".
     QString address() const;
 
@@ -161,6 +166,7 @@ private:
     MonotonicClock m_clock;
 
     quint8 m_commandDone = 0;
+    QString m_lastReply;
     quint8 m_scanDone = 0;
     int m_heartbeatIndex = 0;
 

@@ -37,7 +37,8 @@ TEST(DeviceLink, ReceiveEventsAssembleRepliesAndTheBufferOutlivesAReopen)
     QString error;
     ASSERT_TRUE(link.open(QStringLiteral("sim0"), 9600, &error));
     port.feed("xx*01:E1,0");
-    port.feed("0=00\r\n*01:E5,00=\xb0" "1\r");
+    port.feed("0=00\r\n*01:E5,00=\xb0"
+              "1\r");
     EXPECT_EQ(dispatched, QStringList({"*01:E1,00=00", QStringLiteral("*01:E5,00=") + QChar(0xB0) + "1"}));
 
     link.close();
@@ -59,4 +60,23 @@ TEST(DeviceLink, ALostDeviceIsNamedByThePortLastOpened)
     port.unplug(QStringLiteral("adapter removed"));
     EXPECT_EQ(lost, QStringList{QStringLiteral("Connection to ttyUSB1 lost: adapter removed")});
     EXPECT_FALSE(link.isOpen());
+}
+
+TEST(DeviceLink, TheFrameObserverSeesWholeFramesSentAndRepliesBeforeTheirDispatch)
+{
+    auto fake = std::make_unique<FakeSerialPort>();
+    FakeSerialPort& port = *fake;
+    DeviceLink link(std::move(fake));
+    QStringList seen;
+    link.setDispatcher([&](const QString& text) { seen << "dispatch " + text; });
+    link.setFrameObserver([&](bool sent, const QString& frame) { seen << (sent ? "tx " : "rx ") + frame; });
+    QString error;
+    ASSERT_TRUE(link.open(QStringLiteral("sim0"), 9600, &error));
+    ASSERT_TRUE(link.SendFrame(QStringLiteral("*01:1,00=00\r\n"), &error));
+    port.feed("*01:E1,");
+    port.feed("00=00\r\n");
+    // A frame whose write failed was not sent.
+    port.failWritesFrom(3, QStringLiteral("WriteFile function failed"));
+    EXPECT_FALSE(link.SendFrame(QStringLiteral("*01:2,99=00\r\n"), &error));
+    EXPECT_EQ(seen, (QStringList{"tx *01:1,00=00", "rx *01:E1,00=00", "dispatch *01:E1,00=00"}));
 }

@@ -1,0 +1,393 @@
+// telvora's subcommands through the real serial port against simulated modules.
+#include "fakeporttree.h"
+#include "module.h"
+#include "ptyserver.h"
+#include "simline.h"
+#include "telvora.h"
+#include "version.h"
+#include "waitfor.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using telvora::cli::RunHooks;
+using telvora::sim::Module;
+using telvora::sim::PtyServer;
+
+namespace {
+
+RunHooks shortWaits()
+{
+    RunHooks hooks;
+    hooks.intervals = selftest::MonitorIntervals{40, 400, 400};
+    return hooks;
+}
+
+struct Result {
+    int status = -1;
+    QString out;
+    QString err;
+
+    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+};
+
+Result run(const QStringList& args, const RunHooks& hooks = shortWaits())
+{
+    Result r;
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.status = cli::runTelvora(args, out, err, hooks);
+    out.flush();
+    err.flush();
+    return r;
+}
+
+class Telvora : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_server = std::make_unique<PtyServer>(m_module);
+        QString error;
+        ASSERT_TRUE(m_server->start(&error)) << qPrintable(error);
+        ASSERT_TRUE(m_dir.isValid());
+    }
+
+    QString port() const { return m_server->slavePath(); }
+    /// The arguments with the simulated port in place of "PORT" and a temporary folder for "DIR".
+    QStringList expand(QStringList args) const
+    {
+        for (QString& a : args)
+            a.replace(QLatin1String("PORT"), port()).replace(QLatin1String("DIR"), m_dir.path());
+        return args;
+    }
+
+    Module m_module;
+    std::unique_ptr<PtyServer> m_server;
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+// Each subcommand's main path and each way of failing, with its exit status.
+TEST_F(Telvora, ExitStatusAndTextOfEachPath)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+        const char* out; // in standard output
+        const char* err; // in standard error
+    };
+    const Case cases[] = {
+        {"version", {"--version"}, 0, "telvora 1.", ""},
+        {"help names the exit statuses", {"--help"}, 0, "4 no answer in time", ""},
+        {"info", {"info", "--port", "PORT"}, 0, "Status:  Ready", ""},
+        {"info shows the factory directions", {"info", "--port", "PORT"}, 0, "P2=F0 P4=FF P5=FF", ""},
+        {"read draws five rows of bits 7..0",
+         {"read", "--port", "PORT"},
+         0,
+         "P2   i1 i1 i1 i1 o1 o1 o1 o1",
+         ""},
+        {"set one output low", {"set", "3", "0", "--port", "PORT"}, 0, "line 3 (P0.2) output level 0", ""},
+        {"set all outputs", {"set", "all", "1", "--port=PORT"}, 0, "line 20 (P2.3) output level 1", ""},
+        {"set an input line",
+         {"set", "33", "0", "--port", "PORT"},
+         1,
+         "",
+         "line 33 (P5.0) is an input and was not switched; the module reports its level 1"},
+        {"no module at the address",
+         {"info", "--port", "PORT", "--id", "07"},
+         4,
+         "",
+         "Time-Out: module 07 did not answer"},
+        {"wrong rate", {"read", "--port", "PORT", "--rate", "19200"}, 4, "", "Time-Out"},
+        {"port missing", {"info", "--port", "DIR/nothing"}, 3, "", "Unable to open com port"},
+        {"no port given", {"read"}, 2, "", "needs --port"},
+        {"unknown command", {"blink", "--port", "PORT"}, 2, "", "unknown command 'blink'"},
+        {"no command", {"--port", "PORT"}, 2, "", "a command is needed"},
+        {"unknown option", {"info", "--speed", "3"}, 2, "", "Unknown option 'speed'"},
+        {"bad address", {"info", "--port", "PORT", "--id", "33"}, 2, "", "--id takes 01..32"},
+        {"bad rate", {"info", "--port", "PORT", "--rate", "fast"}, 2, "", "--rate takes"},
+        {"line out of range", {"set", "41", "1", "--port", "PORT"}, 2, "", "LINE is 1..40"},
+        {"level not 0 or 1", {"set", "3", "2", "--port", "PORT"}, 2, "", "usage: telvora set"},
+        {"log file cannot be opened",
+         {"info", "--port", "PORT", "--log", "DIR/no/such/x.log"},
+         2,
+         "",
+         "cannot open log file"},
+        {"bad scan range", {"scan", "--port", "PORT", "--ids", "09-03"}, 2, "", "--ids takes"},
+        {"scan at a rate the module lacks",
+         {"scan", "--port", "PORT", "--rate", "14400"},
+         2,
+         "",
+         "scan needs"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run(expand(c.args));
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << qPrintable(r.err);
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.out))) << c.name << ":\n" << qPrintable(r.out);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.err))) << c.name << ":\n" << qPrintable(r.err);
+    }
+    // The set cases reached the module.
+    EXPECT_EQ(m_module.outputLatch(0), 0xFF);
+    EXPECT_EQ(m_module.inputPort(3), 0xFF);
+}
+
+TEST_F(Telvora, InfoAsJson)
+{
+    const Result r = run(expand({"info", "--port", "PORT", "--json"}));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    const QJsonObject info = r.json();
+    EXPECT_EQ(info["bios"]["name"].toString(), Module::biosName());
+    EXPECT_EQ(info["bios"]["version"].toString(), Module::biosVersion());
+    EXPECT_EQ(info["status"].toString(), "Ready");
+    const QJsonObject directions = info["directions"].toObject();
+    EXPECT_EQ(directions.keys(), (QStringList{"P0", "P1", "P2", "P4", "P5"}));
+    EXPECT_EQ(directions["P0"].toString(), "00");
+    EXPECT_EQ(directions["P2"].toString(), "F0");
+    EXPECT_EQ(directions["P5"].toString(), "FF");
+}
+
+TEST_F(Telvora, ReadGivesEveryLineWithItsLevel)
+{
+    m_module.setInputLevel(34, false);
+    m_module.handleFrame("*01:4,02=00");
+    const Result r = run(expand({"read", "--port", "PORT", "--id", "1", "--json"}));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    const QJsonObject read = r.json();
+    EXPECT_EQ(read["port"].toString(), port());
+    EXPECT_EQ(read["id"].toString(), "01");
+    const QJsonArray lines = read["lines"].toArray();
+    ASSERT_EQ(lines.size(), 40);
+    struct Row {
+        int line;
+        const char* port;
+        int bit;
+        const char* direction;
+        int level;
+    };
+    const Row rows[] = {
+        {1, "P0", 0, "output", 1}, {2, "P0", 1, "output", 0}, {20, "P2", 3, "output", 1},
+        {21, "P2", 4, "input", 1}, {25, "P4", 0, "input", 1}, {33, "P5", 0, "input", 1},
+        {34, "P5", 1, "input", 0}, {40, "P5", 7, "input", 1},
+    };
+    for (const Row& row : rows) {
+        const QJsonObject line = lines[row.line - 1].toObject();
+        EXPECT_EQ(line["line"].toInt(), row.line);
+        EXPECT_EQ(line["port"].toString(), QString(row.port)) << row.line;
+        EXPECT_EQ(line["bit"].toInt(), row.bit) << row.line;
+        EXPECT_EQ(line["direction"].toString(), QString(row.direction)) << row.line;
+        EXPECT_EQ(line["level"].toInt(), row.level) << row.line;
+    }
+}
+
+TEST_F(Telvora, SetSwitchesAndReportsTheRepliedLevels)
+{
+    Result r = run(expand({"set", "9", "0", "--port", "PORT", "--json"}));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(m_module.outputLatch(1), 0xFE);
+    QJsonArray lines = r.json()["lines"].toArray();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].toObject()["line"].toInt(), 9);
+    EXPECT_EQ(lines[0].toObject()["level"].toInt(), 0);
+
+    r = run(expand({"set", "all", "0", "--port", "PORT", "--json"}));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    lines = r.json()["lines"].toArray();
+    // Only the 20 output lines of P0, P1 and P2's low nibble change.
+    ASSERT_EQ(lines.size(), 20);
+    for (const QJsonValue& line : lines)
+        EXPECT_EQ(line["level"].toInt(), 0) << line["line"].toInt();
+    EXPECT_EQ(m_module.outputLatch(2) & 0x0F, 0);
+}
+
+TEST_F(Telvora, LogHasEveryFrameSentAndReceived)
+{
+    const QString log = m_dir.filePath("frames.log");
+    ASSERT_EQ(run(expand({"info", "--port", "PORT", "--log", log})).status, 0);
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    QStringList frames;
+    qint64 lastT = 0;
+    for (const QByteArray& line : lines) {
+        const QJsonObject o = QJsonDocument::fromJson(line).object();
+        frames << o["dir"].toString() + " " + o["text"].toString();
+        const qint64 t = o["t_us"].toInteger();
+        EXPECT_GE(t, lastT) << line.constData();
+        lastT = t;
+    }
+    // The open sequence: BIOS, status, the five directions, the outputs; each one answered.
+    ASSERT_EQ(frames.size(), 16) << qPrintable(frames.join('\n'));
+    EXPECT_EQ(frames[0], "tx *01:0,00=00");
+    EXPECT_TRUE(frames[1].startsWith("rx *01:E0,00=" + Module::biosName()));
+    EXPECT_EQ(frames[2], "tx *01:1,00=00");
+    EXPECT_EQ(frames[3], "rx *01:E1,00=00");
+    EXPECT_EQ(frames[14], "tx *01:3,99=00");
+}
+
+TEST(TelvoraScan, FindsTheModulesOfTheLine)
+{
+    auto line = telvora::testing::SimLine::threeModules();
+    QString error;
+    ASSERT_TRUE(line->start(&error)) << qPrintable(error);
+    const Result r = run(QStringList{"scan", "--port", line->path(), "--rate", "9600", "--rate", "19200",
+                                     "--rate", "38400", "--ids", "01-20", "--json"});
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    const QJsonArray modules = r.json()["modules"].toArray();
+    QStringList found;
+    for (const QJsonValue& m : modules) {
+        found << QStringLiteral("%1@%2 %3")
+                     .arg(m["address"].toString())
+                     .arg(m["rate"].toInt())
+                     .arg(m["mode"].toString());
+        EXPECT_EQ(m["bios"]["name"].toString(), Module::biosName());
+    }
+    found.sort();
+    EXPECT_EQ(found, (QStringList{"05@19200 run", "17@38400 run", "@9600 setup"}));
+    // No progress line when standard error is no terminal.
+    EXPECT_TRUE(r.err.isEmpty()) << qPrintable(r.err);
+}
+
+TEST_F(Telvora, ScanOfAMissingPortFails)
+{
+    const Result r = run(expand({"scan", "--port", "DIR/gone", "--rate", "9600"}));
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(r.err.contains("Unable to open com port")) << qPrintable(r.err);
+}
+
+TEST_F(Telvora, PortsListsTheVirtualPorts)
+{
+    telvora::testing::FakePortTree tree;
+    ASSERT_TRUE(QFile::link(port(), tree.path("virtual/sim0")));
+    RunHooks hooks = shortWaits();
+    hooks.portRoots = tree.roots();
+    Result r = run({"ports", "--json"}, hooks);
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    const QJsonArray ports = r.json()["ports"].toArray();
+    ASSERT_EQ(ports.size(), 1);
+    EXPECT_EQ(ports[0]["name"].toString(), "sim0");
+    EXPECT_EQ(ports[0]["device"].toString(), port());
+    EXPECT_TRUE(ports[0]["details"].toString().contains(port()));
+
+    r = run({"ports"}, hooks);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.startsWith("sim0\n    ")) << qPrintable(r.out);
+}
+
+TEST_F(Telvora, WatchPrintsAJsonLineForEachChange)
+{
+    RunHooks hooks = shortWaits();
+    QStringList seen;
+    int polls = 0;
+    hooks.watching = [&](const std::function<void()>& stop) {
+        // Change an input after a few polls, stop a few polls later.
+        auto* ticker = new QTimer;
+        QObject::connect(ticker, &QTimer::timeout, [&, stop, ticker] {
+            ++polls;
+            if (polls == 3)
+                m_module.setInputLevel(35, false);
+            if (polls == 8) {
+                ticker->deleteLater();
+                stop();
+            }
+        });
+        ticker->start(40);
+    };
+    const Result r = run(expand({"watch", "--port", "PORT", "--json"}), hooks);
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << qPrintable(r.out);
+    const auto level = [](const QString& jsonLine, int line) {
+        return QJsonDocument::fromJson(jsonLine.toUtf8())["lines"][line - 1]["level"].toInt();
+    };
+    EXPECT_EQ(level(lines.first(), 35), 1);
+    EXPECT_EQ(level(lines.last(), 35), 0);
+    EXPECT_EQ(QJsonDocument::fromJson(lines.last().toUtf8())["status"].toString(), "Ready");
+    // Only changes are printed: no two lines alike.
+    EXPECT_EQ(lines.size(), QSet<QString>(lines.begin(), lines.end()).size());
+}
+
+TEST_F(Telvora, WatchRedrawsInPlaceOnATerminal)
+{
+    RunHooks hooks = shortWaits();
+    hooks.outIsTerminal = true;
+    hooks.watching = [](const std::function<void()>& stop) { QTimer::singleShot(300, stop); };
+    const Result r = run(expand({"watch", "--port", "PORT"}), hooks);
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    // The header, five rows and the status line, redrawn from the top on each poll.
+    EXPECT_GE(r.out.count("\x1b[7A"), 2) << qPrintable(r.out);
+    EXPECT_TRUE(r.out.contains("Heartbeat: ")) << qPrintable(r.out);
+    EXPECT_TRUE(r.out.contains("P4   i1 i1 i1 i1 i1 i1 i1 i1"));
+}
+
+// The program itself: its version, and a subcommand against the module.
+TEST_F(Telvora, ProgramRunsAsAProcess)
+{
+    const auto runProgram = [](const QStringList& args, QProcess& p) {
+        p.start(QStringLiteral(TELVORA_PATH), args);
+        QSignalSpy done(&p, &QProcess::finished);
+        // The simulator answers from this process's event loop while the program runs.
+        return p.waitForStarted(5000) && (p.state() == QProcess::NotRunning || done.wait(10000));
+    };
+    QProcess version;
+    ASSERT_TRUE(runProgram({"--version"}, version));
+    EXPECT_EQ(version.exitCode(), 0);
+    EXPECT_EQ(version.readAllStandardOutput(), QByteArray("telvora ") + kVersion + "\n");
+
+    QProcess read;
+    ASSERT_TRUE(runProgram({"read", "--json", "--port", port()}, read));
+    EXPECT_EQ(read.exitCode(), 0) << read.readAllStandardError().constData();
+    EXPECT_EQ(QJsonDocument::fromJson(read.readAllStandardOutput())["lines"].toArray().size(), 40);
+}
+
+// The live view ends on SIGTERM with status 0, through the program's signal handling.
+TEST_F(Telvora, ProgramWatchEndsOnTerminate)
+{
+    QProcess watch;
+    watch.start(QStringLiteral(TELVORA_PATH), {"watch", "--port", port()});
+    ASSERT_TRUE(watch.waitForStarted(5000));
+    QByteArray out;
+    QObject::connect(&watch, &QProcess::readyReadStandardOutput,
+                     [&] { out += watch.readAllStandardOutput(); });
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return out.contains("Heartbeat"); }, 10000))
+        << out.constData();
+    QSignalSpy done(&watch, &QProcess::finished);
+    watch.terminate();
+    ASSERT_TRUE(done.wait(5000));
+    EXPECT_EQ(watch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(watch.exitCode(), 0) << watch.readAllStandardError().constData();
+    // Not a terminal: frames without escapes.
+    EXPECT_FALSE(out.contains('\x1b'));
+}
+
+TEST_F(Telvora, ScanShowsItsProgressOnATerminalAndClearsIt)
+{
+    RunHooks hooks = shortWaits();
+    hooks.errIsTerminal = true;
+    const Result r = run(expand({"scan", "--port", "PORT", "--rate", "9600", "--ids", "01-02"}), hooks);
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.startsWith("01    9600 bit/s  run  ")) << qPrintable(r.out);
+    EXPECT_TRUE(r.err.contains("\r\x1b[2KScanning at 9600 bit/s: ")) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.endsWith("\r\x1b[2K")) << "the progress line is cleared";
+}
+
+TEST_F(Telvora, WatchEndsWhenThePortIsLost)
+{
+    RunHooks hooks = shortWaits();
+    hooks.watching = [&](const std::function<void()>& stop) {
+        QTimer::singleShot(150, [&] { m_server.reset(); });
+        QTimer::singleShot(5000, stop); // a watch that missed the loss still ends
+    };
+    const QString path = port();
+    const Result r = run(expand({"watch", "--port", "PORT"}), hooks);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_TRUE(r.err.contains("Connection to " + path + " lost")) << qPrintable(r.err);
+}
