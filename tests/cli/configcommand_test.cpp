@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 using namespace telvora;
 using namespace telvora::cli;
@@ -175,6 +176,12 @@ const Case kCases[] = {
     {"no port", {"read"}, kBadUsage, "", "no port given", kHeld,
      [](sim::PtyServer&, ConfigContext& c, const QString&) { c.portName.clear(); }},
 };
+
+// ctest lists the row by its name, not by its bytes.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ConfigCommandTest : public ::testing::TestWithParam<Case> {
 protected:
