@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev
     fonts-liberation
     xvfb xauth
+    python3-serial
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-dev llvm)
