@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,9 +39,16 @@ PtyServer::PtyServer(Module& module, QObject* parent) : PtyServer(QList<Module*>
 
 PtyServer::PtyServer(const QList<Module*>& modules, QObject* parent) : QObject(parent), m_bus(modules)
 {
-    m_sendTimer.setSingleShot(true);
-    m_sendTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_sendTimer, &QTimer::timeout, this, &PtyServer::onTimer);
+    m_sendFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (m_sendFd >= 0) {
+        m_sendNotifier = new QSocketNotifier(m_sendFd, QSocketNotifier::Read);
+        connect(m_sendNotifier, &QSocketNotifier::activated, this, [this] {
+            quint64 expirations = 0;
+            while (::read(m_sendFd, &expirations, sizeof expirations) < 0 && errno == EINTR) {
+            }
+            onTimer();
+        });
+    }
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(100);
     connect(&m_retryTimer, &QTimer::timeout, this, [this] {
@@ -53,6 +61,9 @@ PtyServer::~PtyServer()
 {
     delete m_notifier;
     delete m_watchNotifier;
+    delete m_sendNotifier;
+    if (m_sendFd >= 0)
+        ::close(m_sendFd);
     if (m_watchFd >= 0)
         ::close(m_watchFd);
     if (m_slaveFd >= 0)
@@ -140,7 +151,7 @@ void PtyServer::onOpenOrClose()
 void PtyServer::dropQueue()
 {
     m_queue.clear();
-    m_sendTimer.stop();
+    armSendTimer(0);
     m_busyUntilNs = 0;
     for (int i = 0; i < m_bus.size(); ++i)
         m_bus.station(i).replyPending = false;
@@ -231,12 +242,21 @@ void PtyServer::onFrame(const QByteArray& frame, qint64 readyNs, qint32 lineRate
 
 void PtyServer::scheduleNext()
 {
-    if (m_queue.empty()) {
-        m_sendTimer.stop();
-        return;
+    armSendTimer(m_queue.empty() ? 0 : m_queue.front().atNs);
+}
+
+void PtyServer::armSendTimer(qint64 atNs)
+{
+    // Absolute on CLOCK_MONOTONIC (the steady clock of nowNs); a time past fires at once,
+    // zero disarms.
+    itimerspec when {};
+    if (atNs > 0) {
+        const qint64 at = qMax<qint64>(atNs, 1);
+        when.it_value.tv_sec = time_t(at / 1000000000);
+        when.it_value.tv_nsec = long(at % 1000000000);
     }
-    const qint64 waitNs = m_queue.front().atNs - nowNs();
-    m_sendTimer.start(waitNs <= 0 ? 0 : int((waitNs + 999999) / 1000000));
+    if (m_sendFd >= 0)
+        ::timerfd_settime(m_sendFd, TFD_TIMER_ABSTIME, &when, nullptr);
 }
 
 void PtyServer::onTimer()

@@ -106,6 +106,7 @@ private:
     void dropQueue();
     void onTimer();
     void scheduleNext();
+    void armSendTimer(qint64 atNs);
     void writeToLine(const QByteArray& bytes);
     void log(const char* dir, const QByteArray& text, const QString& module = {}, qint32 rate = -1);
 
@@ -116,7 +117,10 @@ private:
     int m_watchFd = -1;
     QSocketNotifier* m_watchNotifier = nullptr;
     int m_openers = 0; // programs that have the slave open, besides us
-    QTimer m_sendTimer;
+    // Replies leave at their time to the microsecond: a QTimer rounds up to whole milliseconds,
+    // which on a paced line would add up to a character time to every reply.
+    int m_sendFd = -1;
+    QSocketNotifier* m_sendNotifier = nullptr;
     QTimer m_retryTimer;
     QByteArray m_rx;
     qint64 m_rxStartNs = 0;
