@@ -256,7 +256,7 @@ TEST(PortDoctorOnPty, ABusyPortNamesThisProgramThroughItsLockFile)
                          " is held by " + self + ". Close that program and try again.");
 }
 
-TEST(PortDoctorOnPty, AVirtualPortWhoseTerminalClosedHasVanished)
+TEST(PortDoctorOnPty, AVirtualPortWhoseDeviceWentAwayHasVanished)
 {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
@@ -266,9 +266,12 @@ TEST(PortDoctorOnPty, AVirtualPortWhoseTerminalClosedHasVanished)
     const QString dir = ports::virtualPortDir(true);
     ASSERT_FALSE(dir.isEmpty());
     {
-        sim::PseudoTerminal pty;
-        ASSERT_TRUE(pty.open());
-        ASSERT_TRUE(QFile::link(pty.slavePath(), dir + "/sim5"));
+        // A device node that goes, as a USB adapter's does when it is unplugged. (A closed
+        // pseudo-terminal's number may be taken again at once by another test.)
+        QFile device(runtime.filePath("ttyUSB9"));
+        ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(QFile::link(device.fileName(), dir + "/sim5"));
+        ASSERT_TRUE(device.remove());
     }
     SystemSerialPort port;
     QString error;
