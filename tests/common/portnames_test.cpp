@@ -306,7 +306,9 @@ TEST_F(FakeMachine, AnUnpluggedAdapterLeavesTheList)
     QStringList list;
     ports::discoverPorts(list, m_tree.roots());
     ASSERT_TRUE(list.contains(kAdapterItem));
-    m_usb.close(); // its device node goes with it
+    // Its device node goes; the by-id link stays behind for a moment, naming nothing. (Closing
+    // the pseudo-terminal would not do: another test may take its number again at once.)
+    ASSERT_TRUE(QFile::remove(m_tree.path("dev/ttyUSB0")));
     ports::discoverPorts(list, m_tree.roots());
     EXPECT_EQ(list, QStringList({"sim0", "ttyS0"}));
 }
