@@ -81,12 +81,12 @@ std::optional<int> parseAddress(const QString& text)
     return address;
 }
 
-CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec& spec)
+CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffer& offer)
 {
     QCommandLineParser parser;
     // "-platform" is one word, as the toolkit reads it, not eight short options.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(spec.description);
+    parser.setApplicationDescription(offer.description);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
@@ -100,7 +100,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec
     const QCommandLineOption open(QStringLiteral("open"),
                                   QStringLiteral("Press Open once the window is shown."));
     parser.addOption(port);
-    if (spec.connectionChoices) {
+    if (offer.connectionChoices) {
         parser.addOption(rate);
         parser.addOption(id);
     }
@@ -109,7 +109,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec
     CommandLine out;
     const auto fail = [&](const QString& text) {
         out.exitStatus = 2;
-        out.message = QStringLiteral("%1: %2\nTry '%1 --help'.").arg(spec.program, text);
+        out.message = QStringLiteral("%1: %2\nTry '%1 --help'.").arg(offer.program, text);
         return out;
     };
     if (!parser.parse(arguments)) {
@@ -120,12 +120,12 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
         out.exitStatus = 0;
         // Without an application object the parser cannot know the program's name.
-        out.message = parser.helpText().replace(QStringLiteral("<executable_name>"), spec.program);
+        out.message = parser.helpText().replace(QStringLiteral("<executable_name>"), offer.program);
         return out;
     }
     if (parser.isSet(version)) {
         out.exitStatus = 0;
-        out.message = spec.program + QLatin1Char(' ') + QLatin1String(kVersion);
+        out.message = offer.program + QLatin1Char(' ') + QLatin1String(kVersion);
         return out;
     }
     if (!parser.positionalArguments().isEmpty())
@@ -137,14 +137,14 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec
         if (out.options.port.isEmpty())
             return fail(QStringLiteral("--port needs a port name."));
     }
-    if (spec.connectionChoices && parser.isSet(rate)) {
+    if (offer.connectionChoices && parser.isSet(rate)) {
         const QString text = parser.values(rate).constLast();
         out.options.rate = parseBitRate(text);
         if (!out.options.rate)
             return fail(
                 QStringLiteral("--rate '%1' is not a positive whole bit rate (for example 9600).").arg(text));
     }
-    if (spec.connectionChoices && parser.isSet(id)) {
+    if (offer.connectionChoices && parser.isSet(id)) {
         const QString text = parser.values(id).constLast();
         out.options.address = parseAddress(text);
         if (!out.options.address)

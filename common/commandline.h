@@ -27,7 +27,7 @@ struct CommandLine {
 };
 
 /// What a program's command line offers besides --port, --open, --help and --version.
-struct CommandLineSpec {
+struct CommandLineOffer {
     QString program;                ///< "telvora-selftest", shown by --version
     QString description;            ///< first line of --help
     bool connectionChoices = false; ///< --rate and --id
@@ -35,7 +35,7 @@ struct CommandLineSpec {
 
 /// Reads `arguments` (the program's name first). Unknown options and bad values end with
 /// status 2 and a message naming the option and the accepted values.
-CommandLine parseCommandLine(const QStringList& arguments, const CommandLineSpec& spec);
+CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffer& offer);
 
 /// Prints `message` where it belongs: standard output for status 0, else standard error.
 void printMessage(const CommandLine& commandLine);
