@@ -1,0 +1,114 @@
+#include "traffic.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace telvora::traffic;
+
+TEST(TrafficRecorder, ARingKeepsTheNewestEntriesAndCountsWhatFellOut)
+{
+    Recorder recorder(3);
+    QSignalSpy appended(&recorder, &Recorder::appended);
+    for (int i = 0; i < 5; ++i)
+        recorder.recordSent(QStringLiteral("*01:2,%1=00\r\n").arg(i, 2, 10, QLatin1Char('0')), 1000 * i);
+
+    ASSERT_EQ(recorder.size(), 3);
+    EXPECT_EQ(recorder.evicted(), 2u);
+    EXPECT_EQ(recorder.at(0).serial, 2u);
+    EXPECT_EQ(recorder.at(0).text, QStringLiteral("*01:2,02=00\r\n"));
+    EXPECT_EQ(recorder.at(2).tUs, 4000);
+    ASSERT_EQ(appended.size(), 5);
+    EXPECT_FALSE(appended.at(2).at(0).toBool()) << "the third still fitted";
+    EXPECT_TRUE(appended.at(3).at(0).toBool());
+
+    recorder.clear();
+    EXPECT_EQ(recorder.size(), 0);
+    EXPECT_EQ(recorder.evicted(), 0u);
+    recorder.recordSent(QStringLiteral("*01:0,00=00\r\n"), 9000);
+    EXPECT_EQ(recorder.at(0).serial, 5u) << "serials are never reused";
+}
+
+TEST(TrafficRecorder, AReplyIsPairedWithTheCommandBeforeItUnlessItsWaitRanOut)
+{
+    Recorder recorder;
+    recorder.recordSent(QStringLiteral("*01:2,21=00\r\n"), 1000);
+    recorder.recordReceived(QStringLiteral("*01:E2,21=00"), 3500);
+    recorder.recordReceived(QStringLiteral("*01:E2,21=00"), 3600); // a second reply: nothing to pair
+    recorder.recordSent(QStringLiteral("*01:2,22=00\r\n"), 4000);
+    recorder.recordTimeout(6500);
+    recorder.recordReceived(QStringLiteral("*01:E2,22=01"), 7000); // late: its command was given up
+    recorder.recordDropped(QByteArray("\x01zz", 3), 7100);
+
+    ASSERT_EQ(recorder.size(), 7);
+    EXPECT_EQ(recorder.at(1).latencyUs, 2500);
+    EXPECT_EQ(recorder.at(2).latencyUs, -1);
+    EXPECT_EQ(recorder.at(4).kind, Kind::Timeout);
+    EXPECT_EQ(recorder.at(5).latencyUs, -1);
+
+    const Health health = recorder.health();
+    EXPECT_EQ(health.replies, 3u);
+    EXPECT_EQ(health.timeouts, 1u);
+    EXPECT_EQ(health.droppedBytes, 3u);
+    EXPECT_NEAR(double(health.medianUs), 2500.0, 25.0) << "one paired reply: median is its latency";
+
+    recorder.resetHealth();
+    EXPECT_EQ(recorder.health().replies, 0u);
+    EXPECT_EQ(recorder.health().medianUs, -1);
+    EXPECT_EQ(recorder.size(), 7) << "the ring stays";
+}
+
+TEST(TrafficRecorder, MedianAndP99StayWithinOnePercentOfTheExactRanks)
+{
+    std::mt19937 random(7);
+    std::lognormal_distribution<double> latency(std::log(3000.0), 0.8);
+    Recorder recorder(10);
+    std::vector<qint64> exact;
+    qint64 t = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const qint64 us = qint64(latency(random)) + 1;
+        exact.push_back(us);
+        recorder.recordSent(QStringLiteral("*01:2,99=00\r\n"), t);
+        recorder.recordReceived(QStringLiteral("*01:E2,99=FFFFFFFFFF"), t + us);
+        t += us + 10;
+    }
+    std::sort(exact.begin(), exact.end());
+    const Health health = recorder.health();
+    const qint64 median = exact[(exact.size() + 1) / 2 - 1];
+    const qint64 p99 = exact[(exact.size() * 99 + 99) / 100 - 1];
+    EXPECT_NEAR(double(health.medianUs), double(median), median * 0.01);
+    EXPECT_NEAR(double(health.p99Us), double(p99), p99 * 0.01);
+}
+
+TEST(TrafficRecorder, JsonLinesAndCsvCarryEveryFieldAndQuoteWhatNeedsIt)
+{
+    Entry reply;
+    reply.tUs = 42;
+    reply.text = QStringLiteral("*01:E2,21=00");
+    reply.decoded = QStringLiteral("line 21 is 0, \"low\"");
+    reply.latencyUs = 2500;
+    const QByteArray json = jsonLine(reply);
+    ASSERT_TRUE(json.endsWith('\n'));
+    const QJsonObject object = QJsonDocument::fromJson(json).object();
+    EXPECT_EQ(object.value("dir").toString(), QStringLiteral("rx"));
+    EXPECT_EQ(object.value("t_us").toInteger(), 42);
+    EXPECT_EQ(object.value("kind").toString(), QStringLiteral("frame"));
+    EXPECT_EQ(object.value("latency_us").toInteger(), 2500);
+    EXPECT_EQ(object.value("decoded").toString(), reply.decoded);
+
+    Entry sent;
+    sent.sent = true;
+    sent.text = QStringLiteral("*01:2,21=00\r\n");
+    const QJsonObject sentObject = QJsonDocument::fromJson(jsonLine(sent)).object();
+    EXPECT_EQ(sentObject.value("text").toString(), sent.text);
+    EXPECT_FALSE(sentObject.contains("latency_us"));
+    EXPECT_FALSE(sentObject.contains("decoded"));
+
+    EXPECT_EQ(csvLine(reply), QByteArray("42,rx,frame,\"*01:E2,21=00\",\"line 21 is 0, \"\"low\"\"\",2500\r\n"));
+    EXPECT_EQ(csvLine(sent), QByteArray("0,tx,frame,\"*01:2,21=00\\r\\n\",,\r\n"));
+    EXPECT_EQ(visibleText(QString::fromLatin1("a\x01\x7f\r\n", 5)), QStringLiteral("a\\x01\\x7F\\r\\n"));
+}
