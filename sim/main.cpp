@@ -19,8 +19,8 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
-#include <optional>
 #include <fcntl.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -125,11 +125,13 @@ int main(int argc, char** argv)
     const QCommandLineOption wrongAddress("wrong-address", "Replies carry another target field.");
     const QCommandLineOption strayCr("stray-cr", "An extra CR after each reply.");
     const QCommandLineOption replay(
-        "replay", "Play the module of a traffic log written by the programs: each command gets its recorded reply.",
+        "replay",
+        "Play the module of a traffic log written by the programs: each command gets its recorded reply.",
         "FILE");
     const QCommandLineOption fast("fast", "With --replay: answer at once, not after the recorded latency.");
-    parser.addOptions({name, moduleOption, mode, address, idCode, input, demo, demoInterval, pace, log, state,
-                       silent, delay, drop, noise, noiseBytes, split, wrongAddress, strayCr, replay, fast});
+    parser.addOptions({name,         moduleOption, mode,  address,      idCode,  input,  demo,
+                       demoInterval, pace,         log,   state,        silent,  delay,  drop,
+                       noise,        noiseBytes,   split, wrongAddress, strayCr, replay, fast});
     // Not process(): it ends a bad command line with status 1, which means "no pty or port name".
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());
@@ -154,13 +156,15 @@ int main(int argc, char** argv)
     std::optional<AnswerBook> book;
     if (parser.isSet(replay)) {
         QStringList clash;
-        for (const QCommandLineOption& o : {moduleOption, mode, address, idCode, input, demo, demoInterval, state,
-                                            silent, delay, drop, noise, noiseBytes, split, wrongAddress, strayCr}) {
+        for (const QCommandLineOption& o :
+             {moduleOption, mode, address, idCode, input, demo, demoInterval, state, silent, delay, drop,
+              noise, noiseBytes, split, wrongAddress, strayCr}) {
             if (parser.isSet(o))
                 clash << QStringLiteral("--") + o.names().constLast();
         }
         if (!clash.isEmpty()) {
-            complain(QStringLiteral("--replay plays the module of the log; leave out %1").arg(clash.join(", ")));
+            complain(
+                QStringLiteral("--replay plays the module of the log; leave out %1").arg(clash.join(", ")));
             return 2;
         }
         QString error;

@@ -169,8 +169,8 @@ std::optional<AnswerBook> parseTrafficLog(const QByteArray& data, const QString&
         if (!open)
             continue; // late, or a second reply to one command: not the answer to any turn
         if (!latencyUs && *tUs < open->tUs)
-            return fail(QStringLiteral("\"t_us\" is earlier than that of its command on line %1")
-                            .arg(open->line));
+            return fail(
+                QStringLiteral("\"t_us\" is earlier than that of its command on line %1").arg(open->line));
         book.record(open->text, {text, latencyUs ? *latencyUs : *tUs - open->tUs});
         open.reset();
     }

@@ -11,7 +11,7 @@ namespace telvora::sim {
 
 /// What a recorded module did at one turn of a command: its reply, or silence.
 struct RecordedAnswer {
-    QByteArray reply;    // the reply text without CR LF; empty = no reply came
+    QByteArray reply;     // the reply text without CR LF; empty = no reply came
     qint64 latencyUs = 0; // from the command to its reply, as the program saw it
 
     bool operator==(const RecordedAnswer& other) const

@@ -119,9 +119,10 @@ TEST_F(SimReplay, FastAnswersWithoutTheRecordedLatency)
 TEST_F(SimReplay, ABadLogOrAModuleOptionStopsTheStart)
 {
     const QString good = writeLog("good.jsonl", kLog);
-    const QString bad = writeLog("bad.jsonl", "{\"dir\":\"tx\",\"t_us\":1,\"text\":\"*01:1,00=00\"}\n"
-                                              "{\"dir\":\"tx\",\"t_us\":2,\"text\":\"*01:1,00=00\"}\n"
-                                              "{\"dir\":\"rx\",\"t_us\":\"soon\",\"text\":\"*01:E1,00=00\"}\n");
+    const QString bad =
+        writeLog("bad.jsonl", "{\"dir\":\"tx\",\"t_us\":1,\"text\":\"*01:1,00=00\"}\n"
+                              "{\"dir\":\"tx\",\"t_us\":2,\"text\":\"*01:1,00=00\"}\n"
+                              "{\"dir\":\"rx\",\"t_us\":\"soon\",\"text\":\"*01:E1,00=00\"}\n");
     const struct {
         QStringList args;
         QString error;

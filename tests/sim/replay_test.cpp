@@ -135,7 +135,8 @@ TEST(AnswerBook, KeepsTheCommandsInTheOrderTheyFirstCameAndCountsTurns)
         book.next("*01:1,00=00");
     EXPECT_EQ(book.turnsTaken("*01:1,00=00"), 3);
     EXPECT_EQ(book.turnsTaken("*01:0,00=00"), 0);
-    EXPECT_TRUE(book.statusText().contains("*01:1,00=00  asked 3 times, 2 recorded, repeating the last reply"))
+    EXPECT_TRUE(
+        book.statusText().contains("*01:1,00=00  asked 3 times, 2 recorded, repeating the last reply"))
         << qPrintable(book.statusText());
 }
 
@@ -168,7 +169,8 @@ TEST(AnswerBook, ABadLogIsRefusedWithItsLineNumber)
         {R"({"kind":"timeout"})", "t.jsonl:1: \"t_us\" is missing"},
         // Blank lines count, so the number is the one an editor shows.
         {"\n\n{bad", "t.jsonl:3: not a JSON object"},
-        {"{\"dir\":\"tx\",\"t_us\":100,\"text\":\"*01:1,00=00\"}\n{\"dir\":\"rx\",\"t_us\":99,\"text\":\"*01:E1,00=00\"}",
+        {"{\"dir\":\"tx\",\"t_us\":100,\"text\":\"*01:1,00=00\"}\n{\"dir\":\"rx\",\"t_us\":99,\"text\":\"*01:"
+         "E1,00=00\"}",
          "t.jsonl:2: \"t_us\" is earlier than that of its command on line 1"},
         {"", "t.jsonl: holds no command"},
         {R"({"dir":"rx","t_us":100,"text":"*01:E1,00=00"})", "t.jsonl: holds no command"},
