@@ -13,11 +13,6 @@ namespace telvora::sim {
 struct RecordedAnswer {
     QByteArray reply;     // the reply text without CR LF; empty = no reply came
     qint64 latencyUs = 0; // from the command to its reply, as the program saw it
-
-    bool operator==(const RecordedAnswer& other) const
-    {
-        return reply == other.reply && latencyUs == other.latencyUs;
-    }
 };
 
 /// Command text -> the answers a module gave to it, in the order they came. Plain logic; the
