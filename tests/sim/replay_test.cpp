@@ -76,7 +76,7 @@ TEST(AnswerBook, PairsEachCommandWithTheReplyThatFollowedIt)
          R"({"dir":"tx","t_us":100,"text":"*01:3,99=00"}
             {"dir":"rx","t_us":140,"text":"*01:E3,99=FFFFFFFFFF"}
             {"dir":"tx","t_us":200,"text":"*01:3,99=00"}
-            {"dir":"rx","t_us":900,"kind":"timeout"})",
+            {"dir":"rx","t_us":900,"text":"","kind":"timeout"})",
          {"*01:3,99=00", "*01:3,99=00", "*01:3,99=00"},
          {"*01:E3,99=FFFFFFFFFF@40", "-", "*01:E3,99=FFFFFFFFFF@40"}},
         {"a command never answered stays silent",
