@@ -5,6 +5,7 @@
 #include "frame.h"
 #include "portnames.h"
 #include "ptyserver.h"
+#include "replay.h"
 #include "safefile.h"
 #include "statefile.h"
 #include "virtualport.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <deque>
 #include <fcntl.h>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,6 +62,23 @@ QString modeText(const Module& m)
 void complain(const QString& text)
 {
     std::fprintf(stderr, "telvora-sim: %s\n", text.toLocal8Bit().constData());
+}
+
+// The control lines of a replay: the log decides every answer, so only these make sense.
+QString replayControl(const AnswerBook& book, const QString& line, QCoreApplication& app)
+{
+    const QString command = line.simplified();
+    if (command.isEmpty())
+        return {};
+    if (command == QLatin1String("quit")) {
+        app.quit();
+        return {};
+    }
+    if (command == QLatin1String("status"))
+        return book.statusText();
+    if (command == QLatin1String("help"))
+        return QStringLiteral("Replaying a traffic log: status (each command's turns), quit");
+    return QStringLiteral("error: a replay takes only status, help and quit");
 }
 
 } // namespace
@@ -105,8 +124,14 @@ int main(int argc, char** argv)
                                    "N[:GAPMS]");
     const QCommandLineOption wrongAddress("wrong-address", "Replies carry another target field.");
     const QCommandLineOption strayCr("stray-cr", "An extra CR after each reply.");
-    parser.addOptions({name, moduleOption, mode, address, idCode, input, demo, demoInterval, pace, log, state,
-                       silent, delay, drop, noise, noiseBytes, split, wrongAddress, strayCr});
+    const QCommandLineOption replay(
+        "replay",
+        "Play the module of a traffic log written by the programs: each command gets its recorded reply.",
+        "FILE");
+    const QCommandLineOption fast("fast", "With --replay: answer at once, not after the recorded latency.");
+    parser.addOptions({name,         moduleOption, mode,  address,      idCode,  input,  demo,
+                       demoInterval, pace,         log,   state,        silent,  delay,  drop,
+                       noise,        noiseBytes,   split, wrongAddress, strayCr, replay, fast});
     // Not process(): it ends a bad command line with status 1, which means "no pty or port name".
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());
@@ -124,6 +149,32 @@ int main(int argc, char** argv)
     if (!VirtualPortLink::isValidName(parser.value(name))) {
         complain(QStringLiteral("\"%1\" is not a usable port name (letters, digits, - _ .)")
                      .arg(parser.value(name)));
+        return 2;
+    }
+
+    // The log is read before anything is created, so a bad one costs nothing.
+    std::optional<AnswerBook> book;
+    if (parser.isSet(replay)) {
+        QStringList clash;
+        for (const QCommandLineOption& o :
+             {moduleOption, mode, address, idCode, input, demo, demoInterval, state, silent, delay, drop,
+              noise, noiseBytes, split, wrongAddress, strayCr}) {
+            if (parser.isSet(o))
+                clash << QStringLiteral("--") + o.names().constLast();
+        }
+        if (!clash.isEmpty()) {
+            complain(
+                QStringLiteral("--replay plays the module of the log; leave out %1").arg(clash.join(", ")));
+            return 2;
+        }
+        QString error;
+        book = readTrafficLog(parser.value(replay), &error);
+        if (!book) {
+            complain(error);
+            return 2;
+        }
+    } else if (parser.isSet(fast)) {
+        complain(QStringLiteral("--fast goes with --replay"));
         return 2;
     }
 
@@ -228,6 +279,16 @@ int main(int argc, char** argv)
     for (Module& m : modules)
         m.powerOn();
 
+    if (book) {
+        const bool atOnce = parser.isSet(fast);
+        server.setAnswerer([&book, atOnce](const QByteArray& frame) {
+            const RecordedAnswer a = book->next(frame);
+            if (a.reply.isEmpty())
+                return PtyServer::Answer{};
+            return PtyServer::Answer{a.reply + "\r\n", atOnce ? 0 : a.latencyUs};
+        });
+    }
+
     safefile::LogSink logFile;
     if (parser.isSet(log)) {
         QString error;
@@ -295,6 +356,10 @@ int main(int argc, char** argv)
                         .arg(ControlLineReader::kMaxLineBytes));
                 continue;
             }
+            if (book) {
+                say(replayControl(*book, QString::fromLocal8Bit(line.text), app));
+                continue;
+            }
             const Controller::Result r = controller.execute(QString::fromLocal8Bit(line.text));
             say(r.ok ? r.text : QStringLiteral("error: ") + r.text);
         }
@@ -303,7 +368,12 @@ int main(int argc, char** argv)
     say(QStringLiteral("telvora-sim: port %1 -> %2").arg(parser.value(name), server.slavePath()));
     for (const QString& note : notes)
         say(QStringLiteral("telvora-sim: ") + note);
-    if (!bus) {
+    if (book) {
+        say(QStringLiteral("telvora-sim: replaying %1 (%2 commands%3); \"help\" lists the commands")
+                .arg(parser.value(replay))
+                .arg(book->commands().size())
+                .arg(parser.isSet(fast) ? QStringLiteral(", answered at once") : QString()));
+    } else if (!bus) {
         say(QStringLiteral("telvora-sim: %1; \"help\" lists the commands").arg(modeText(modules.front())));
     } else {
         for (int i = 0; i < server.moduleCount(); ++i)

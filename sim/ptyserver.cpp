@@ -212,7 +212,23 @@ void PtyServer::onFrame(const QByteArray& frame, qint64 readyNs, qint32 lineRate
 {
     log("rx", frame, {}, lineRate);
     emit frameReceived(frame);
-    const Bus::Delivery d = m_bus.deliver(frame, lineRate);
+    Bus::Delivery d;
+    qint64 answerDelayNs = 0;
+    if (m_answerer) {
+        Station& first = m_bus.station(0);
+        if (first.replyPending) {
+            ++first.droppedWhileBusy;
+            return;
+        }
+        const Answer a = m_answerer(frame);
+        if (a.reply.isEmpty())
+            return;
+        d.station = 0;
+        d.reply = a.reply;
+        answerDelayNs = qMax<qint64>(0, a.delayUs) * 1000;
+    } else {
+        d = m_bus.deliver(frame, lineRate);
+    }
     for (const int station : d.configurationChanged)
         emit configurationChanged(station);
     if (d.station < 0)
@@ -222,9 +238,10 @@ void PtyServer::onFrame(const QByteArray& frame, qint64 readyNs, qint32 lineRate
     const QList<TxStep> steps = s.shaper.shape(d.reply, s.faults, pace);
     if (steps.isEmpty())
         return;
-    const QString sender = HexByteToStr2(d.idCode);
+    // An answerer's reply is nobody's on the line: its module's ID code would mislead the log.
+    const QString sender = m_answerer ? QString() : HexByteToStr2(d.idCode);
     // A reply never overtakes the one before it on the line.
-    const qint64 base = qMax(readyNs, m_busyUntilNs);
+    const qint64 base = qMax(readyNs + answerDelayNs, m_busyUntilNs);
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const TxStep& step = steps[i];
         Pending p{base + step.atUs * 1000, d.station, step, {}, sender, i + 1 == steps.size()};

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <deque>
+#include <functional>
 
 class QIODevice;
 class QSocketNotifier;
@@ -67,6 +68,17 @@ public:
     /// the monotonic clock (CLOCK_MONOTONIC) in microseconds; rx lines carry the line's
     /// "rate", tx and noise lines the "module" (its ID code) that sent them. Not owned.
     void setLog(QIODevice* log) { m_log = log; }
+
+    /// A reply in place of the modules': the bytes with their CR LF (empty = silence), sent
+    /// `delayUs` after the command was heard.
+    struct Answer {
+        QByteArray reply;
+        qint64 delayUs = 0;
+    };
+    using Answerer = std::function<Answer(const QByteArray& frame)>;
+    /// With an answerer the modules hear nothing: it answers every frame, at any line rate, as
+    /// the first module of the line; that module still takes no command while its reply is due.
+    void setAnswerer(Answerer answerer) { m_answerer = std::move(answerer); }
 
     /// Monotonic time in microseconds, the clock of the log.
     static qint64 monotonicUs();
@@ -129,6 +141,7 @@ private:
     qint32 m_pacingBaud = 0;
     bool m_paceFollowsLine = false;
     QIODevice* m_log = nullptr;
+    Answerer m_answerer;
 };
 
 } // namespace telvora::sim
