@@ -21,7 +21,7 @@ deb=${debs[0]}
 
 echo "== lintian $(basename "$deb")"
 # Tags at warning level and below are listed, not fatal; the README names the ones we keep.
-lintian --fail-on error --no-tag-display-limit "$deb"
+lintian --fail-on error --tag-display-limit 0 "$deb"
 
 files=$(mktemp -d)
 trap 'rm -rf "$files"' EXIT
