@@ -2,6 +2,7 @@
 // and the real path of the program's settings file.
 #include "aboutbox.h"
 #include "configdir.h"
+#include "desktopidentity.h"
 #include "fakeserialport.h"
 #include "filemenu.h"
 #include "programwindow.h"
@@ -115,3 +116,22 @@ INSTANTIATE_TEST_SUITE_P(BothWindows, AboutBox, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.program).substr(8); // "selftest", "setup"
                          });
+
+TEST(DesktopIdentity, NamesTheEntryAndFallsBackToTheBuiltInIcon)
+{
+    widgets::setDesktopIdentity(QStringLiteral("io.telvora.Selftest"));
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("io.telvora.Selftest"));
+    // No icon theme here holds our icon: the SVG built into the program is drawn instead.
+    const QImage icon = QApplication::windowIcon().pixmap(64, 64).toImage();
+    ASSERT_FALSE(icon.isNull()) << "the SVG icon did not load (is the Qt SVG plug-in installed?)";
+    EXPECT_EQ(icon.pixelColor(32, 4).alpha(), 0) << "above the module";
+    EXPECT_EQ(icon.pixelColor(32, 40).alpha(), 255) << "the module's face";
+
+    // The About box shows it.
+    QCoreApplication::setApplicationName(QStringLiteral("telvora-selftest"));
+    ProgramWindow window(new selftest::TMainForm(std::make_unique<FakeSerialPort>()));
+    QMessageBox* box = widgets::showAboutBox(&window);
+    EXPECT_FALSE(box->iconPixmap().isNull());
+    box->accept();
+    QApplication::setWindowIcon(QIcon());
+}
