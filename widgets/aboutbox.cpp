@@ -33,7 +33,7 @@ QString aboutText()
     return QStringLiteral("<p>%1</p>"
                           "<p>Tools for TELVORA RS485 remote I/O modules.<br>"
                           "Licence: MIT</p>"
-                          "<p>Settings are kept in:<br><nobr><tt>%2</tt></nobr></p>")
+                          "<p>Settings are kept in:<br><tt>%2</tt></p>")
         .arg(heading, ProgramSettings(program).fileName().toHtmlEscaped());
 }
 
