@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the build, the tests and the demo need, when missing.
+# Installs the Debian 12 packages the build, the tests, the demo and the package need, when
+# missing.
 # With --fuzz also clang, its sanitizer and fuzzer runtimes and llvm-symbolizer (scripts/fuzz.sh).
 set -euo pipefail
 
@@ -10,6 +11,9 @@ packages=(
     fonts-liberation
     xvfb xauth
     python3-serial
+    libqt6svg6
+    scdoc man-db
+    dpkg-dev lintian desktop-file-utils appstream
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-dev llvm)

@@ -1,3 +1,4 @@
+#include "desktopidentity.h"
 #include "devicewatcher.h"
 #include "mainform.h"
 #include "programwindow.h"
@@ -23,8 +24,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(selftest::kProgramName);
     QApplication::setApplicationVersion(QLatin1String(kVersion));
     QApplication::setApplicationDisplayName(QStringLiteral("Demo Selftest"));
-    QApplication::setDesktopFileName(QStringLiteral("telvora-selftest"));
-
+    widgets::setDesktopIdentity(QStringLiteral(TELVORA_DESKTOP_ID));
 
     ProgramSettings settings(selftest::kProgramName);
     auto* form = new selftest::TMainForm(std::make_unique<SystemSerialPort>());

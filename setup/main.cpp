@@ -1,3 +1,4 @@
+#include "desktopidentity.h"
 #include "devicewatcher.h"
 #include "filemenu.h"
 #include "mainform.h"
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
         return badLine;
     QApplication::setApplicationName(setup::kProgramName);
     QApplication::setApplicationVersion(QLatin1String(kVersion));
-    QApplication::setDesktopFileName(QStringLiteral("telvora-setup"));
+    widgets::setDesktopIdentity(QStringLiteral(TELVORA_DESKTOP_ID));
 
     ProgramSettings settings(setup::kProgramName);
     auto* form = new setup::TMainForm(std::make_unique<SystemSerialPort>());

@@ -1,5 +1,6 @@
 #include "programwindow.h"
 
+#include "aboutbox.h"
 #include "settings.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@ ProgramWindow::ProgramWindow(QWidget* form, QWidget* parent) : QMainWindow(paren
     m_quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     m_quit->setShortcutContext(Qt::ApplicationShortcut);
     connect(m_quit, &QAction::triggered, this, &QWidget::close);
+    addHelpMenu(*this);
 
     // The form keeps its fixed size; the shell grows by whatever bars it gets.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
@@ -47,7 +49,7 @@ void ProgramWindow::bindReconnectSetting(ProgramSettings& settings, const std::f
 
 QMenu* ProgramWindow::addMenu(const QString& title)
 {
-    return menuBar()->addMenu(title);
+    return addMenuBeforeHelp(*this, title);
 }
 
 void ProgramWindow::closeEvent(QCloseEvent* event)

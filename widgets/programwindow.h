@@ -31,7 +31,7 @@ public:
     /// Shows the remembered reconnect choice in the menu item and hands it to `apply` now and
     /// at each toggle, which is remembered too.
     void bindReconnectSetting(ProgramSettings& settings, const std::function<void(bool)>& apply);
-    /// Adds a menu after the existing ones.
+    /// Adds a menu after the existing ones, before Help.
     QMenu* addMenu(const QString& title);
 
 protected:

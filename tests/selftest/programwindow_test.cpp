@@ -80,8 +80,8 @@ TEST_F(MonitorWindow, PortMenuHasReconnectOnByDefaultAndQuitOnCtrlQ)
     EXPECT_TRUE(m_window->reconnectAction()->isChecked());
     EXPECT_EQ(m_window->quitAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
 
-    m_window->addMenu(QStringLiteral("&Help"));
-    EXPECT_EQ(m_window->menuBar()->actions().size(), 2);
+    m_window->addMenu(QStringLiteral("&View"));
+    EXPECT_EQ(m_window->menuBar()->actions().size(), 3);
     EXPECT_EQ(m_window->size().height(), 350 + m_window->menuBar()->height());
     // A status bar below the form grows the window, not the form.
     m_window->statusBar()->showMessage(QStringLiteral("Connected"));

@@ -88,10 +88,11 @@ protected:
 TEST_F(FileMenuTest, FileComesBeforePortWithItsThreeItems)
 {
     const QList<QAction*> menus = m_window->menuBar()->actions();
-    ASSERT_EQ(menus.size(), 2);
+    ASSERT_EQ(menus.size(), 3);
     EXPECT_EQ(menus[0]->menu(), m_menu.menu);
     EXPECT_EQ(menus[0]->text(), QStringLiteral("&File"));
     EXPECT_EQ(menus[1]->menu(), m_window->portMenu());
+    EXPECT_EQ(menus[2]->text(), QStringLiteral("&Help"));
     QStringList items;
     for (QAction* a : m_menu.menu->actions())
         items << a->text();

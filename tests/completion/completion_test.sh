@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# completion_test.sh COMPLETION: the bash completion of telvora, driven as bash drives it
+# (COMP_WORDS and the completion function). `telvora ports` is a stand-in printing a list in
+# the program's format: the real one would probe the machine's own serial ports.
+set -uo pipefail
+completion=$1
+
+bin=$(mktemp -d)
+trap 'rm -rf "$bin"' EXIT
+telvora=$bin/telvora
+cat >"$telvora" <<'LIST'
+#!/bin/sh
+[ "$1" = ports ] || exit 2
+cat <<'PORTS'
+bench-a
+    Virtual port: /tmp/telvora-0/ports/bench-a -> /dev/pts/7
+bench-b
+    Virtual port: /tmp/telvora-0/ports/bench-b -> /dev/pts/9
+usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0 (ttyUSB0)
+    Device: /dev/ttyUSB0
+    Maker: FTDI
+PORTS
+LIST
+chmod +x "$telvora"
+
+# shellcheck source=/dev/null
+source "$completion"
+
+failures=0
+# check "WORDS TYPED" "EXPECTED, one per line, sorted": the last word is the one completed.
+check()
+{
+    local line=$1 expected=$2
+    read -r -a COMP_WORDS <<<"$line"
+    [[ $line == *" " ]] && COMP_WORDS+=("")
+    COMP_WORDS[0]=$telvora
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    COMPREPLY=()
+    _telvora
+    local got
+    got=$(printf '%s\n' "${COMPREPLY[@]}" | sort)
+    expected=$(printf '%s\n' "$expected" | sort)
+    if [[ $got != "$expected" ]]; then
+        echo "FAIL: '$line'"
+        echo "  expected: $(echo "$expected" | tr '\n' ' ')"
+        echo "  got:      $(echo "$got" | tr '\n' ' ')"
+        failures=$((failures + 1))
+    else
+        echo "ok: '$line'"
+    fi
+}
+
+check "telvora " $'ports\ninfo\nread\nset\nwatch\nscan\nconfig'
+check "telvora s" $'set\nscan'
+check "telvora --json wa" "watch"
+check "telvora --port bench-a r" "read"
+check "telvora --port bench" $'bench-a\nbench-b'
+check "telvora --port " $'bench-a\nbench-b\nusb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0'
+check "telvora info --port usb" "usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0"
+check "telvora read --port bench-b" "bench-b"
+check "telvora read --port nosuch" ""
+check "telvora --rate 1" $'1200\n19200\n115200'
+check "telvora scan --rate 9600 --rate 5" "57600"
+check "telvora --id 3" $'30\n31\n32'
+check "telvora --v" $'--version'
+check "telvora scan --i" $'--id\n--ids'
+check "telvora read --i" "--id"
+check "telvora config " $'read\nwrite\ndefault\ndiff'
+check "telvora --port bench-a config d" $'default\ndiff'
+check "telvora config write --v" $'--verify\n--version'
+check "telvora config read -" $'-o\n--port\n--rate\n--id\n--json\n--log\n--help\n--version'
+check "telvora set " "$(printf 'all\n'; seq 1 40)"
+check "telvora set 4" $'4\n40'
+check "telvora --port bench-a set all " $'0\n1'
+check "telvora set 7 1 " ""
+
+[[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }
