@@ -10,6 +10,7 @@ packages=(
     fonts-liberation
     xvfb xauth
     python3-serial
+    libmosquitto-dev mosquitto mosquitto-clients
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-dev llvm)
