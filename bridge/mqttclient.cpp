@@ -19,6 +19,9 @@ void useLibrary()
     static Library library;
 }
 
+/// libmosquitto's default in-flight window for QoS 1.
+constexpr int kInFlightLimit = 20;
+
 QString errorText(int rc)
 {
     if (rc == MOSQ_ERR_ERRNO)
@@ -60,6 +63,7 @@ bool MosquittoClient::setUp(QString* error)
     mosquitto_connect_callback_set(m_mosq, &MosquittoClient::onConnect);
     mosquitto_disconnect_callback_set(m_mosq, &MosquittoClient::onDisconnect);
     mosquitto_message_callback_set(m_mosq, &MosquittoClient::onMessage);
+    mosquitto_publish_callback_set(m_mosq, &MosquittoClient::onPublish);
     // libmosquitto's own reconnect is for its thread; ours runs from the retry timer.
     if (!m_settings.user.isEmpty()) {
         const QByteArray user = m_settings.user.toUtf8();
@@ -153,7 +157,7 @@ void MosquittoClient::afterIo(int rc)
         return;
     }
     if (m_stopping) {
-        unwatchSocket();
+        finishStop();
         return;
     }
     lostConnection(errorText(rc));
@@ -161,12 +165,12 @@ void MosquittoClient::afterIo(int rc)
 
 void MosquittoClient::lostConnection(const QString& reason)
 {
-    unwatchSocket();
-    const bool wasConnected = std::exchange(m_connected, false);
     if (m_stopping) {
-        emit stopped();
+        finishStop();
         return;
     }
+    unwatchSocket();
+    const bool wasConnected = std::exchange(m_connected, false);
     // A loss seen twice (the read error and libmosquitto's callback) is one loss.
     if (!m_running || m_retryTimer.isActive())
         return;
@@ -185,23 +189,35 @@ void MosquittoClient::stop()
     m_running = false;
     m_stopping = true;
     if (!m_connected) {
-        unwatchSocket();
-        emit stopped();
+        finishStop();
         return;
     }
+    // libmosquitto closes the socket as soon as DISCONNECT is out. With acknowledgements still
+    // unread that close resets the connection, and the broker may drop our last messages
+    // unread: disconnect only once every one of them was acknowledged.
+    if (m_unacknowledged == 0)
+        disconnectNow();
+}
+
+void MosquittoClient::disconnectNow()
+{
     mosquitto_disconnect(m_mosq);
     updateWriteNotifier();
-    // The DISCONNECT is usually out at once; the broker then closes and on_disconnect follows.
-    if (!mosquitto_want_write(m_mosq)) {
-        m_connected = false;
-        unwatchSocket();
-        emit stopped();
-    }
+}
+
+void MosquittoClient::finishStop()
+{
+    unwatchSocket();
+    m_connected = false;
+    if (!std::exchange(m_stopping, false))
+        return;
+    emit stopped();
 }
 
 bool MosquittoClient::canPublish() const
 {
-    return m_connected && !mosquitto_want_write(m_mosq);
+    // libmosquitto would queue without bound beyond its in-flight window: hold back instead.
+    return m_connected && !mosquitto_want_write(m_mosq) && m_unacknowledged < kInFlightLimit;
 }
 
 bool MosquittoClient::publish(const QString& topic, const QByteArray& payload, bool retain)
@@ -211,7 +227,10 @@ bool MosquittoClient::publish(const QString& topic, const QByteArray& payload, b
     const QByteArray t = topic.toUtf8();
     const int rc = mosquitto_publish(m_mosq, nullptr, t.constData(), int(payload.size()), payload.constData(), 1, retain);
     updateWriteNotifier();
-    return rc == MOSQ_ERR_SUCCESS;
+    if (rc != MOSQ_ERR_SUCCESS)
+        return false;
+    ++m_unacknowledged;
+    return true;
 }
 
 bool MosquittoClient::subscribe(const QString& filter)
@@ -234,20 +253,34 @@ void MosquittoClient::onConnect(mosquitto*, void* self, int rc)
         return;
     }
     client->m_connected = true;
+    client->m_unacknowledged = 0;
     client->m_retryMs = client->m_settings.firstRetryMs;
     emit client->connected();
+}
+
+void MosquittoClient::onPublish(mosquitto*, void* self, int)
+{
+    auto* client = static_cast<MosquittoClient*>(self);
+    --client->m_unacknowledged;
+    if (client->m_unacknowledged == 0 && client->m_stopping && client->m_connected)
+        QTimer::singleShot(0, client, [client] { client->disconnectNow(); });
+    else if (client->m_unacknowledged == kInFlightLimit - 1)
+        QTimer::singleShot(0, client, [client] { emit client->writable(); });
 }
 
 void MosquittoClient::onDisconnect(mosquitto*, void* self, int rc)
 {
     auto* client = static_cast<MosquittoClient*>(self);
+    // The socket is closed already; its notifiers go when the event loop is back.
+    if (client->m_readNotifier)
+        client->m_readNotifier->setEnabled(false);
+    if (client->m_writeNotifier)
+        client->m_writeNotifier->setEnabled(false);
     // Called from inside libmosquitto's loop: finish the loss from the event loop.
     const QString reason = rc == 0 ? QStringLiteral("disconnected") : QStringLiteral("connection lost");
     QTimer::singleShot(0, client, [client, reason] {
         if (client->m_stopping) {
-            client->unwatchSocket();
-            if (std::exchange(client->m_connected, false))
-                emit client->stopped();
+            client->finishStop();
             return;
         }
         client->lostConnection(reason);

@@ -24,7 +24,8 @@ public:
 
     /// Connects, and reconnects after every loss until stop().
     virtual void start() = 0;
-    /// Disconnects cleanly (the last will is not sent); `stopped()` follows.
+    /// Disconnects cleanly once what was published is acknowledged (the last will is not
+    /// sent); `stopped()` follows.
     virtual void stop() = 0;
     virtual bool isConnected() const = 0;
     virtual bool canPublish() const = 0;
@@ -81,12 +82,15 @@ public:
 private:
     static void onConnect(mosquitto*, void* self, int rc);
     static void onDisconnect(mosquitto*, void* self, int rc);
+    static void onPublish(mosquitto*, void* self, int mid);
     static void onMessage(mosquitto*, void* self, const mosquitto_message* message);
 
     void attempt();
     void watchSocket();
     void unwatchSocket();
     void lostConnection(const QString& reason);
+    void finishStop();
+    void disconnectNow();
     void updateWriteNotifier();
     void afterIo(int rc);
 
@@ -100,6 +104,8 @@ private:
     bool m_connected = false;
     bool m_running = false;
     bool m_stopping = false;
+    /// Messages published on this connection and not yet acknowledged.
+    int m_unacknowledged = 0;
 };
 
 } // namespace telvora::bridge
