@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QStringList>
 
 #include <arpa/inet.h>
