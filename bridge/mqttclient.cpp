@@ -174,11 +174,11 @@ void MosquittoClient::lostConnection(const QString& reason)
     // A loss seen twice (the read error and libmosquitto's callback) is one loss.
     if (!m_running || m_retryTimer.isActive())
         return;
-    emit disconnected(reason);
     if (wasConnected)
         m_retryMs = m_settings.firstRetryMs;
     m_retryTimer.start(m_retryMs);
     m_retryMs = qMin(m_retryMs * 2, m_settings.lastRetryMs);
+    emit disconnected(reason);
 }
 
 void MosquittoClient::stop()

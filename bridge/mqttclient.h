@@ -76,8 +76,8 @@ public:
     bool publish(const QString& topic, const QByteArray& payload, bool retain) override;
     bool subscribe(const QString& filter) override;
 
-    /// The wait before the next connection attempt now.
-    int retryMs() const { return m_retryMs; }
+    /// The pause before the next connection attempt, as set when the last one failed.
+    int retryMs() const { return m_retryTimer.interval(); }
 
 private:
     static void onConnect(mosquitto*, void* self, int rc);
