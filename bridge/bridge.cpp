@@ -18,12 +18,10 @@ Bridge::Bridge(const BridgeConfig& config, std::unique_ptr<SerialPort> device, M
     connect(&m_poller, &BusPoller::moduleChanged, this,
             [this](int index) { m_publisher.setModule(index, m_poller.state(index)); });
     connect(&m_poller, &BusPoller::note, this, [this](const QString& text) { m_log(text); });
-    connect(&m_client, &MqttClient::connected, this, [this] {
-        m_log(QStringLiteral("connected to the broker"));
-    });
-    connect(&m_client, &MqttClient::disconnected, this, [this](const QString& reason) {
-        m_log(QStringLiteral("broker: %1").arg(reason));
-    });
+    connect(&m_client, &MqttClient::connected, this,
+            [this] { m_log(QStringLiteral("connected to the broker")); });
+    connect(&m_client, &MqttClient::disconnected, this,
+            [this](const QString& reason) { m_log(QStringLiteral("broker: %1").arg(reason)); });
     connect(&m_client, &MqttClient::message, this, &Bridge::onMessage);
     connect(&m_client, &MqttClient::stopped, this, &Bridge::finished);
 }
@@ -55,7 +53,8 @@ void Bridge::onMessage(const QString& topic, const QByteArray& payload, bool ret
     }
     if (retained) {
         // A kept command would switch again at every restart of the bridge.
-        ignore(QStringLiteral("retained ") + topic, QStringLiteral("%1: a retained command is ignored").arg(topic));
+        ignore(QStringLiteral("retained ") + topic,
+               QStringLiteral("%1: a retained command is ignored").arg(topic));
         return;
     }
     QString why;

@@ -87,7 +87,9 @@ void readModules(Reader& r, const QJsonObject& root, BridgeConfig& config)
     if (modules.isEmpty())
         r.fail(kModules, QStringLiteral("names no module"));
     if (modules.size() > module::kLastAddress)
-        r.fail(kModules, QStringLiteral("%1 modules; a line has at most %2").arg(modules.size()).arg(module::kLastAddress));
+        r.fail(kModules, QStringLiteral("%1 modules; a line has at most %2")
+                             .arg(modules.size())
+                             .arg(module::kLastAddress));
     QSet<int> seen;
     for (int i = 0; i < modules.size() && !r.failed(); ++i) {
         const QString path = QStringLiteral("%1[%2]").arg(kModules).arg(i);
@@ -209,7 +211,8 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
         return std::nullopt;
     };
     if (parseError.error != QJsonParseError::NoError)
-        return refuse(QStringLiteral("not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset));
+        return refuse(
+            QStringLiteral("not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset));
     if (!document.isObject())
         return refuse(QStringLiteral("not a JSON object"));
     const QJsonObject root = document.object();
@@ -219,7 +222,8 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
         r.fail(kFormat, QStringLiteral("%1 is not \"%2\"").arg(shown(*format), kConfigFormat));
     const std::optional<qint64> version = r.wholeNumber(r.member(root, kVersion, kVersion), kVersion);
     if (version && *version > kConfigVersion)
-        r.fail(kVersion, QStringLiteral("%1 is newer than this program reads (%2)").arg(*version).arg(kConfigVersion));
+        r.fail(kVersion,
+               QStringLiteral("%1 is newer than this program reads (%2)").arg(*version).arg(kConfigVersion));
     else if (version && *version < 1)
         r.fail(kVersion, QStringLiteral("%1 is not a version").arg(*version));
     r.onlyKeys(root, QString(),

@@ -14,10 +14,10 @@ constexpr int kConfigVersion = 1;
 constexpr int kDefaultPollMs = 250;
 
 struct ModuleEntry {
-    int address = 1;     ///< 1..32
-    qint32 rate = 9600;  ///< one of the module's rates
-    QString name;        ///< empty: none given
-    QString id() const;  ///< "01".."32"
+    int address = 1;    ///< 1..32
+    qint32 rate = 9600; ///< one of the module's rates
+    QString name;       ///< empty: none given
+    QString id() const; ///< "01".."32"
 };
 
 struct BrokerSettings {

@@ -153,8 +153,9 @@ void BusPoller::step()
             m_commands.pop_front();
             runCommand(command);
         } else {
-            const auto next = std::min_element(m_modules.begin(), m_modules.end(),
-                                               [](const auto& a, const auto& b) { return a->dueAt < b->dueAt; });
+            const auto next =
+                std::min_element(m_modules.begin(), m_modules.end(),
+                                 [](const auto& a, const auto& b) { return a->dueAt < b->dueAt; });
             if (next != m_modules.end() && (*next)->dueAt <= m_clock()) {
                 Module& m = **next;
                 const int index = int(next - m_modules.begin());
@@ -207,7 +208,7 @@ void BusPoller::pollModule(Module& m, int index)
         return;
     }
     // The period runs from the start of this poll; a late one goes out at once.
-    m.dueAt = std::max(started + m_intervals.pollMs, m.dueAt);
+    m.dueAt = started + m_intervals.pollMs;
     if (readState(m, false))
         emit moduleChanged(index);
 }

@@ -51,11 +51,13 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("This help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("The program's version."));
-    const QCommandLineOption config(QStringLiteral("config"),
-                                    QStringLiteral("The bus's configuration (JSON, format telvora-bridge-config)."),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("The bus's configuration (JSON, format telvora-bridge-config)."),
+        QStringLiteral("FILE"));
     parser.addOptions({help, version, config});
     if (!parser.parse(QCoreApplication::arguments())) {
         err << "telvora-bridge: " << parser.errorText() << "\nTry 'telvora-bridge --help'.\n";
@@ -67,7 +69,8 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(help)) {
         QString text = parser.helpText();
-        text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: telvora-bridge --config FILE"));
+        text.replace(0, text.indexOf(QLatin1Char('\n')),
+                     QStringLiteral("Usage: telvora-bridge --config FILE"));
         out << text;
         return kDone;
     }
@@ -110,7 +113,8 @@ int main(int argc, char** argv)
     }
     if (!settings->broker.passwordFile.isEmpty()) {
         QString warning;
-        const std::optional<QByteArray> password = readPasswordFile(settings->broker.passwordFile, &warning, &error);
+        const std::optional<QByteArray> password =
+            readPasswordFile(settings->broker.passwordFile, &warning, &error);
         if (!password) {
             log(error);
             return kBadUsage;
@@ -135,7 +139,8 @@ int main(int argc, char** argv)
     }
     Bridge bridge(*settings, std::make_unique<SystemSerialPort>(), client, intervals, log);
     DeviceWatcher watcher;
-    QObject::connect(&watcher, &DeviceWatcher::changed, &bridge, [&bridge] { bridge.poller().devicesChanged(); });
+    QObject::connect(&watcher, &DeviceWatcher::changed, &bridge,
+                     [&bridge] { bridge.poller().devicesChanged(); });
     cli::StopSignals stopSignals;
     QObject::connect(&stopSignals, &cli::StopSignals::stopRequested, &bridge, [&] {
         log(QStringLiteral("stopping"));

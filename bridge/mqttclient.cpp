@@ -67,9 +67,9 @@ bool MosquittoClient::setUp(QString* error)
     // libmosquitto's own reconnect is for its thread; ours runs from the retry timer.
     if (!m_settings.user.isEmpty()) {
         const QByteArray user = m_settings.user.toUtf8();
-        const int rc = mosquitto_username_pw_set(m_mosq, user.constData(),
-                                                 m_settings.password.isEmpty() ? nullptr
-                                                                               : m_settings.password.constData());
+        const int rc = mosquitto_username_pw_set(
+            m_mosq, user.constData(),
+            m_settings.password.isEmpty() ? nullptr : m_settings.password.constData());
         if (rc != MOSQ_ERR_SUCCESS) {
             *error = QStringLiteral("broker.user: %1").arg(errorText(rc));
             return false;
@@ -111,7 +111,8 @@ void MosquittoClient::attempt()
     // The name lookup blocks; the TCP connect does not.
     const int rc = mosquitto_connect_async(m_mosq, host.constData(), m_settings.port, m_settings.keepAliveS);
     if (rc != MOSQ_ERR_SUCCESS) {
-        lostConnection(QStringLiteral("%1:%2: %3").arg(m_settings.host).arg(m_settings.port).arg(errorText(rc)));
+        lostConnection(
+            QStringLiteral("%1:%2: %3").arg(m_settings.host).arg(m_settings.port).arg(errorText(rc)));
         return;
     }
     watchSocket();
@@ -225,7 +226,8 @@ bool MosquittoClient::publish(const QString& topic, const QByteArray& payload, b
     if (!m_connected)
         return false;
     const QByteArray t = topic.toUtf8();
-    const int rc = mosquitto_publish(m_mosq, nullptr, t.constData(), int(payload.size()), payload.constData(), 1, retain);
+    const int rc = mosquitto_publish(m_mosq, nullptr, t.constData(), int(payload.size()), payload.constData(),
+                                     1, retain);
     updateWriteNotifier();
     if (rc != MOSQ_ERR_SUCCESS)
         return false;
@@ -248,7 +250,8 @@ void MosquittoClient::onConnect(mosquitto*, void* self, int rc)
     auto* client = static_cast<MosquittoClient*>(self);
     if (rc != 0) {
         // Refused by the broker (bad credentials, client id): the socket closes; retry later.
-        const QString reason = QStringLiteral("refused: %1").arg(QString::fromUtf8(mosquitto_connack_string(rc)));
+        const QString reason =
+            QStringLiteral("refused: %1").arg(QString::fromUtf8(mosquitto_connack_string(rc)));
         QTimer::singleShot(0, client, [client, reason] { client->lostConnection(reason); });
         return;
     }

@@ -99,12 +99,12 @@ QByteArray TopicTree::stateJson(const ModuleEntry& entry, const ModuleState& sta
     QJsonArray lines;
     for (int k = 1; k <= module::kLineCount; ++k) {
         const LineState& line = state.lines.at(size_t(k - 1));
-        lines.append(QJsonObject{{QStringLiteral("line"), k},
-                                 {QStringLiteral("port"), portName(k)},
-                                 {QStringLiteral("bit"), module::bitOfLine(k)},
-                                 {QStringLiteral("direction"),
-                                  line.output ? QStringLiteral("output") : QStringLiteral("input")},
-                                 {QStringLiteral("level"), line.level}});
+        lines.append(QJsonObject{
+            {QStringLiteral("line"), k},
+            {QStringLiteral("port"), portName(k)},
+            {QStringLiteral("bit"), module::bitOfLine(k)},
+            {QStringLiteral("direction"), line.output ? QStringLiteral("output") : QStringLiteral("input")},
+            {QStringLiteral("level"), line.level}});
     }
     QJsonObject root{{QStringLiteral("id"), entry.id()},
                      {QStringLiteral("rate"), entry.rate},
@@ -121,14 +121,14 @@ QByteArray TopicTree::discoveryConfig(int moduleIndex, const ModuleState& state,
 {
     const ModuleEntry& entry = m_modules.at(moduleIndex);
     const bool output = state.lines.at(size_t(line - 1)).output;
-    QJsonObject device{{QStringLiteral("identifiers"), QJsonArray{deviceId(moduleIndex)}},
-                       {QStringLiteral("name"), entry.name.isEmpty()
-                                                    ? QStringLiteral("%1 module %2").arg(m_busName, entry.id())
-                                                    : entry.name},
-                       {QStringLiteral("manufacturer"), QStringLiteral("TELVORA")},
-                       {QStringLiteral("model"), state.biosName},
-                       {QStringLiteral("sw_version"), state.version},
-                       {QStringLiteral("via_device"), QStringLiteral("telvora_%1_bridge").arg(m_busId)}};
+    QJsonObject device{
+        {QStringLiteral("identifiers"), QJsonArray{deviceId(moduleIndex)}},
+        {QStringLiteral("name"),
+         entry.name.isEmpty() ? QStringLiteral("%1 module %2").arg(m_busName, entry.id()) : entry.name},
+        {QStringLiteral("manufacturer"), QStringLiteral("TELVORA")},
+        {QStringLiteral("model"), state.biosName},
+        {QStringLiteral("sw_version"), state.version},
+        {QStringLiteral("via_device"), QStringLiteral("telvora_%1_bridge").arg(m_busId)}};
     const QString id = deviceId(moduleIndex) + QStringLiteral("_line") + IntToStr2(line);
     QJsonObject config{
         {QStringLiteral("name"),
@@ -144,7 +144,8 @@ QByteArray TopicTree::discoveryConfig(int moduleIndex, const ModuleState& state,
         {QStringLiteral("availability_mode"), QStringLiteral("all")},
         {QStringLiteral("device"), device}};
     if (output) {
-        config.insert(QStringLiteral("command_topic"), this->line(moduleIndex, line) + QStringLiteral("/set"));
+        config.insert(QStringLiteral("command_topic"),
+                      this->line(moduleIndex, line) + QStringLiteral("/set"));
         config.insert(QStringLiteral("state_on"), QStringLiteral("1"));
         config.insert(QStringLiteral("state_off"), QStringLiteral("0"));
     }
@@ -195,7 +196,8 @@ QHash<QString, QByteArray> TopicTree::bridgeTopics() const
                      {QStringLiteral("manufacturer"), QStringLiteral("TELVORA")},
                      {QStringLiteral("model"), QStringLiteral("telvora-bridge")},
                      {QStringLiteral("sw_version"), QString::fromLatin1(telvora::kVersion)}}}};
-    return {{QStringLiteral("%1/binary_sensor/%2/connectivity/config").arg(m_discovery, id), compact(config)}};
+    return {
+        {QStringLiteral("%1/binary_sensor/%2/connectivity/config").arg(m_discovery, id), compact(config)}};
 }
 
 std::optional<LineCommand> TopicTree::parseCommand(const QString& topic, const QByteArray& payload,
@@ -218,7 +220,8 @@ std::optional<LineCommand> TopicTree::parseCommand(const QString& topic, const Q
         return refuse(QStringLiteral("no module %1 on this bus").arg(levels.value(0)));
     if (levels.size() == 3 && levels[1] == QLatin1String("all") && levels[2] == QLatin1String("set")) {
         command.line = module::kAllLines;
-    } else if (levels.size() == 4 && levels[1] == QLatin1String("line") && levels[3] == QLatin1String("set")) {
+    } else if (levels.size() == 4 && levels[1] == QLatin1String("line") &&
+               levels[3] == QLatin1String("set")) {
         const std::optional<int> line = levels[2].size() == 2 ? decimalField(levels[2]) : std::nullopt;
         if (!line || *line < 1 || *line > module::kLineCount)
             return refuse(QStringLiteral("no line %1 (lines are 01..40)").arg(levels[2]));
@@ -232,13 +235,15 @@ std::optional<LineCommand> TopicTree::parseCommand(const QString& topic, const Q
     else if (value == "0" || value == "OFF")
         command.high = false;
     else
-        return refuse(QStringLiteral("payload \"%1\" is not 0, 1, OFF or ON").arg(QString::fromUtf8(payload.left(32))));
+        return refuse(
+            QStringLiteral("payload \"%1\" is not 0, 1, OFF or ON").arg(QString::fromUtf8(payload.left(32))));
     return command;
 }
 
 // ---- publisher ----------------------------------------------------------------------
 
-RetainedPublisher::RetainedPublisher(MqttClient& client, const TopicTree& topics, int moduleCount, QObject* parent)
+RetainedPublisher::RetainedPublisher(MqttClient& client, const TopicTree& topics, int moduleCount,
+                                     QObject* parent)
     : QObject(parent), m_client(client), m_topics(topics)
 {
     for (int i = 0; i < moduleCount; ++i)

@@ -65,13 +65,15 @@ public:
 
     /// Every retained topic and payload that shows `state` of module `moduleIndex`; the
     /// discovery topics only `withDiscovery` (they change with the directions and BIOS only).
-    QHash<QString, QByteArray> moduleTopics(int moduleIndex, const ModuleState& state, bool withDiscovery = true) const;
+    QHash<QString, QByteArray> moduleTopics(int moduleIndex, const ModuleState& state,
+                                            bool withDiscovery = true) const;
     /// The bridge's own discovery topics.
     QHash<QString, QByteArray> bridgeTopics() const;
     bool isDiscoveryTopic(const QString& topic) const;
 
     /// The command a `/set` message asks for; nullopt with `why` for anything else.
-    std::optional<LineCommand> parseCommand(const QString& topic, const QByteArray& payload, QString* why) const;
+    std::optional<LineCommand> parseCommand(const QString& topic, const QByteArray& payload,
+                                            QString* why) const;
 
     static QByteArray stateJson(const ModuleEntry& entry, const ModuleState& state);
 
@@ -94,10 +96,12 @@ private:
 class RetainedPublisher final : public QObject {
     Q_OBJECT
 public:
-    RetainedPublisher(MqttClient& client, const TopicTree& topics, int moduleCount, QObject* parent = nullptr);
+    RetainedPublisher(MqttClient& client, const TopicTree& topics, int moduleCount,
+                      QObject* parent = nullptr);
 
     /// Module `index` reads as `state` now.
     void setModule(int index, const ModuleState& state);
+
 private:
     /// The connection is (back) up: subscriptions, then every retained topic again.
     void connected();

@@ -64,7 +64,10 @@ public:
     }
     void close() override { m_shared.closeFor(this); }
     bool isOpen() const override { return m_open; }
-    bool write(const QByteArray& data, QString* error) override { return m_shared.writeFor(this, data, error); }
+    bool write(const QByteArray& data, QString* error) override
+    {
+        return m_shared.writeFor(this, data, error);
+    }
     QByteArray read(qint64 maxCount) override { return m_shared.readFor(this, maxCount); }
 
 private:

@@ -48,8 +48,8 @@ struct Bus {
     std::unique_ptr<QProcess> bridge;
 };
 
-std::unique_ptr<QProcess> startProcess(const QString& program, const QStringList& args, const QProcessEnvironment& env,
-                                       const QString& errPath)
+std::unique_ptr<QProcess> startProcess(const QString& program, const QStringList& args,
+                                       const QProcessEnvironment& env, const QString& errPath)
 {
     auto p = std::make_unique<QProcess>();
     p->setProcessEnvironment(env);
@@ -73,20 +73,22 @@ Bus startBus(const QString& folder, const QString& name, const QStringList& ids,
         simArgs << QStringLiteral("--module") << QStringLiteral("%1@%2").arg(id).arg(rate);
         modules << QStringLiteral(R"({"id": "%1", "rate": %2})").arg(id).arg(rate);
     }
-    bus.sim = startProcess(QStringLiteral(TELVORA_SIM_PROGRAM), simArgs, env, folder + "/" + name + ".sim.err");
+    bus.sim =
+        startProcess(QStringLiteral(TELVORA_SIM_PROGRAM), simArgs, env, folder + "/" + name + ".sim.err");
     waitFor([&] { return QFile::exists(env.value("XDG_RUNTIME_DIR") + "/telvora/ports/" + name); });
     const QString config = folder + "/" + name + ".json";
     QFile file(config);
     file.open(QIODevice::WriteOnly);
-    file.write(QStringLiteral(R"({"format": "telvora-bridge-config", "version": 1, "port": "%1", "modules": [%2],
+    file.write(
+        QStringLiteral(R"({"format": "telvora-bridge-config", "version": 1, "port": "%1", "modules": [%2],
         "pollMs": %3, "broker": {"host": "127.0.0.1", "port": %4}})")
-                   .arg(name, modules.join(QStringLiteral(", ")))
-                   .arg(pollMs)
-                   .arg(brokerPort)
-                   .toUtf8());
+            .arg(name, modules.join(QStringLiteral(", ")))
+            .arg(pollMs)
+            .arg(brokerPort)
+            .toUtf8());
     file.close();
-    bus.bridge = startProcess(QStringLiteral(TELVORA_BRIDGE_PROGRAM), {QStringLiteral("--config"), config}, env,
-                              folder + "/" + name + ".bridge.err");
+    bus.bridge = startProcess(QStringLiteral(TELVORA_BRIDGE_PROGRAM), {QStringLiteral("--config"), config},
+                              env, folder + "/" + name + ".bridge.err");
     return bus;
 }
 
@@ -154,14 +156,16 @@ int main(int argc, char** argv)
         }
         const double cpu = cpuSecondsOf(bus.bridge->processId()) - cpuStart;
         const double seconds = double(wall.elapsed()) / 1000;
-        out << QStringLiteral("latency input change -> line message at %5 bit/s, %1 changes, poll 250 ms: median %2 ms, "
-                              "p99 %3 ms, max %4 ms (target < 270 ms)\n")
+        out << QStringLiteral(
+                   "latency input change -> line message at %5 bit/s, %1 changes, poll 250 ms: median %2 ms, "
+                   "p99 %3 ms, max %4 ms (target < 270 ms)\n")
                    .arg(changes)
                    .arg(percentile(latencies, 0.5), 0, 'f', 1)
                    .arg(percentile(latencies, 0.99), 0, 'f', 1)
                    .arg(*std::max_element(latencies.begin(), latencies.end()), 0, 'f', 1)
                    .arg(rate);
-        out << QStringLiteral("CPU, one module at %4 bit/s, 250 ms, with %1 changes: %2% of a core over %3 s\n")
+        out << QStringLiteral(
+                   "CPU, one module at %4 bit/s, 250 ms, with %1 changes: %2% of a core over %3 s\n")
                    .arg(changes)
                    .arg(100 * cpu / seconds, 0, 'f', 3)
                    .arg(seconds, 0, 'f', 1)
@@ -188,8 +192,9 @@ int main(int argc, char** argv)
         sleepMs(cpuSeconds * 1000);
         const double cpu = cpuSecondsOf(bus.bridge->processId()) - cpuStart;
         const double seconds = double(wall.elapsed()) / 1000;
-        out << QStringLiteral("CPU, eight modules polled every 250 ms, %1, no changes: %2% of a core, %3% per module "
-                              "over %4 s (target < 0.1% per module)\n")
+        out << QStringLiteral(
+                   "CPU, eight modules polled every 250 ms, %1, no changes: %2% of a core, %3% per module "
+                   "over %4 s (target < 0.1% per module)\n")
                    .arg(paced ? QStringLiteral("paced line") : QStringLiteral("unpaced pseudo-terminal"))
                    .arg(100 * cpu / seconds, 0, 'f', 3)
                    .arg(100 * cpu / seconds / 8, 0, 'f', 4)
@@ -208,13 +213,15 @@ int main(int argc, char** argv)
             QStringList ids;
             for (int a = 1; a <= 8; ++a)
                 ids << QStringLiteral("%1").arg(b * 8 + a, 2, 10, QLatin1Char('0'));
-            buses.push_back(startBus(folder.path(), QStringLiteral("hall%1").arg(b + 1), ids, 19200, broker.port(), 250, env));
+            buses.push_back(startBus(folder.path(), QStringLiteral("hall%1").arg(b + 1), ids, 19200,
+                                     broker.port(), 250, env));
         }
         const auto onlineModules = [&] {
             int n = 0;
             for (auto it = all.latest.cbegin(); it != all.latest.cend(); ++it)
                 n += it.key().startsWith(QLatin1String("telvora/hall")) &&
-                     it.key().endsWith(QLatin1String("/availability")) && it.value() == QLatin1String("online");
+                     it.key().endsWith(QLatin1String("/availability")) &&
+                     it.value() == QLatin1String("online");
             return n;
         };
         const bool allOnline = waitFor([&] { return onlineModules() == 32; }, 20000);
@@ -222,7 +229,8 @@ int main(int argc, char** argv)
         // Every module walks a low level across its inputs, one line per 200 ms.
         for (int b = 0; b < 4; ++b)
             for (int a = 1; a <= 8; ++a)
-                buses[size_t(b)].sim->write(QStringLiteral("module %1 demo on\n").arg(b * 8 + a, 2, 10, QLatin1Char('0')).toLatin1());
+                buses[size_t(b)].sim->write(
+                    QStringLiteral("module %1 demo on\n").arg(b * 8 + a, 2, 10, QLatin1Char('0')).toLatin1());
         sleepMs(1000);
         std::vector<double> cpuStart;
         for (Bus& bus : buses)
@@ -241,10 +249,12 @@ int main(int argc, char** argv)
         }
         QStringList cpu;
         for (size_t i = 0; i < buses.size(); ++i)
-            cpu << QString::number(100 * (cpuSecondsOf(buses[i].bridge->processId()) - cpuStart[i]) / seconds, 'f', 2);
-        out << QStringLiteral("four buses x eight modules at 19200 bit/s, poll 250 ms, one subscriber on telvora/#: "
-                              "%1/32 modules online after %2 s; with every module's demo walk: %3 messages/s, "
-                              "line changes seen from %4/32 modules; CPU per bridge: %5 % of a core\n")
+            cpu << QString::number(100 * (cpuSecondsOf(buses[i].bridge->processId()) - cpuStart[i]) / seconds,
+                                   'f', 2);
+        out << QStringLiteral(
+                   "four buses x eight modules at 19200 bit/s, poll 250 ms, one subscriber on telvora/#: "
+                   "%1/32 modules online after %2 s; with every module's demo walk: %3 messages/s, "
+                   "line changes seen from %4/32 modules; CPU per bridge: %5 % of a core\n")
                    .arg(onlineModules())
                    .arg(startSeconds, 0, 'f', 2)
                    .arg(double(window.size()) / seconds, 0, 'f', 0)

@@ -121,8 +121,9 @@ TEST_F(BridgeProgramTest, ARestartedBrokerGetsTheStateAgain)
     EXPECT_TRUE(watcher.waitFor("telvora/hall/05/availability", "online"));
     EXPECT_TRUE(watcher.waitFor("telvora/hall/06/line/40", "1"));
     // Discovery too: a control room that restarted with the broker finds its devices again.
-    EXPECT_TRUE(telvora::testing::waitFor(
-        [&] { return watcher.latest.value("homeassistant/switch/telvora_hall_05/line01/config").contains("press 1"); }));
+    EXPECT_TRUE(telvora::testing::waitFor([&] {
+        return watcher.latest.value("homeassistant/switch/telvora_hall_05/line01/config").contains("press 1");
+    }));
 }
 
 TEST_F(BridgeProgramTest, ALostPortKeepsTheBridgeOnlineAndIsReopened)
@@ -149,7 +150,8 @@ TEST_F(BridgeProgramTest, SigtermPublishesOfflineAndEndsWithinASecond)
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(bridge.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(bridge.exitCode(), 0);
-    EXPECT_TRUE(watcher.waitFor("telvora/hall/bridge/state", "offline")) << broker->log().right(3000).toStdString();
+    EXPECT_TRUE(watcher.waitFor("telvora/hall/bridge/state", "offline"))
+        << broker->log().right(3000).toStdString();
 }
 
 } // namespace

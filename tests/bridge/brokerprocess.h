@@ -134,7 +134,8 @@ inline bool publish(int port, const QString& topic, const QString& payload)
 {
     return QProcess::execute(QStringLiteral("mosquitto_pub"),
                              {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                              QString::number(port), QStringLiteral("-t"), topic, QStringLiteral("-m"), payload}) == 0;
+                              QString::number(port), QStringLiteral("-t"), topic, QStringLiteral("-m"),
+                              payload}) == 0;
 }
 
 } // namespace telvora::bridge::testing

@@ -46,10 +46,14 @@ TEST(MosquittoClient, PublishesRetainedAndHearsItsSubscriptions)
     ASSERT_TRUE(client.canPublish());
     QList<QPair<QString, QByteArray>> heard;
     QObject::connect(&client, &MqttClient::message,
-                     [&](const QString& topic, const QByteArray& payload, bool) { heard.append({topic, payload}); });
+                     [&](const QString& topic, const QByteArray& payload, bool) {
+                         heard.append({topic, payload});
+                     });
     ASSERT_TRUE(client.subscribe(QStringLiteral("t/#")));
     ASSERT_TRUE(client.publish(QStringLiteral("t/a"), "1", true));
-    EXPECT_TRUE(telvora::testing::waitFor([&] { return heard.contains({QStringLiteral("t/a"), QByteArray("1")}); }));
+    EXPECT_TRUE(telvora::testing::waitFor([&] {
+        return heard.contains({QStringLiteral("t/a"), QByteArray("1")});
+    }));
 
     testing::Subscriber late(broker.port(), QStringLiteral("t/#"));
     EXPECT_TRUE(late.waitFor(QStringLiteral("t/a"), QStringLiteral("1"))); // kept by the broker

@@ -58,11 +58,11 @@ TEST(TopicTree, CommandTopics)
         {"telvora/hall/06/line/40/set", "ON", 1, 40, true},
         {"telvora/hall/06/line/01/set", " off\n", 1, 1, false},
         {"telvora/hall/05/all/set", "1", 0, 99, true},
-        {"telvora/hall/07/line/03/set", "1", -1, 0, false},   // no such module
-        {"telvora/hall/05/line/41/set", "1", -1, 0, false},   // no such line
-        {"telvora/hall/05/line/3/set", "1", -1, 0, false},    // lines have two digits
-        {"telvora/hall/05/line/03", "1", -1, 0, false},       // the state topic
-        {"telvora/hall/05/line/03/set", "2", -1, 0, false},   // no level
+        {"telvora/hall/07/line/03/set", "1", -1, 0, false}, // no such module
+        {"telvora/hall/05/line/41/set", "1", -1, 0, false}, // no such line
+        {"telvora/hall/05/line/3/set", "1", -1, 0, false},  // lines have two digits
+        {"telvora/hall/05/line/03", "1", -1, 0, false},     // the state topic
+        {"telvora/hall/05/line/03/set", "2", -1, 0, false}, // no level
         {"telvora/hall/05/line/03/set", "", -1, 0, false},
         {"telvora/hallway/05/line/03/set", "1", -1, 0, false}, // another bus
     };
@@ -95,8 +95,10 @@ TEST(TopicTree, StateDocumentCarriesBiosStatusAndEveryLine)
     EXPECT_EQ(doc["status"].toString(), "Ready");
     const QJsonArray lines = doc["lines"].toArray();
     ASSERT_EQ(lines.size(), 40);
-    EXPECT_EQ(lines[2].toObject(), (QJsonObject{{"line", 3}, {"port", "P0"}, {"bit", 2}, {"direction", "output"}, {"level", 0}}));
-    EXPECT_EQ(lines[39].toObject(), (QJsonObject{{"line", 40}, {"port", "P5"}, {"bit", 7}, {"direction", "input"}, {"level", 1}}));
+    EXPECT_EQ(lines[2].toObject(),
+              (QJsonObject{{"line", 3}, {"port", "P0"}, {"bit", 2}, {"direction", "output"}, {"level", 0}}));
+    EXPECT_EQ(lines[39].toObject(),
+              (QJsonObject{{"line", 40}, {"port", "P5"}, {"bit", 7}, {"direction", "input"}, {"level", 1}}));
 }
 
 class PublisherTest : public ::testing::Test {
@@ -184,7 +186,8 @@ TEST_F(PublisherTest, DiscoveryNamesTheDeviceAndPicksSwitchOrSensorByDirection)
     client.goUp();
     publisher.setModule(0, factoryState());
     const QJsonObject out =
-        QJsonDocument::fromJson(client.retained.value("homeassistant/switch/telvora_hall_05/line03/config")).object();
+        QJsonDocument::fromJson(client.retained.value("homeassistant/switch/telvora_hall_05/line03/config"))
+            .object();
     EXPECT_EQ(out["state_topic"].toString(), "telvora/hall/05/line/03");
     EXPECT_EQ(out["command_topic"].toString(), "telvora/hall/05/line/03/set");
     EXPECT_EQ(out["unique_id"].toString(), "telvora_hall_05_line03");
@@ -200,15 +203,17 @@ TEST_F(PublisherTest, DiscoveryNamesTheDeviceAndPicksSwitchOrSensorByDirection)
     EXPECT_EQ(device["via_device"].toString(), "telvora_hall_bridge");
 
     const QJsonObject in =
-        QJsonDocument::fromJson(client.retained.value("homeassistant/binary_sensor/telvora_hall_05/line21/config"))
+        QJsonDocument::fromJson(
+            client.retained.value("homeassistant/binary_sensor/telvora_hall_05/line21/config"))
             .object();
     EXPECT_EQ(in["state_topic"].toString(), "telvora/hall/05/line/21");
     EXPECT_FALSE(in.contains("command_topic"));
     EXPECT_FALSE(client.retained.contains("homeassistant/switch/telvora_hall_05/line21/config"));
     // The bridge is the device the modules are reached through.
-    const QJsonObject bridge = QJsonDocument::fromJson(client.retained.value(
-                                                           "homeassistant/binary_sensor/telvora_hall_bridge/connectivity/config"))
-                                   .object();
+    const QJsonObject bridge =
+        QJsonDocument::fromJson(
+            client.retained.value("homeassistant/binary_sensor/telvora_hall_bridge/connectivity/config"))
+            .object();
     EXPECT_EQ(bridge["device"].toObject()["identifiers"].toArray(), QJsonArray{"telvora_hall_bridge"});
     EXPECT_EQ(bridge["state_topic"].toString(), "telvora/hall/bridge/state");
 }
@@ -265,7 +270,8 @@ protected:
         modules[1].setConfiguration(config);
         fake->setResponder([this](const QByteArray& frame) -> QByteArray {
             for (sim::Module& m : modules) {
-                if (m.isAddressedBy(frame) && m.listeningRate() == fake->baudRate() && !silent.contains(m.address()))
+                if (m.isAddressedBy(frame) && m.listeningRate() == fake->baudRate() &&
+                    !silent.contains(m.address()))
                     return m.handleFrame(frame);
             }
             return {};
@@ -329,8 +335,8 @@ TEST_F(BridgeTest, CommandsThatCannotBeServedAreIgnoredAndReportedOnce)
 {
     fake->clearWrites();
     for (int i = 0; i < 3; ++i) {
-        client.deliver("telvora/hall/05/line/30/set", "1");  // an input
-        client.deliver("telvora/hall/05/line/03/set", "7");  // no level
+        client.deliver("telvora/hall/05/line/30/set", "1");       // an input
+        client.deliver("telvora/hall/05/line/03/set", "7");       // no level
         client.deliver("telvora/hall/05/line/04/set", "0", true); // retained
     }
     ASSERT_TRUE(waitFor([this] { return fake->frames().size() > 4; })); // polls went on
