@@ -25,20 +25,26 @@ protected:
         ASSERT_TRUE(broker->start());
         start(sim, {"--module", "05", "--module", "06", "--log", filePath("sim.log")});
         ASSERT_TRUE(outputUntil(sim, "listening").contains("sim0"));
-        QFile config(filePath("hall.json"));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral(R"({"format": "telvora-bridge-config", "version": 1, "port": "sim0",
-            "modules": [{"id": "05", "name": "press 1"}, {"id": "06"}], "pollMs": 50,
-            "broker": {"host": "127.0.0.1", "port": %1}})")
-                         .arg(port)
-                         .toUtf8());
-        config.close();
+        writeConfig(QString());
         startBridge();
     }
     void TearDown() override
     {
         stop(bridge);
         SimProgramTest::TearDown();
+    }
+
+    /// The bus's configuration; `login` is more of the broker object (user, passwordFile).
+    void writeConfig(const QString& login)
+    {
+        QFile config(filePath("hall.json"));
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QStringLiteral(R"({"format": "telvora-bridge-config", "version": 1, "port": "sim0",
+            "modules": [{"id": "05", "name": "press 1"}, {"id": "06"}], "pollMs": 50,
+            "broker": {"host": "127.0.0.1", "port": %1%2}})")
+                         .arg(port)
+                         .arg(login)
+                         .toUtf8());
     }
 
     void startBridge()
@@ -152,6 +158,27 @@ TEST_F(BridgeProgramTest, SigtermPublishesOfflineAndEndsWithinASecond)
     EXPECT_EQ(bridge.exitCode(), 0);
     EXPECT_TRUE(watcher.waitFor("telvora/hall/bridge/state", "offline"))
         << broker->log().right(3000).toStdString();
+}
+
+TEST_F(BridgeProgramTest, ABrokerWithPasswordsGetsTheOneFromThePasswordFile)
+{
+    stop(bridge);
+    broker->stop();
+    const QString passwords = filePath("passwords");
+    ASSERT_EQ(QProcess::execute("mosquitto_passwd", {"-b", "-c", passwords, "hall", "s3cret"}), 0);
+    broker = std::make_unique<Broker>(runtime.path(), port);
+    ASSERT_TRUE(broker->start(QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords)));
+    QFile secret(filePath("hall.secret"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("s3cret\n");
+    secret.close();
+    ASSERT_TRUE(secret.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    writeConfig(QStringLiteral(R"(, "user": "hall", "passwordFile": "%1")").arg(secret.fileName()));
+    startBridge();
+    Subscriber watcher(port, "telvora/hall/#", {"-u", "hall", "-P", "s3cret"});
+    EXPECT_TRUE(watcher.waitFor("telvora/hall/05/availability", "online")) << broker->log().right(2000).toStdString();
+    // Neither on the command line nor in the configuration.
+    EXPECT_FALSE(bridge.arguments().join(' ').contains("s3cret"));
 }
 
 } // namespace

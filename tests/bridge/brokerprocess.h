@@ -8,6 +8,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,16 +50,20 @@ public:
     Broker(const QString& folder, int port) : m_folder(folder), m_port(port) {}
     ~Broker() { stop(); }
 
-    bool start()
+    /// `extra` lines replace anonymous access (an authentication set-up).
+    bool start(const QString& extra = {})
     {
         const QString conf = QDir(m_folder).filePath(QStringLiteral("mosquitto.conf"));
         QFile file(conf);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        file.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n"
-                                  "log_type all\nlog_dest file %2\n")
+        // Started as root, mosquitto would become the user "mosquitto", who cannot read our folder.
+        const passwd* user = ::getpwuid(::geteuid());
+        file.write(QStringLiteral("listener %1 127.0.0.1\npersistence false\nuser %2\n"
+                                  "log_type all\nlog_dest file %3\n%4")
                        .arg(m_port)
-                       .arg(logPath())
+                       .arg(QString::fromLocal8Bit(user ? user->pw_name : "root"), logPath(),
+                            extra.isEmpty() ? QStringLiteral("allow_anonymous true\n") : extra)
                        .toUtf8());
         file.close();
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -92,7 +97,8 @@ private:
 /// mosquitto_sub on every topic under `filter`: the retained and live messages as they come.
 class Subscriber {
 public:
-    Subscriber(int port, const QString& filter)
+    /// `login` is added to mosquitto_sub's arguments (-u USER -P PASSWORD).
+    Subscriber(int port, const QString& filter, const QStringList& login = {})
     {
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
             m_buffer += m_process.readAllStandardOutput();
@@ -105,9 +111,9 @@ public:
                 latest.insert(line.left(space), space < 0 ? QString() : line.mid(space + 1));
             }
         });
-        m_process.start(QStringLiteral("mosquitto_sub"),
-                        {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                         QString::number(port), QStringLiteral("-v"), QStringLiteral("-t"), filter});
+        const QStringList args{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                               QString::number(port), QStringLiteral("-v"), QStringLiteral("-t"), filter};
+        m_process.start(QStringLiteral("mosquitto_sub"), args + login);
         m_process.waitForStarted(5000);
     }
     ~Subscriber()
