@@ -111,8 +111,13 @@ public:
                 latest.insert(line.left(space), space < 0 ? QString() : line.mid(space + 1));
             }
         });
-        const QStringList args{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                               QString::number(port), QStringLiteral("-v"), QStringLiteral("-t"), filter};
+        const QStringList args{QStringLiteral("-h"),
+                               QStringLiteral("127.0.0.1"),
+                               QStringLiteral("-p"),
+                               QString::number(port),
+                               QStringLiteral("-v"),
+                               QStringLiteral("-t"),
+                               filter};
         m_process.start(QStringLiteral("mosquitto_sub"), args + login);
         m_process.waitForStarted(5000);
     }
