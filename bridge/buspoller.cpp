@@ -106,13 +106,13 @@ bool BusPoller::request(const LineCommand& command, QString* why)
         return false;
     }
     // One request per line waits: a newer one replaces it, so a flood never grows the queue.
+    // It goes to the end, after any "all" request that came between them.
     const auto same = std::find_if(m_commands.begin(), m_commands.end(), [&](const LineCommand& c) {
         return c.moduleIndex == command.moduleIndex && c.line == command.line;
     });
     if (same != m_commands.end())
-        *same = command;
-    else
-        m_commands.push_back(command);
+        m_commands.erase(same);
+    m_commands.push_back(command);
     schedule();
     return true;
 }

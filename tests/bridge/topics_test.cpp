@@ -322,6 +322,19 @@ TEST_F(BridgeTest, ASwitchGoesOutAsItsFrameAndTheReplysLevelIsPublished)
     EXPECT_TRUE(fake->frames().contains("*05:4,99=01\r\n"));
 }
 
+TEST_F(BridgeTest, RequestsThatPileUpKeepTheLastWordPerLine)
+{
+    fake->clearWrites();
+    // All of these arrive before the bridge gets a turn on the line.
+    for (int i = 0; i < 500; ++i)
+        client.deliver("telvora/hall/05/line/03/set", i % 2 ? "1" : "0");
+    client.deliver("telvora/hall/05/all/set", "1");
+    client.deliver("telvora/hall/05/line/03/set", "0");
+    ASSERT_TRUE(waitFor([this] { return retained("telvora/hall/05/line/03") == "0"; }));
+    ASSERT_TRUE(waitFor([this] { return fake->frames().filter(":4,").size() == 2; }));
+    EXPECT_EQ(fake->frames().filter(":4,"), (QStringList{"*05:4,99=01\r\n", "*05:4,03=00\r\n"}));
+}
+
 TEST_F(BridgeTest, TheLevelComesFromTheModuleNotFromTheCommand)
 {
     // The module hears the switch request but its reply is lost: nothing is assumed.
