@@ -14,6 +14,7 @@ packages=(
     libqt6svg6
     scdoc man-db
     dpkg-dev lintian desktop-file-utils appstream
+    libmosquitto-dev mosquitto mosquitto-clients
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-dev llvm)

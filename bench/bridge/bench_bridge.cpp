@@ -1,0 +1,270 @@
+// bench_bridge: the bridge program's figures against the paced simulator and a private broker.
+// Prints (1) the latency from an input change in the simulator to its line message,
+// (2) CPU per polled module, (3) four bridges on four buses of eight modules into one broker.
+#include "brokerprocess.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+using namespace telvora::bridge::testing;
+using telvora::testing::waitFor;
+
+namespace {
+
+QTextStream out(stdout);
+
+/// CPU seconds (user + system) a process has used so far.
+double cpuSecondsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QString text = QString::fromLatin1(stat.readAll());
+    // The fields after the command name, which is in parentheses and may hold spaces.
+    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
+    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+void sleepMs(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+struct Bus {
+    QString name;
+    std::unique_ptr<QProcess> sim;
+    std::unique_ptr<QProcess> bridge;
+};
+
+std::unique_ptr<QProcess> startProcess(const QString& program, const QStringList& args,
+                                       const QProcessEnvironment& env, const QString& errPath)
+{
+    auto p = std::make_unique<QProcess>();
+    p->setProcessEnvironment(env);
+    p->setStandardErrorFile(errPath);
+    p->setStandardOutputFile(errPath + QStringLiteral(".out"));
+    p->start(program, args);
+    p->waitForStarted(5000);
+    return p;
+}
+
+Bus startBus(const QString& folder, const QString& name, const QStringList& ids, qint32 rate, int brokerPort,
+             int pollMs, const QProcessEnvironment& env, bool paced = true)
+{
+    Bus bus;
+    bus.name = name;
+    QStringList simArgs{QStringLiteral("--name"), name};
+    if (paced)
+        simArgs << QStringLiteral("--pace") << QStringLiteral("auto");
+    QStringList modules;
+    for (const QString& id : ids) {
+        simArgs << QStringLiteral("--module") << QStringLiteral("%1@%2").arg(id).arg(rate);
+        modules << QStringLiteral(R"({"id": "%1", "rate": %2})").arg(id).arg(rate);
+    }
+    bus.sim =
+        startProcess(QStringLiteral(TELVORA_SIM_PROGRAM), simArgs, env, folder + "/" + name + ".sim.err");
+    waitFor([&] { return QFile::exists(env.value("XDG_RUNTIME_DIR") + "/telvora/ports/" + name); });
+    const QString config = folder + "/" + name + ".json";
+    QFile file(config);
+    file.open(QIODevice::WriteOnly);
+    file.write(
+        QStringLiteral(R"({"format": "telvora-bridge-config", "version": 1, "port": "%1", "modules": [%2],
+        "pollMs": %3, "broker": {"host": "127.0.0.1", "port": %4}})")
+            .arg(name, modules.join(QStringLiteral(", ")))
+            .arg(pollMs)
+            .arg(brokerPort)
+            .toUtf8());
+    file.close();
+    bus.bridge = startProcess(QStringLiteral(TELVORA_BRIDGE_PROGRAM), {QStringLiteral("--config"), config},
+                              env, folder + "/" + name + ".bridge.err");
+    return bus;
+}
+
+void stopBus(Bus& bus)
+{
+    bus.bridge->terminate();
+    bus.bridge->waitForFinished(3000);
+    bus.sim->terminate();
+    bus.sim->waitForFinished(3000);
+}
+
+double percentile(std::vector<double> v, double p)
+{
+    std::sort(v.begin(), v.end());
+    const size_t i = std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5));
+    return v[i];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int changes = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 60;
+    const int cpuSeconds = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 10;
+    QTemporaryDir folder;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+    Broker broker(folder.path(), freeLocalPort());
+    if (!broker.start()) {
+        out << "bench_bridge: mosquitto did not start\n";
+        return 1;
+    }
+    out << "bench_bridge: paced simulator (--pace auto), private mosquitto on 127.0.0.1:" << broker.port()
+        << "; a shared machine, figures as measured\n";
+    out.flush();
+
+    // (1) latency and CPU of one module polled every 250 ms; at 9600 bit/s a poll's command and
+    // reply alone take 36.5 ms on the line, at 115200 bit/s 3 ms.
+    for (const qint32 rate : {9600, 115200}) {
+        const QString name = QStringLiteral("lat%1").arg(rate);
+        Bus bus = startBus(folder.path(), name, {QStringLiteral("05")}, rate, broker.port(), 250, env);
+        const QString topic = QStringLiteral("telvora/%1/05/line/25").arg(name);
+        Subscriber line(broker.port(), topic);
+        if (!line.waitFor(topic, QStringLiteral("1"))) {
+            out << "bench_bridge: the bridge did not publish\n";
+            return 1;
+        }
+        const double cpuStart = cpuSecondsOf(bus.bridge->processId());
+        QElapsedTimer wall;
+        wall.start();
+        std::vector<double> latencies;
+        for (int i = 0; i < changes; ++i) {
+            // A change at a random point of the poll period.
+            sleepMs(100 + int(QRandomGenerator::global()->bounded(300)));
+            const QString level = i % 2 == 0 ? QStringLiteral("0") : QStringLiteral("1");
+            QElapsedTimer t;
+            t.start();
+            bus.sim->write(QStringLiteral("input 25 %1\n").arg(level).toLatin1());
+            if (!line.waitFor(topic, level, 3000)) {
+                out << "bench_bridge: change " << i << " did not arrive\n";
+                return 1;
+            }
+            latencies.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        const double cpu = cpuSecondsOf(bus.bridge->processId()) - cpuStart;
+        const double seconds = double(wall.elapsed()) / 1000;
+        out << QStringLiteral(
+                   "latency input change -> line message at %5 bit/s, %1 changes, poll 250 ms: median %2 ms, "
+                   "p99 %3 ms, max %4 ms (target < 270 ms)\n")
+                   .arg(changes)
+                   .arg(percentile(latencies, 0.5), 0, 'f', 1)
+                   .arg(percentile(latencies, 0.99), 0, 'f', 1)
+                   .arg(*std::max_element(latencies.begin(), latencies.end()), 0, 'f', 1)
+                   .arg(rate);
+        out << QStringLiteral(
+                   "CPU, one module at %4 bit/s, 250 ms, with %1 changes: %2% of a core over %3 s\n")
+                   .arg(changes)
+                   .arg(100 * cpu / seconds, 0, 'f', 3)
+                   .arg(seconds, 0, 'f', 1)
+                   .arg(rate);
+        out.flush();
+        stopBus(bus);
+    }
+
+    // (2) CPU per polled module, eight modules at 19200 bit/s (eight at 9600 need 292 ms), inputs
+    // still; on the paced line every reply byte arrives on its own, as on a line without an
+    // adapter's latency timer, and on the unpaced pseudo-terminal a reply comes in one piece.
+    for (const bool paced : {true, false}) {
+        QStringList ids;
+        for (int a = 1; a <= 8; ++a)
+            ids << QStringLiteral("%1").arg(a, 2, 10, QLatin1Char('0'));
+        const QString name = paced ? QStringLiteral("cpu") : QStringLiteral("cpuraw");
+        Bus bus = startBus(folder.path(), name, ids, 19200, broker.port(), 250, env, paced);
+        Subscriber watch(broker.port(), QStringLiteral("telvora/%1/08/availability").arg(name));
+        watch.waitFor(QStringLiteral("telvora/%1/08/availability").arg(name), QStringLiteral("online"));
+        sleepMs(1000);
+        const double cpuStart = cpuSecondsOf(bus.bridge->processId());
+        QElapsedTimer wall;
+        wall.start();
+        sleepMs(cpuSeconds * 1000);
+        const double cpu = cpuSecondsOf(bus.bridge->processId()) - cpuStart;
+        const double seconds = double(wall.elapsed()) / 1000;
+        out << QStringLiteral(
+                   "CPU, eight modules polled every 250 ms, %1, no changes: %2% of a core, %3% per module "
+                   "over %4 s (target < 0.1% per module)\n")
+                   .arg(paced ? QStringLiteral("paced line") : QStringLiteral("unpaced pseudo-terminal"))
+                   .arg(100 * cpu / seconds, 0, 'f', 3)
+                   .arg(100 * cpu / seconds / 8, 0, 'f', 4)
+                   .arg(seconds, 0, 'f', 1);
+        out.flush();
+        stopBus(bus);
+    }
+
+    // (3) four bridges, four buses of eight modules, one broker, one subscriber.
+    {
+        std::vector<Bus> buses;
+        Subscriber all(broker.port(), QStringLiteral("telvora/#"));
+        QElapsedTimer startUp;
+        startUp.start();
+        for (int b = 0; b < 4; ++b) {
+            QStringList ids;
+            for (int a = 1; a <= 8; ++a)
+                ids << QStringLiteral("%1").arg(b * 8 + a, 2, 10, QLatin1Char('0'));
+            buses.push_back(startBus(folder.path(), QStringLiteral("hall%1").arg(b + 1), ids, 19200,
+                                     broker.port(), 250, env));
+        }
+        const auto onlineModules = [&] {
+            int n = 0;
+            for (auto it = all.latest.cbegin(); it != all.latest.cend(); ++it)
+                n += it.key().startsWith(QLatin1String("telvora/hall")) &&
+                     it.key().endsWith(QLatin1String("/availability")) &&
+                     it.value() == QLatin1String("online");
+            return n;
+        };
+        const bool allOnline = waitFor([&] { return onlineModules() == 32; }, 20000);
+        const double startSeconds = double(startUp.elapsed()) / 1000;
+        // Every module walks a low level across its inputs, one line per 200 ms.
+        for (int b = 0; b < 4; ++b)
+            for (int a = 1; a <= 8; ++a)
+                buses[size_t(b)].sim->write(
+                    QStringLiteral("module %1 demo on\n").arg(b * 8 + a, 2, 10, QLatin1Char('0')).toLatin1());
+        sleepMs(1000);
+        std::vector<double> cpuStart;
+        for (Bus& bus : buses)
+            cpuStart.push_back(cpuSecondsOf(bus.bridge->processId()));
+        const qsizetype before = all.lines.size();
+        QElapsedTimer wall;
+        wall.start();
+        sleepMs(cpuSeconds * 1000);
+        const double seconds = double(wall.elapsed()) / 1000;
+        const QStringList window = all.lines.mid(before);
+        QSet<QString> moving;
+        for (const QString& line : window) {
+            const QStringList levels = line.section(QLatin1Char(' '), 0, 0).split(QLatin1Char('/'));
+            if (levels.size() == 5 && levels[3] == QLatin1String("line"))
+                moving.insert(levels[1] + QLatin1Char('/') + levels[2]);
+        }
+        QStringList cpu;
+        for (size_t i = 0; i < buses.size(); ++i)
+            cpu << QString::number(100 * (cpuSecondsOf(buses[i].bridge->processId()) - cpuStart[i]) / seconds,
+                                   'f', 2);
+        out << QStringLiteral(
+                   "four buses x eight modules at 19200 bit/s, poll 250 ms, one subscriber on telvora/#: "
+                   "%1/32 modules online after %2 s; with every module's demo walk: %3 messages/s, "
+                   "line changes seen from %4/32 modules; CPU per bridge: %5 % of a core\n")
+                   .arg(onlineModules())
+                   .arg(startSeconds, 0, 'f', 2)
+                   .arg(double(window.size()) / seconds, 0, 'f', 0)
+                   .arg(moving.size())
+                   .arg(cpu.join(QStringLiteral(", ")));
+        out.flush();
+        for (Bus& bus : buses)
+            stopBus(bus);
+        if (!allOnline)
+            return 1;
+    }
+    return 0;
+}

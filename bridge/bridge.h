@@ -1,0 +1,50 @@
+#pragma once
+
+#include "buspoller.h"
+#include "mqttclient.h"
+#include "topics.h"
+
+#include <QObject>
+#include <QSet>
+
+#include <functional>
+#include <memory>
+
+namespace telvora::bridge {
+
+/// One bus on one broker: the poller's module states become retained topics, `/set` messages
+/// become switch requests.
+class Bridge final : public QObject {
+    Q_OBJECT
+public:
+    using Log = std::function<void(const QString& line)>;
+
+    Bridge(const BridgeConfig& config, std::unique_ptr<SerialPort> device, MqttClient& client,
+           PollerIntervals intervals, Log log, QObject* parent = nullptr);
+
+    void start();
+    /// `offline` on the bridge's state, a clean disconnect, then `finished()`.
+    void stop();
+
+    BusPoller& poller() { return m_poller; }
+    RetainedPublisher& publisher() { return m_publisher; }
+    const TopicTree& topics() const { return m_topics; }
+
+signals:
+    void finished();
+
+private:
+    void onMessage(const QString& topic, const QByteArray& payload, bool retained);
+    void ignore(const QString& key, const QString& text);
+
+    TopicTree m_topics;
+    MqttClient& m_client;
+    BusPoller m_poller;
+    RetainedPublisher m_publisher;
+    Log m_log;
+    /// Ignored commands already reported, by reason.
+    QSet<QString> m_reported;
+    bool m_stopping = false;
+};
+
+} // namespace telvora::bridge

@@ -1,0 +1,311 @@
+#include "bridgeconfig.h"
+
+#include "frame.h"
+#include "jsonreader.h"
+#include "modulefacts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSet>
+
+namespace telvora::bridge {
+
+namespace {
+
+const QString kFormat = QStringLiteral("format");
+const QString kVersion = QStringLiteral("version");
+const QString kPort = QStringLiteral("port");
+const QString kModules = QStringLiteral("modules");
+const QString kId = QStringLiteral("id");
+const QString kRate = QStringLiteral("rate");
+const QString kName = QStringLiteral("name");
+const QString kPollMs = QStringLiteral("pollMs");
+const QString kBroker = QStringLiteral("broker");
+const QString kHost = QStringLiteral("host");
+const QString kClientId = QStringLiteral("clientId");
+const QString kCaFile = QStringLiteral("caFile");
+const QString kUser = QStringLiteral("user");
+const QString kPassword = QStringLiteral("password");
+const QString kPasswordFile = QStringLiteral("passwordFile");
+const QString kTopicPrefix = QStringLiteral("topicPrefix");
+const QString kDiscoveryPrefix = QStringLiteral("discoveryPrefix");
+
+constexpr qint64 kMaxFileBytes = 64 * 1024;
+constexpr qint64 kMaxPollMs = 3600 * 1000;
+/// An all-lines reply, the longest a poll gets.
+constexpr int kAllLinesReplyBytes = 20 + module::kFrameEndBytes;
+
+using json::Reader;
+using json::shown;
+
+std::optional<QString> optionalString(Reader& r, const QJsonObject& object, const QString& key,
+                                      const QString& path)
+{
+    if (!object.contains(key))
+        return std::nullopt;
+    return r.string(object.value(key), path);
+}
+
+/// A topic or prefix that MQTT takes as a plain topic name.
+bool validTopicPrefix(const QString& prefix)
+{
+    return !prefix.contains(QLatin1Char('+')) && !prefix.contains(QLatin1Char('#')) &&
+           !prefix.startsWith(QLatin1Char('/')) && !prefix.endsWith(QLatin1Char('/')) &&
+           !prefix.startsWith(QLatin1Char('$')) && !prefix.contains(QLatin1String("//")) &&
+           !prefix.contains(QChar(0));
+}
+
+void readPrefix(Reader& r, const QJsonObject& root, const QString& key, bool emptyAllowed, QString& into)
+{
+    const std::optional<QString> value = optionalString(r, root, key, key);
+    if (!value)
+        return;
+    if (value->isEmpty() && emptyAllowed) {
+        into.clear();
+        return;
+    }
+    if (value->isEmpty() || !validTopicPrefix(*value))
+        r.fail(key, shown(*value) + QStringLiteral(" is not a topic prefix (levels without +, #, "
+                                                   "empty levels or a leading $ or /)"));
+    else
+        into = *value;
+}
+
+void readModules(Reader& r, const QJsonObject& root, BridgeConfig& config)
+{
+    const QJsonValue value = r.member(root, kModules, kModules);
+    if (r.failed())
+        return;
+    if (!value.isArray()) {
+        r.fail(kModules, shown(value) + QStringLiteral(" is not an array"));
+        return;
+    }
+    const QJsonArray modules = value.toArray();
+    if (modules.isEmpty())
+        r.fail(kModules, QStringLiteral("names no module"));
+    if (modules.size() > module::kLastAddress)
+        r.fail(kModules, QStringLiteral("%1 modules; a line has at most %2")
+                             .arg(modules.size())
+                             .arg(module::kLastAddress));
+    QSet<int> seen;
+    for (int i = 0; i < modules.size() && !r.failed(); ++i) {
+        const QString path = QStringLiteral("%1[%2]").arg(kModules).arg(i);
+        const QJsonObject object = r.object(modules.at(i), path);
+        const QString prefix = path + QLatin1Char('.');
+        r.onlyKeys(object, prefix, {kId, kRate, kName});
+        ModuleEntry entry;
+        if (const auto id = r.string(r.member(object, kId, prefix + kId), prefix + kId)) {
+            const std::optional<int> address = id->size() == 2 ? decimalField(*id) : std::nullopt;
+            if (!address || *address < module::kFirstAddress || *address > module::kLastAddress)
+                r.fail(prefix + kId, shown(*id) + QStringLiteral(" is not an address \"01\"..\"32\""));
+            else if (seen.contains(*address))
+                r.fail(prefix + kId, shown(*id) + QStringLiteral(" is named twice"));
+            else
+                entry.address = *address;
+            seen.insert(entry.address);
+        }
+        if (object.contains(kRate)) {
+            if (const auto rate = r.wholeNumber(object.value(kRate), prefix + kRate)) {
+                if (*rate > 0 && *rate <= INT32_MAX && module::bitRateIndex(static_cast<qint32>(*rate)))
+                    entry.rate = static_cast<qint32>(*rate);
+                else
+                    r.fail(prefix + kRate, QStringLiteral("%1 is not one of %2")
+                                               .arg(*rate)
+                                               .arg(module::bitRateTexts().join(QStringLiteral(", "))));
+            }
+        }
+        if (const auto name = optionalString(r, object, kName, prefix + kName)) {
+            if (name->trimmed().isEmpty())
+                r.fail(prefix + kName, QStringLiteral("is empty"));
+            entry.name = *name;
+        }
+        config.modules << entry;
+    }
+}
+
+void readBroker(Reader& r, const QJsonObject& root, BridgeConfig& config)
+{
+    const QJsonObject broker = r.object(r.member(root, kBroker, kBroker), kBroker);
+    if (r.failed())
+        return;
+    const QString prefix = kBroker + QLatin1Char('.');
+    if (broker.contains(kPassword)) {
+        r.fail(prefix + kPassword,
+               QStringLiteral("a password is never kept in the configuration; name a file that holds "
+                              "it in broker.passwordFile"));
+        return;
+    }
+    r.onlyKeys(broker, prefix, {kHost, kPort, kClientId, kCaFile, kUser, kPasswordFile});
+    BrokerSettings& b = config.broker;
+    if (const auto host = r.string(r.member(broker, kHost, prefix + kHost), prefix + kHost)) {
+        if (host->trimmed().isEmpty())
+            r.fail(prefix + kHost, QStringLiteral("is empty"));
+        b.host = *host;
+    }
+    if (const auto file = optionalString(r, broker, kCaFile, prefix + kCaFile)) {
+        if (file->isEmpty())
+            r.fail(prefix + kCaFile, QStringLiteral("is empty"));
+        b.caFile = *file;
+    }
+    b.port = b.caFile.isEmpty() ? 1883 : 8883;
+    if (broker.contains(kPort)) {
+        if (const auto port = r.wholeNumber(broker.value(kPort), prefix + kPort)) {
+            if (*port < 1 || *port > 65535)
+                r.fail(prefix + kPort, QStringLiteral("%1 is not a TCP port 1..65535").arg(*port));
+            b.port = static_cast<int>(*port);
+        }
+    }
+    b.clientId = QStringLiteral("telvora-bridge-") + config.busName;
+    if (const auto id = optionalString(r, broker, kClientId, prefix + kClientId)) {
+        if (id->isEmpty() || id->toUtf8().size() > 65535)
+            r.fail(prefix + kClientId, QStringLiteral("%1 is not a client id").arg(shown(*id)));
+        b.clientId = *id;
+    }
+    if (const auto user = optionalString(r, broker, kUser, prefix + kUser)) {
+        if (user->isEmpty())
+            r.fail(prefix + kUser, QStringLiteral("is empty"));
+        b.user = *user;
+    }
+    if (const auto file = optionalString(r, broker, kPasswordFile, prefix + kPasswordFile)) {
+        if (file->isEmpty())
+            r.fail(prefix + kPasswordFile, QStringLiteral("is empty"));
+        else if (b.user.isEmpty())
+            r.fail(prefix + kPasswordFile, QStringLiteral("needs broker.user"));
+        b.passwordFile = *file;
+    }
+}
+
+} // namespace
+
+QString ModuleEntry::id() const
+{
+    return IntToStr2(address);
+}
+
+QString busNameOf(const QString& baseName)
+{
+    QString name = baseName;
+    static const QRegularExpression other(QStringLiteral("[^A-Za-z0-9_.-]"));
+    name.replace(other, QStringLiteral("_"));
+    return name.isEmpty() ? QStringLiteral("bus") : name;
+}
+
+int minimumPollMs(const QList<ModuleEntry>& modules)
+{
+    qint64 us = 0;
+    for (const ModuleEntry& m : modules)
+        us += module::lineTimeUs(module::kCommandBytes + kAllLinesReplyBytes, m.rate);
+    return static_cast<int>((us + 999) / 1000);
+}
+
+std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString& busName, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    const auto refuse = [error](const QString& text) {
+        if (error)
+            *error = text;
+        return std::nullopt;
+    };
+    if (parseError.error != QJsonParseError::NoError)
+        return refuse(
+            QStringLiteral("not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset));
+    if (!document.isObject())
+        return refuse(QStringLiteral("not a JSON object"));
+    const QJsonObject root = document.object();
+    Reader r;
+    const std::optional<QString> format = r.string(r.member(root, kFormat, kFormat), kFormat);
+    if (format && *format != kConfigFormat)
+        r.fail(kFormat, QStringLiteral("%1 is not \"%2\"").arg(shown(*format), kConfigFormat));
+    const std::optional<qint64> version = r.wholeNumber(r.member(root, kVersion, kVersion), kVersion);
+    if (version && *version > kConfigVersion)
+        r.fail(kVersion,
+               QStringLiteral("%1 is newer than this program reads (%2)").arg(*version).arg(kConfigVersion));
+    else if (version && *version < 1)
+        r.fail(kVersion, QStringLiteral("%1 is not a version").arg(*version));
+    r.onlyKeys(root, QString(),
+               {kFormat, kVersion, kPort, kModules, kPollMs, kBroker, kTopicPrefix, kDiscoveryPrefix});
+
+    BridgeConfig config;
+    config.busName = busName;
+    if (const auto port = r.string(r.member(root, kPort, kPort), kPort)) {
+        if (port->trimmed().isEmpty())
+            r.fail(kPort, QStringLiteral("is empty"));
+        config.port = *port;
+    }
+    readModules(r, root, config);
+    if (root.contains(kPollMs) && !r.failed()) {
+        if (const auto ms = r.wholeNumber(root.value(kPollMs), kPollMs)) {
+            if (*ms < 1 || *ms > kMaxPollMs)
+                r.fail(kPollMs, QStringLiteral("%1 is not 1..%2 ms").arg(*ms).arg(kMaxPollMs));
+            config.pollMs = static_cast<int>(*ms);
+        }
+    }
+    readBroker(r, root, config);
+    config.topicPrefix = QStringLiteral("telvora/") + busName;
+    readPrefix(r, root, kTopicPrefix, false, config.topicPrefix);
+    config.discoveryPrefix = QStringLiteral("homeassistant");
+    readPrefix(r, root, kDiscoveryPrefix, true, config.discoveryPrefix);
+    if (r.failed())
+        return refuse(r.error());
+    return config;
+}
+
+std::optional<BridgeConfig> readBridgeConfig(const QString& path, QString* error)
+{
+    const auto refuse = [&](const QString& text) {
+        if (error)
+            *error = path + QStringLiteral(": ") + text;
+        return std::nullopt;
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refuse(QStringLiteral("no such file"));
+    if (!info.isFile())
+        return refuse(QStringLiteral("is not a regular file"));
+    if (info.size() > kMaxFileBytes)
+        return refuse(QStringLiteral("is too large to be a configuration file (%1 bytes)").arg(info.size()));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    const QByteArray data = file.read(kMaxFileBytes + 1);
+    QString text;
+    std::optional<BridgeConfig> config = configFromJson(data, busNameOf(info.completeBaseName()), &text);
+    if (!config)
+        return refuse(text);
+    return config;
+}
+
+std::optional<QByteArray> readPasswordFile(const QString& path, QString* warning, QString* error)
+{
+    const auto refuse = [&](const QString& text) {
+        if (error)
+            *error = QStringLiteral("broker.passwordFile: %1: %2").arg(path, text);
+        return std::nullopt;
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return refuse(QStringLiteral("no such file"));
+    if (!info.isFile())
+        return refuse(QStringLiteral("is not a regular file"));
+    if (info.size() > kMaxFileBytes)
+        return refuse(QStringLiteral("is too large to hold a password"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return refuse(file.errorString());
+    QByteArray password = file.readLine(kMaxFileBytes);
+    while (password.endsWith('\n') || password.endsWith('\r'))
+        password.chop(1);
+    if (password.isEmpty())
+        return refuse(QStringLiteral("holds no password"));
+    if (warning && (info.permissions() & QFileDevice::ReadOther))
+        *warning = QStringLiteral("broker.passwordFile: %1 can be read by every user of this machine; "
+                                  "make it readable by the bridge's user only (chmod 600)")
+                       .arg(path);
+    return password;
+}
+
+} // namespace telvora::bridge

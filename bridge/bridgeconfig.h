@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The bridge's configuration file: one RS485 bus, its modules and the MQTT broker.
+namespace telvora::bridge {
+
+inline const QString kConfigFormat = QStringLiteral("telvora-bridge-config");
+constexpr int kConfigVersion = 1;
+constexpr int kDefaultPollMs = 250;
+
+struct ModuleEntry {
+    int address = 1;    ///< 1..32
+    qint32 rate = 9600; ///< one of the module's rates
+    QString name;       ///< empty: none given
+    QString id() const; ///< "01".."32"
+};
+
+struct BrokerSettings {
+    QString host;
+    int port = 1883;
+    QString clientId;
+    QString caFile;       ///< empty: no TLS
+    QString user;         ///< empty: anonymous
+    QString passwordFile; ///< empty: no password
+};
+
+struct BridgeConfig {
+    QString busName; ///< the file's base name: names the bus in topics and discovery
+    QString port;
+    QList<ModuleEntry> modules;
+    int pollMs = kDefaultPollMs;
+    BrokerSettings broker;
+    QString topicPrefix;     ///< no trailing '/'
+    QString discoveryPrefix; ///< empty: discovery off
+};
+
+/// The configuration in `json` for the bus `busName`; nullopt with `error` naming the
+/// offending key otherwise ("modules[1].id: ...").
+std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString& busName, QString* error);
+
+/// Reads a configuration file; the bus name is the file's base name ("hall-a.json" -> "hall-a").
+/// Errors start with the file name.
+std::optional<BridgeConfig> readBridgeConfig(const QString& path, QString* error);
+
+/// The bus name for a file's base name: characters a topic level or a discovery id cannot
+/// carry become '_'.
+QString busNameOf(const QString& baseName);
+
+/// The shortest poll period the line allows for these modules: one input read of each (command
+/// and all-lines reply at its rate) in turn, rounded up to whole milliseconds.
+int minimumPollMs(const QList<ModuleEntry>& modules);
+
+/// The password in `path`: its first line. A file others may read gives a `warning`.
+std::optional<QByteArray> readPasswordFile(const QString& path, QString* warning, QString* error);
+
+} // namespace telvora::bridge

@@ -1,0 +1,162 @@
+// telvora-bridge: the modules of one RS485 bus on an MQTT broker.
+#include "bridge.h"
+#include "bridgeconfig.h"
+#include "devicewatcher.h"
+#include "mqttclient.h"
+#include "stopsignals.h"
+#include "systemserialport.h"
+#include "version.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace telvora;
+using namespace telvora::bridge;
+
+namespace {
+
+/// Exit statuses: 0 stopped by a signal, 2 bad usage or configuration.
+constexpr int kDone = 0;
+constexpr int kBadUsage = 2;
+/// After a stop request the program is gone within a second, broker or not.
+constexpr int kStopLimitMs = 800;
+
+const QString kDescription = QStringLiteral(
+    "Bridges the TELVORA modules of one RS485 bus to an MQTT broker: retained state per module\n"
+    "and line, switch commands on <prefix>/<id>/line/NN/set and <prefix>/<id>/all/set,\n"
+    "availability with a last will, Home Assistant discovery.\n"
+    "\n"
+    "The bus is named by the configuration file's base name (hall-a.json: hall-a).\n"
+    "Stops on SIGTERM or SIGINT after publishing its state as offline.\n"
+    "\n"
+    "Exit status: 0 stopped, 2 bad usage or a bad configuration.");
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("telvora-bridge"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const auto log = [&err](const QString& line) {
+        err << "telvora-bridge: " << line << '\n';
+        err.flush();
+    };
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(kDescription);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("This help."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("The program's version."));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("The bus's configuration (JSON, format telvora-bridge-config)."),
+        QStringLiteral("FILE"));
+    parser.addOptions({help, version, config});
+    if (!parser.parse(QCoreApplication::arguments())) {
+        err << "telvora-bridge: " << parser.errorText() << "\nTry 'telvora-bridge --help'.\n";
+        return kBadUsage;
+    }
+    if (parser.isSet(version)) {
+        out << "telvora-bridge " << telvora::kVersion << '\n';
+        return kDone;
+    }
+    if (parser.isSet(help)) {
+        QString text = parser.helpText();
+        text.replace(0, text.indexOf(QLatin1Char('\n')),
+                     QStringLiteral("Usage: telvora-bridge --config FILE"));
+        out << text;
+        return kDone;
+    }
+    if (!parser.isSet(config) || !parser.positionalArguments().isEmpty()) {
+        err << "telvora-bridge: needs --config FILE and nothing else\nTry 'telvora-bridge --help'.\n";
+        return kBadUsage;
+    }
+
+    QString error;
+    std::optional<BridgeConfig> settings = readBridgeConfig(parser.value(config), &error);
+    if (!settings) {
+        log(error);
+        return kBadUsage;
+    }
+    PollerIntervals intervals;
+    intervals.pollMs = settings->pollMs;
+    if (const int lineMs = minimumPollMs(settings->modules); settings->pollMs < lineMs) {
+        log(QStringLiteral("pollMs: %1 ms is faster than the line allows for %2 module(s) at their rates; "
+                           "polling every %3 ms")
+                .arg(settings->pollMs)
+                .arg(settings->modules.size())
+                .arg(lineMs));
+        intervals.pollMs = lineMs;
+    }
+
+    MqttSettings mqtt;
+    mqtt.host = settings->broker.host;
+    mqtt.port = settings->broker.port;
+    mqtt.clientId = settings->broker.clientId;
+    mqtt.user = settings->broker.user;
+    mqtt.willTopic = settings->topicPrefix + QStringLiteral("/bridge/state");
+    mqtt.willPayload = "offline";
+    if (!settings->broker.caFile.isEmpty()) {
+        const QFileInfo ca(settings->broker.caFile);
+        if (!ca.isFile() || !ca.isReadable()) {
+            log(QStringLiteral("broker.caFile: %1 is not a readable file").arg(settings->broker.caFile));
+            return kBadUsage;
+        }
+        mqtt.caFile = ca.absoluteFilePath();
+    }
+    if (!settings->broker.passwordFile.isEmpty()) {
+        QString warning;
+        const std::optional<QByteArray> password =
+            readPasswordFile(settings->broker.passwordFile, &warning, &error);
+        if (!password) {
+            log(error);
+            return kBadUsage;
+        }
+        if (!warning.isEmpty())
+            log(QStringLiteral("warning: ") + warning);
+        mqtt.password = *password;
+    }
+    // For tests only: short waits, so that silence and retries show within a test's time.
+    if (const int ms = qEnvironmentVariableIntValue("TELVORA_TEST_WAIT_MS"); ms > 0)
+        intervals.replyMs = ms;
+    if (const int ms = qEnvironmentVariableIntValue("TELVORA_TEST_RETRY_MS"); ms > 0) {
+        intervals.silentRetryMs = ms;
+        intervals.reopenRetryMs = ms;
+        mqtt.firstRetryMs = qMin(ms, mqtt.firstRetryMs);
+    }
+
+    MosquittoClient client(mqtt);
+    if (!client.setUp(&error)) {
+        log(error);
+        return kBadUsage;
+    }
+    Bridge bridge(*settings, std::make_unique<SystemSerialPort>(), client, intervals, log);
+    DeviceWatcher watcher;
+    QObject::connect(&watcher, &DeviceWatcher::changed, &bridge,
+                     [&bridge] { bridge.poller().devicesChanged(); });
+    cli::StopSignals stopSignals;
+    QObject::connect(&stopSignals, &cli::StopSignals::stopRequested, &bridge, [&] {
+        log(QStringLiteral("stopping"));
+        bridge.stop();
+        QTimer::singleShot(kStopLimitMs, &app, &QCoreApplication::quit);
+    });
+    QObject::connect(&bridge, &Bridge::finished, &app, &QCoreApplication::quit);
+
+    log(QStringLiteral("bus %1 on %2, %3 module(s), polling every %4 ms, broker %5:%6, topics under %7")
+            .arg(settings->busName, settings->port)
+            .arg(settings->modules.size())
+            .arg(intervals.pollMs)
+            .arg(mqtt.host)
+            .arg(mqtt.port)
+            .arg(settings->topicPrefix));
+    bridge.start();
+    app.exec();
+    return kDone;
+}

@@ -1,0 +1,225 @@
+#include "bridgeconfig.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace telvora::bridge {
+namespace {
+
+// The example of the manual, one line per key.
+const char* const kExample = R"({"format": "telvora-bridge-config", "version": 1,
+ "port": "usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0",
+ "modules": [{"id": "05", "name": "press 1"}, {"id": "06", "rate": 19200}],
+ "pollMs": 250,
+ "broker": {"host": "broker.plant.lan", "port": 8883, "clientId": "bus-hall-a",
+            "caFile": "/etc/ssl/plant-ca.pem", "user": "hall-a", "passwordFile": "/etc/telvora/hall-a.secret"},
+ "topicPrefix": "telvora/hall-a", "discoveryPrefix": "homeassistant"})";
+
+TEST(BridgeConfig, TheManualsExampleReadsAsWritten)
+{
+    QString error;
+    const auto config = configFromJson(kExample, "hall-a", &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_EQ(config->port, "usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0");
+    ASSERT_EQ(config->modules.size(), 2);
+    EXPECT_EQ(config->modules[0].id(), "05");
+    EXPECT_EQ(config->modules[0].rate, 9600);
+    EXPECT_EQ(config->modules[0].name, "press 1");
+    EXPECT_EQ(config->modules[1].id(), "06");
+    EXPECT_EQ(config->modules[1].rate, 19200);
+    EXPECT_EQ(config->pollMs, 250);
+    EXPECT_EQ(config->broker.host, "broker.plant.lan");
+    EXPECT_EQ(config->broker.port, 8883);
+    EXPECT_EQ(config->broker.clientId, "bus-hall-a");
+    EXPECT_EQ(config->broker.caFile, "/etc/ssl/plant-ca.pem");
+    EXPECT_EQ(config->broker.user, "hall-a");
+    EXPECT_EQ(config->broker.passwordFile, "/etc/telvora/hall-a.secret");
+    EXPECT_EQ(config->topicPrefix, "telvora/hall-a");
+    EXPECT_EQ(config->discoveryPrefix, "homeassistant");
+}
+
+struct DefaultCase {
+    const char* name;
+    const char* json;
+    int brokerPort;
+    const char* clientId;
+    const char* topicPrefix;
+    const char* discoveryPrefix;
+};
+
+TEST(BridgeConfig, LeftOutKeysTakeTheirDefaults)
+{
+    const DefaultCase cases[] = {
+        {"plain",
+         R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"}})",
+         1883, "telvora-bridge-hall", "telvora/hall", "homeassistant"},
+        {"tls",
+         R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h","caFile":"/ca.pem"}})",
+         8883, "telvora-bridge-hall", "telvora/hall", "homeassistant"},
+        {"discovery off",
+         R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"discoveryPrefix":""})",
+         1883, "telvora-bridge-hall", "telvora/hall", ""},
+    };
+    for (const DefaultCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto config = configFromJson(c.json, "hall", &error);
+        ASSERT_TRUE(config) << error.toStdString();
+        EXPECT_EQ(config->pollMs, 250);
+        EXPECT_EQ(config->modules[0].rate, 9600);
+        EXPECT_EQ(config->broker.port, c.brokerPort);
+        EXPECT_EQ(config->broker.clientId, c.clientId);
+        EXPECT_EQ(config->topicPrefix, c.topicPrefix);
+        EXPECT_EQ(config->discoveryPrefix, c.discoveryPrefix);
+    }
+}
+
+struct BadCase {
+    const char* json;
+    const char* error; ///< the start of the error: its key first
+};
+
+// Each row breaks one thing of a good file; the error names the key.
+const BadCase kBadCases[] = {
+    {R"([1])", "not a JSON object"},
+    {R"({"format":"telvora-bridge-config")", "not JSON"},
+    {R"({"format":"telvora-module-config","version":1})", "format: \"telvora-module-config\" is not"},
+    {R"({"format":"telvora-bridge-config","version":2})", "version: 2 is newer"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"poll":250})",
+     "poll: unknown key"},
+    {R"({"format":"telvora-bridge-config","version":1,"modules":[{"id":"01"}],"broker":{"host":"h"}})",
+     "port: missing"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"","modules":[{"id":"01"}],"broker":{"host":"h"}})",
+     "port: is empty"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[],"broker":{"host":"h"}})",
+     "modules: names no module"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":{"id":"01"},"broker":{"host":"h"}})",
+     "modules: an object is not an array"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"33"}],"broker":{"host":"h"}})",
+     "modules[0].id: \"33\" is not an address"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"5"}],"broker":{"host":"h"}})",
+     "modules[0].id: \"5\" is not an address"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":5}],"broker":{"host":"h"}})",
+     "modules[0].id: 5 is not a string"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"05"},{"id":"05"}],"broker":{"host":"h"}})",
+     "modules[1].id: \"05\" is named twice"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"05","rate":14400}],"broker":{"host":"h"}})",
+     "modules[0].rate: 14400 is not one of"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"05","name":" "}],"broker":{"host":"h"}})",
+     "modules[0].name: is empty"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"05","address":"05"}],"broker":{"host":"h"}})",
+     "modules[0].address: unknown key"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"pollMs":0,"broker":{"host":"h"}})",
+     "pollMs: 0 is not"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"pollMs":2.5,"broker":{"host":"h"}})",
+     "pollMs: 2.5 is not a whole number"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}]})",
+     "broker: missing"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{}})",
+     "broker.host: missing"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h","port":70000}})",
+     "broker.port: 70000 is not a TCP port"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h","user":"u","password":"x"}})",
+     "broker.password: a password is never kept"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h","passwordFile":"/p"}})",
+     "broker.passwordFile: needs broker.user"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h","tls":true}})",
+     "broker.tls: unknown key"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"topicPrefix":"plant/#"})",
+     "topicPrefix: \"plant/#\" is not a topic prefix"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"topicPrefix":"plant/"})",
+     "topicPrefix: \"plant/\" is not a topic prefix"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"topicPrefix":""})",
+     "topicPrefix: \"\" is not a topic prefix"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"discoveryPrefix":"ha/+"})",
+     "discoveryPrefix: \"ha/+\" is not a topic prefix"},
+};
+
+TEST(BridgeConfig, EveryErrorNamesItsKey)
+{
+    for (const BadCase& c : kBadCases) {
+        SCOPED_TRACE(c.json);
+        QString error;
+        EXPECT_FALSE(configFromJson(c.json, "hall", &error));
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << error.toStdString();
+    }
+}
+
+TEST(BridgeConfig, TheBusIsNamedByTheFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("hall a+b.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"}})");
+    file.close();
+    QString error;
+    const auto config = readBridgeConfig(path, &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_EQ(config->busName, "hall_a_b");
+    EXPECT_EQ(config->topicPrefix, "telvora/hall_a_b");
+
+    EXPECT_FALSE(readBridgeConfig(dir.path(), &error));
+    EXPECT_EQ(error, dir.path() + ": is not a regular file");
+    EXPECT_FALSE(readBridgeConfig(dir.filePath("none.json"), &error));
+    EXPECT_TRUE(error.endsWith(": no such file"));
+}
+
+TEST(BridgeConfig, TheLineLimitsThePollPeriod)
+{
+    // One poll: a 13-byte command and a 22-byte reply, 10 bits a byte.
+    const QList<ModuleEntry> one{{5, 9600, {}}};
+    EXPECT_EQ(minimumPollMs(one), 37); // 350 bits at 9600 bit/s: 36.5 ms
+    QList<ModuleEntry> eight;
+    for (int a = 1; a <= 8; ++a)
+        eight << ModuleEntry{a, 9600, {}};
+    EXPECT_EQ(minimumPollMs(eight), 292);
+    EXPECT_EQ(minimumPollMs({{1, 115200, {}}, {2, 1200, {}}}), 295); // 3.04 + 291.7 ms
+}
+
+struct PasswordCase {
+    const char* name;
+    QByteArray content;
+    QFileDevice::Permissions permissions;
+    const char* password; ///< nullptr: refused
+    bool warned;
+};
+
+TEST(BridgeConfig, PasswordFiles)
+{
+    const auto owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const PasswordCase cases[] = {
+        {"private", "s3cret\n", owner, "s3cret", false},
+        {"group may read", "s3cret\n", owner | QFileDevice::ReadGroup, "s3cret", false},
+        {"everyone may read", "s3cret\r\nsecond line\n", owner | QFileDevice::ReadOther, "s3cret", true},
+        {"empty", "\n", owner, nullptr, false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const PasswordCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromUtf8(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        ASSERT_TRUE(file.setPermissions(c.permissions));
+        QString warning;
+        QString error;
+        const auto password = readPasswordFile(path, &warning, &error);
+        if (!c.password) {
+            EXPECT_FALSE(password);
+            EXPECT_EQ(error, "broker.passwordFile: " + path + ": holds no password");
+            continue;
+        }
+        ASSERT_TRUE(password) << error.toStdString();
+        EXPECT_EQ(*password, c.password);
+        EXPECT_EQ(!warning.isEmpty(), c.warned) << warning.toStdString();
+    }
+}
+
+} // namespace
+} // namespace telvora::bridge

@@ -1,0 +1,404 @@
+#include "bridge.h"
+#include "fakemqttclient.h"
+#include "fakeserialport.h"
+#include "module.h"
+#include "waitfor.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace telvora::bridge {
+namespace {
+
+using telvora::testing::FakeSerialPort;
+using telvora::testing::waitFor;
+using testing::FakeMqttClient;
+
+BridgeConfig twoModules(const QString& discovery = QStringLiteral("homeassistant"))
+{
+    BridgeConfig config;
+    config.busName = QStringLiteral("hall");
+    config.port = QStringLiteral("sim0");
+    config.modules = {{5, 9600, QStringLiteral("press 1")}, {6, 19200, {}}};
+    config.topicPrefix = QStringLiteral("telvora/hall");
+    config.discoveryPrefix = discovery;
+    return config;
+}
+
+/// A module as the factory sets it up: lines 1-20 outputs, 21-40 inputs, all high.
+ModuleState factoryState()
+{
+    ModuleState state;
+    state.known = true;
+    state.online = true;
+    state.biosName = QStringLiteral("TELVORA RIO40");
+    state.version = QStringLiteral("V1.00");
+    state.status = QStringLiteral("Ready");
+    for (int k = 1; k <= 40; ++k)
+        state.lines[size_t(k - 1)] = {k <= 20, 1};
+    return state;
+}
+
+struct CommandCase {
+    const char* topic;
+    const char* payload;
+    int module; ///< -1: refused
+    int line;
+    bool high;
+};
+
+TEST(TopicTree, CommandTopics)
+{
+    const TopicTree topics(twoModules());
+    const CommandCase cases[] = {
+        {"telvora/hall/05/line/03/set", "1", 0, 3, true},
+        {"telvora/hall/05/line/03/set", "0", 0, 3, false},
+        {"telvora/hall/06/line/40/set", "ON", 1, 40, true},
+        {"telvora/hall/06/line/01/set", " off\n", 1, 1, false},
+        {"telvora/hall/05/all/set", "1", 0, 99, true},
+        {"telvora/hall/07/line/03/set", "1", -1, 0, false}, // no such module
+        {"telvora/hall/05/line/41/set", "1", -1, 0, false}, // no such line
+        {"telvora/hall/05/line/3/set", "1", -1, 0, false},  // lines have two digits
+        {"telvora/hall/05/line/03", "1", -1, 0, false},     // the state topic
+        {"telvora/hall/05/line/03/set", "2", -1, 0, false}, // no level
+        {"telvora/hall/05/line/03/set", "", -1, 0, false},
+        {"telvora/hallway/05/line/03/set", "1", -1, 0, false}, // another bus
+    };
+    for (const CommandCase& c : cases) {
+        SCOPED_TRACE(std::string(c.topic) + " " + c.payload);
+        QString why;
+        const auto command = topics.parseCommand(QString::fromUtf8(c.topic), c.payload, &why);
+        if (c.module < 0) {
+            EXPECT_FALSE(command);
+            EXPECT_FALSE(why.isEmpty());
+            continue;
+        }
+        ASSERT_TRUE(command) << why.toStdString();
+        EXPECT_EQ(command->moduleIndex, c.module);
+        EXPECT_EQ(command->line, c.line);
+        EXPECT_EQ(command->high, c.high);
+    }
+}
+
+TEST(TopicTree, StateDocumentCarriesBiosStatusAndEveryLine)
+{
+    ModuleState state = factoryState();
+    state.lines[2].level = 0;
+    const QJsonObject doc =
+        QJsonDocument::fromJson(TopicTree::stateJson({5, 9600, QStringLiteral("press 1")}, state)).object();
+    EXPECT_EQ(doc["id"].toString(), "05");
+    EXPECT_EQ(doc["name"].toString(), "press 1");
+    EXPECT_EQ(doc["bios"].toObject()["name"].toString(), "TELVORA RIO40");
+    EXPECT_EQ(doc["bios"].toObject()["version"].toString(), "V1.00");
+    EXPECT_EQ(doc["status"].toString(), "Ready");
+    const QJsonArray lines = doc["lines"].toArray();
+    ASSERT_EQ(lines.size(), 40);
+    EXPECT_EQ(lines[2].toObject(),
+              (QJsonObject{{"line", 3}, {"port", "P0"}, {"bit", 2}, {"direction", "output"}, {"level", 0}}));
+    EXPECT_EQ(lines[39].toObject(),
+              (QJsonObject{{"line", 40}, {"port", "P5"}, {"bit", 7}, {"direction", "input"}, {"level", 1}}));
+}
+
+class PublisherTest : public ::testing::Test {
+protected:
+    FakeMqttClient client;
+    BridgeConfig config = twoModules();
+    TopicTree topics{config};
+    RetainedPublisher publisher{client, topics, 2};
+};
+
+TEST_F(PublisherTest, NothingGoesOutBeforeTheBrokerThenEverythingOnceWithTheBridgeFirst)
+{
+    publisher.setModule(0, factoryState());
+    EXPECT_TRUE(client.published.isEmpty());
+    client.goUp();
+    ASSERT_FALSE(client.published.isEmpty());
+    EXPECT_EQ(client.published.first().topic, "telvora/hall/bridge/state");
+    EXPECT_EQ(client.published.first().payload, "online");
+    for (const auto& m : client.published)
+        EXPECT_TRUE(m.retain) << m.topic.toStdString();
+    EXPECT_EQ(client.retained.value("telvora/hall/05/availability"), "online");
+    EXPECT_EQ(client.retained.value("telvora/hall/06/availability"), "offline");
+    EXPECT_EQ(client.retained.value("telvora/hall/05/line/21"), "1");
+    EXPECT_FALSE(client.retained.contains("telvora/hall/06/state")); // never read yet
+    EXPECT_EQ(client.on("telvora/hall/05/state").size(), 1);
+    EXPECT_TRUE(client.subscriptions.contains("telvora/hall/+/line/+/set"));
+    EXPECT_TRUE(client.subscriptions.contains("telvora/hall/+/all/set"));
+    EXPECT_TRUE(client.subscriptions.contains("homeassistant/status"));
+}
+
+TEST_F(PublisherTest, OnlyWhatChangedIsPublished)
+{
+    client.goUp();
+    ModuleState state = factoryState();
+    publisher.setModule(0, state);
+    client.published.clear();
+    publisher.setModule(0, state);
+    EXPECT_TRUE(client.published.isEmpty());
+    state.lines[24].level = 0;
+    publisher.setModule(0, state);
+    QStringList topicsOut;
+    for (const auto& m : client.published)
+        topicsOut << m.topic;
+    topicsOut.sort();
+    EXPECT_EQ(topicsOut, (QStringList{"telvora/hall/05/line/25", "telvora/hall/05/state"}));
+}
+
+TEST_F(PublisherTest, ABlockedBrokerGetsEachTopicOnceWithItsLastPayload)
+{
+    client.goUp();
+    ModuleState state = factoryState();
+    publisher.setModule(0, state);
+    client.published.clear();
+    client.fill();
+    for (int i = 0; i < 1000; ++i) {
+        state.lines[30].level = i % 2;
+        publisher.setModule(0, state);
+    }
+    EXPECT_EQ(publisher.pendingCount(), 2); // line/31 and state, not 2000 messages
+    client.drain();
+    EXPECT_EQ(client.on("telvora/hall/05/line/31"), QList<QByteArray>{"1"});
+    EXPECT_EQ(client.on("telvora/hall/05/state").size(), 1);
+}
+
+TEST_F(PublisherTest, AReconnectPublishesTheCurrentStateAgain)
+{
+    client.goUp();
+    ModuleState state = factoryState();
+    publisher.setModule(0, state);
+    client.goDown();
+    state.lines[0].level = 0;
+    publisher.setModule(0, state);
+    client.published.clear();
+    client.retained.clear(); // a broker without persistence forgets
+    client.goUp();
+    EXPECT_EQ(client.published.first().topic, "telvora/hall/bridge/state");
+    EXPECT_EQ(client.retained.value("telvora/hall/05/line/01"), "0");
+    EXPECT_EQ(client.retained.value("telvora/hall/05/availability"), "online");
+    EXPECT_TRUE(client.retained.contains("homeassistant/switch/telvora_hall_05/line01/config"));
+    EXPECT_EQ(client.on("telvora/hall/05/line/01").size(), 1);
+}
+
+TEST_F(PublisherTest, DiscoveryNamesTheDeviceAndPicksSwitchOrSensorByDirection)
+{
+    client.goUp();
+    publisher.setModule(0, factoryState());
+    const QJsonObject out =
+        QJsonDocument::fromJson(client.retained.value("homeassistant/switch/telvora_hall_05/line03/config"))
+            .object();
+    EXPECT_EQ(out["state_topic"].toString(), "telvora/hall/05/line/03");
+    EXPECT_EQ(out["command_topic"].toString(), "telvora/hall/05/line/03/set");
+    EXPECT_EQ(out["unique_id"].toString(), "telvora_hall_05_line03");
+    EXPECT_EQ(out["availability"].toArray(),
+              (QJsonArray{QJsonObject{{"topic", "telvora/hall/bridge/state"}},
+                          QJsonObject{{"topic", "telvora/hall/05/availability"}}}));
+    EXPECT_EQ(out["availability_mode"].toString(), "all");
+    const QJsonObject device = out["device"].toObject();
+    EXPECT_EQ(device["identifiers"].toArray(), QJsonArray{"telvora_hall_05"});
+    EXPECT_EQ(device["name"].toString(), "press 1");
+    EXPECT_EQ(device["model"].toString(), "TELVORA RIO40");
+    EXPECT_EQ(device["sw_version"].toString(), "V1.00");
+    EXPECT_EQ(device["via_device"].toString(), "telvora_hall_bridge");
+
+    const QJsonObject in =
+        QJsonDocument::fromJson(
+            client.retained.value("homeassistant/binary_sensor/telvora_hall_05/line21/config"))
+            .object();
+    EXPECT_EQ(in["state_topic"].toString(), "telvora/hall/05/line/21");
+    EXPECT_FALSE(in.contains("command_topic"));
+    EXPECT_FALSE(client.retained.contains("homeassistant/switch/telvora_hall_05/line21/config"));
+    // The bridge is the device the modules are reached through.
+    const QJsonObject bridge =
+        QJsonDocument::fromJson(
+            client.retained.value("homeassistant/binary_sensor/telvora_hall_bridge/connectivity/config"))
+            .object();
+    EXPECT_EQ(bridge["device"].toObject()["identifiers"].toArray(), QJsonArray{"telvora_hall_bridge"});
+    EXPECT_EQ(bridge["state_topic"].toString(), "telvora/hall/bridge/state");
+}
+
+TEST_F(PublisherTest, ALineThatTurnsIntoAnInputLeavesTheSwitchForASensor)
+{
+    client.goUp();
+    ModuleState state = factoryState();
+    publisher.setModule(0, state);
+    state.lines[0].output = false;
+    publisher.setModule(0, state);
+    EXPECT_FALSE(client.retained.contains("homeassistant/switch/telvora_hall_05/line01/config"));
+    EXPECT_EQ(client.on("homeassistant/switch/telvora_hall_05/line01/config").last(), QByteArray());
+    EXPECT_TRUE(client.retained.contains("homeassistant/binary_sensor/telvora_hall_05/line01/config"));
+}
+
+TEST_F(PublisherTest, HomeAssistantsReturnGetsTheDiscoveryAgain)
+{
+    client.goUp();
+    publisher.setModule(0, factoryState());
+    client.published.clear();
+    publisher.republishDiscovery();
+    ASSERT_FALSE(client.published.isEmpty());
+    for (const auto& m : client.published)
+        EXPECT_TRUE(topics.isDiscoveryTopic(m.topic)) << m.topic.toStdString();
+    EXPECT_EQ(client.on("homeassistant/switch/telvora_hall_05/line01/config").size(), 1);
+}
+
+TEST(Publisher, DiscoveryOffPublishesNoneOfIt)
+{
+    FakeMqttClient client;
+    const BridgeConfig config = twoModules(QString());
+    const TopicTree topics(config);
+    RetainedPublisher publisher(client, topics, 2);
+    client.goUp();
+    publisher.setModule(0, factoryState());
+    EXPECT_EQ(client.retained.size(), 1 + 2 + 1 + 40); // bridge, availabilities, state, lines
+    EXPECT_FALSE(client.subscriptions.contains("/status"));
+}
+
+// ---- the bridge on a fake line of simulated modules ---------------------------------------
+
+class BridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto port = std::make_unique<FakeSerialPort>();
+        fake = port.get();
+        sim::Configuration config;
+        config.idCode = 0x05;
+        modules[0].setConfiguration(config);
+        config.idCode = 0x06;
+        config.baudIndex = 4; // 19200
+        modules[1].setConfiguration(config);
+        fake->setResponder([this](const QByteArray& frame) -> QByteArray {
+            for (sim::Module& m : modules) {
+                if (m.isAddressedBy(frame) && m.listeningRate() == fake->baudRate() &&
+                    !silent.contains(m.address()))
+                    return m.handleFrame(frame);
+            }
+            return {};
+        });
+        PollerIntervals intervals;
+        intervals.pollMs = 20;
+        intervals.replyMs = 60;
+        intervals.silentRetryMs = 100;
+        intervals.reopenRetryMs = 100;
+        bridge = std::make_unique<Bridge>(twoModules(), std::move(port), client, intervals,
+                                          [this](const QString& line) { log << line; });
+        client.goUp();
+        bridge->start();
+        ASSERT_TRUE(waitFor([this] { return retained("telvora/hall/06/availability") == "online"; }));
+    }
+
+    QByteArray retained(const QString& topic) const { return client.retained.value(topic); }
+
+    FakeMqttClient client;
+    FakeSerialPort* fake = nullptr;
+    sim::Module modules[2];
+    QStringList silent;
+    QStringList log;
+    std::unique_ptr<Bridge> bridge;
+};
+
+TEST_F(BridgeTest, ModulesAtTwoRatesShareTheLine)
+{
+    EXPECT_EQ(retained("telvora/hall/05/availability"), "online");
+    EXPECT_EQ(retained("telvora/hall/bridge/state"), "online");
+    modules[1].setInputLevel(33, false);
+    EXPECT_TRUE(waitFor([this] { return retained("telvora/hall/06/line/33") == "0"; }));
+    const QJsonObject state = QJsonDocument::fromJson(retained("telvora/hall/06/state")).object();
+    EXPECT_EQ(state["bios"].toObject()["version"].toString(), "V1.00");
+    EXPECT_EQ(state["rate"].toInt(), 19200);
+}
+
+TEST_F(BridgeTest, ASwitchGoesOutAsItsFrameAndTheReplysLevelIsPublished)
+{
+    fake->clearWrites();
+    client.deliver("telvora/hall/05/line/03/set", "0");
+    ASSERT_TRUE(waitFor([this] { return retained("telvora/hall/05/line/03") == "0"; }));
+    EXPECT_TRUE(fake->frames().contains("*05:4,03=00\r\n")) << fake->frames().join(' ').toStdString();
+    EXPECT_EQ(modules[0].outputLatch(0) & 0x04, 0);
+
+    client.deliver("telvora/hall/05/all/set", "ON");
+    ASSERT_TRUE(waitFor([this] { return retained("telvora/hall/05/line/03") == "1"; }));
+    EXPECT_TRUE(fake->frames().contains("*05:4,99=01\r\n"));
+}
+
+TEST_F(BridgeTest, RequestsThatPileUpKeepTheLastWordPerLine)
+{
+    fake->clearWrites();
+    // All of these arrive before the bridge gets a turn on the line.
+    for (int i = 0; i < 500; ++i)
+        client.deliver("telvora/hall/05/line/03/set", i % 2 ? "1" : "0");
+    client.deliver("telvora/hall/05/all/set", "1");
+    client.deliver("telvora/hall/05/line/03/set", "0");
+    ASSERT_TRUE(waitFor([this] { return retained("telvora/hall/05/line/03") == "0"; }));
+    ASSERT_TRUE(waitFor([this] { return fake->frames().filter(":4,").size() == 2; }));
+    EXPECT_EQ(fake->frames().filter(":4,"), (QStringList{"*05:4,99=01\r\n", "*05:4,03=00\r\n"}));
+}
+
+TEST_F(BridgeTest, TheLevelComesFromTheModuleNotFromTheCommand)
+{
+    // The module hears the switch request but its reply is lost: nothing is assumed.
+    modules[0].setSilentOperations({4});
+    client.deliver("telvora/hall/05/line/03/set", "0");
+    ASSERT_TRUE(waitFor([this] { return retained("telvora/hall/05/availability") == "offline"; }));
+    EXPECT_EQ(retained("telvora/hall/05/line/03"), "1");
+}
+
+TEST_F(BridgeTest, CommandsThatCannotBeServedAreIgnoredAndReportedOnce)
+{
+    fake->clearWrites();
+    for (int i = 0; i < 3; ++i) {
+        client.deliver("telvora/hall/05/line/30/set", "1");       // an input
+        client.deliver("telvora/hall/05/line/03/set", "7");       // no level
+        client.deliver("telvora/hall/05/line/04/set", "0", true); // retained
+    }
+    ASSERT_TRUE(waitFor([this] { return fake->frames().size() > 4; })); // polls went on
+    for (const QString& frame : fake->frames())
+        EXPECT_FALSE(frame.contains(":4,")) << frame.toStdString();
+    EXPECT_EQ(log.filter("line/30/set").size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter("line/03/set").size(), 1);
+    EXPECT_EQ(log.filter("line/04/set").size(), 1);
+    EXPECT_EQ(log.filter("is an input").size(), 1);
+}
+
+TEST_F(BridgeTest, ASilentModuleGoesOfflineAloneAndComesBackByItself)
+{
+    silent << "05";
+    ASSERT_TRUE(waitFor([this] { return retained("telvora/hall/05/availability") == "offline"; }));
+    modules[1].setInputLevel(40, false);
+    EXPECT_TRUE(waitFor([this] { return retained("telvora/hall/06/line/40") == "0"; }));
+    EXPECT_EQ(retained("telvora/hall/06/availability"), "online");
+    silent.clear();
+    EXPECT_TRUE(waitFor([this] { return retained("telvora/hall/05/availability") == "online"; }));
+}
+
+TEST_F(BridgeTest, ALostPortTakesEveryModuleOfflineButNotTheBridge)
+{
+    fake->unplug();
+    ASSERT_TRUE(waitFor([this] {
+        return retained("telvora/hall/05/availability") == "offline" &&
+               retained("telvora/hall/06/availability") == "offline";
+    }));
+    EXPECT_EQ(retained("telvora/hall/bridge/state"), "online");
+    EXPECT_TRUE(log.filter("lost").size() >= 1) << log.join('\n').toStdString();
+    // The device is back: the next try (or a change of the devices) opens it again.
+    bridge->poller().devicesChanged();
+    EXPECT_TRUE(waitFor([this] {
+        return retained("telvora/hall/05/availability") == "online" &&
+               retained("telvora/hall/06/availability") == "online";
+    }));
+}
+
+TEST_F(BridgeTest, StoppingPublishesOfflineAndEndsTheConnection)
+{
+    bool finished = false;
+    QObject::connect(bridge.get(), &Bridge::finished, [&] { finished = true; });
+    bridge->stop();
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(client.published.last().topic, "telvora/hall/bridge/state");
+    EXPECT_EQ(client.published.last().payload, "offline");
+    EXPECT_FALSE(client.isConnected());
+}
+
+} // namespace
+} // namespace telvora::bridge
