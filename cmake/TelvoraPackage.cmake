@@ -29,7 +29,9 @@ remote I/O modules (40 digital lines on the ports P0, P1, P2, P4 and P5):
    configuration (ID code, baud rate, line directions and power-on levels);
  * telvora, the command line of both, for scripts and production lines;
  * telvora-sim, a module simulator on a pseudo-terminal, to work without
-   a module; its lines and faults are switched from the terminal.")
+   a module; its lines and faults are switched from the terminal;
+ * telvora-bridge, which puts the modules of a bus on an MQTT broker,
+   with a systemd service per bus.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

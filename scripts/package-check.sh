@@ -33,7 +33,7 @@ version=$(dpkg-query -W -f='${Version}' telvora-tools)
 dpkg -L telvora-tools >"$listing"
 
 echo "== --version (package $version)"
-for program in telvora telvora-sim telvora-selftest telvora-setup; do
+for program in telvora telvora-sim telvora-selftest telvora-setup telvora-bridge; do
     path=$(command -v "$program") || { fail "$program is not on PATH"; continue; }
     [ "$path" = "/usr/bin/$program" ] || fail "$program is $path, not /usr/bin/$program"
     said=$(QT_QPA_PLATFORM=offscreen "$program" --version 2>&1) || fail "$program --version failed"
@@ -50,7 +50,7 @@ for file in \
     /usr/share/doc/telvora-tools/copyright /usr/share/doc/telvora-tools/changelog.gz; do
     [ -f "$file" ] || fail "$file is missing"
 done
-for page in telvora telvora-sim telvora-selftest telvora-setup; do
+for page in telvora telvora-sim telvora-selftest telvora-setup telvora-bridge; do
     found=$(man -w "$page" 2>/dev/null) || { fail "man $page finds nothing"; continue; }
     [ "$found" = "/usr/share/man/man1/$page.1.gz" ] || fail "man $page is $found"
 done
