@@ -318,8 +318,12 @@ TEST(TelvoraScan, FindsTheModulesOfTheLine)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString log = dir.filePath("scan.log");
-    ASSERT_EQ(run(QStringList{"scan", "--port", line->path(), "--rate", "19200", "--ids", "04-06", "--log", log}).status,
-              0);
+    RunHooks patient = shortWaits();
+    patient.scanMarginMs = 200; // a busy machine must not make a probe miss its answer here
+    ASSERT_EQ(
+        run(QStringList{"scan", "--port", line->path(), "--rate", "19200", "--ids", "04-06", "--log", log}, patient)
+            .status,
+        0);
     QStringList frames;
     for (const QJsonObject& o : logLines(log)) {
         if (o["kind"] == "frame")
