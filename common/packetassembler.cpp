@@ -28,7 +28,9 @@ void PacketAssembler::assemble(const QByteArray& bytes, const Dispatch& dispatch
     };
     for (const char raw : bytes) {
         const auto byte = static_cast<unsigned char>(raw);
-        const bool afterCr = std::exchange(m_afterCr, false);
+        bool afterCr = false;
+        if constexpr (kWatched)
+            afterCr = std::exchange(m_afterCr, false);
         if (byte == '*') {
             if (m_open)
                 dropBuffer();
@@ -37,12 +39,13 @@ void PacketAssembler::assemble(const QByteArray& bytes, const Dispatch& dispatch
         } else if (byte == '\r' && m_open) {
             // Closed before dispatching: the dispatcher may run a nested wait that feeds more bytes.
             m_open = false;
-            m_afterCr = true;
+            if constexpr (kWatched)
+                m_afterCr = true;
             flushDropped();
             const QString frame = m_buffer;
             if (dispatch)
                 dispatch(frame);
-        } else if (byte == '\n' && afterCr) {
+        } else if (kWatched && byte == '\n' && afterCr) {
             // The frame's own line end.
         } else if (byte >= 0x20 && m_open) {
             if (m_buffer.size() >= kBound) {

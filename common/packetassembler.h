@@ -38,7 +38,7 @@ private:
 
     QString m_buffer;
     bool m_open = false;    // a "*" came and its frame has not been handed on yet
-    bool m_afterCr = false; // the last byte was a CR that handed on a frame
+    bool m_afterCr = false; // the last byte was a CR that handed on a frame (kept while watched)
     Drop m_drop;
 };
 
