@@ -5,9 +5,9 @@
 #include "configcommand.h"
 #include "exitstatus.h"
 #include "frame.h"
-#include "trafficlog.h"
 #include "modulefacts.h"
 #include "systemserialport.h"
+#include "trafficlog.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -552,10 +552,11 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
                                 QStringLiteral("NN"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON document on standard output."));
-    const QCommandLineOption log(QStringLiteral("log"),
-                                 QStringLiteral("Append the traffic as JSON lines to FILE: frames with their meaning and\n"
-                                                "reply times, bytes thrown away, time-outs."),
-                                 QStringLiteral("FILE"));
+    const QCommandLineOption log(
+        QStringLiteral("log"),
+        QStringLiteral("Append the traffic as JSON lines to FILE: frames with their meaning and\n"
+                       "reply times, bytes thrown away, time-outs."),
+        QStringLiteral("FILE"));
     const QCommandLineOption ids(QStringLiteral("ids"), QStringLiteral("scan: the addresses, NN or NN-MM."),
                                  QStringLiteral("RANGE"));
     parser.addOptions({help, version, port, rate, id, json, log, ids});

@@ -59,7 +59,8 @@ std::optional<StartOptions> readStartOptions(const CommandLineReader& read, int*
     return std::nullopt;
 }
 
-std::optional<int> startSessionLog(traffic::Recorder& recorder, const StartOptions& options, const QString& program)
+std::optional<int> startSessionLog(traffic::Recorder& recorder, const StartOptions& options,
+                                   const QString& program)
 {
     if (options.logPath.isEmpty())
         return std::nullopt;

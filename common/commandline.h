@@ -60,7 +60,8 @@ std::optional<StartOptions> readStartOptions(const CommandLineReader& read, int*
 /// Starts the --log of `options`: every entry `recorder` appends from now on goes to the file.
 /// Nothing without --log. A file that cannot be opened is a bad start value: its message goes to
 /// standard error and the exit status (2) is given.
-std::optional<int> startSessionLog(traffic::Recorder& recorder, const StartOptions& options, const QString& program);
+std::optional<int> startSessionLog(traffic::Recorder& recorder, const StartOptions& options,
+                                   const QString& program);
 
 /// Picks the start port of a window's model: the command line's (listed even when absent, so
 /// that Open explains), else the remembered one when it is present.

@@ -28,7 +28,8 @@ QString withoutLineEnd(const QString& frame)
 
 bool isHexDigit(QChar c)
 {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('F')) ||
            (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
 }
 
@@ -119,10 +120,10 @@ QString monitorCommand(const QString& text)
         return QStringLiteral("read status");
     case module::kOpReadInput:
     case module::kOpReadOutput: {
-        const QString target = parameter ? levelTarget(*parameter, *op == module::kOpReadInput
-                                                                       ? QStringLiteral("input")
-                                                                       : QStringLiteral("output"))
-                                         : QString();
+        const QString target =
+            parameter ? levelTarget(*parameter, *op == module::kOpReadInput ? QStringLiteral("input")
+                                                                            : QStringLiteral("output"))
+                      : QString();
         return target.isEmpty() ? QString() : QStringLiteral("read ") + target;
     }
     case module::kOpWriteOutput: {
@@ -150,7 +151,8 @@ QString monitorReply(const QString& text)
     if (!op)
         return {};
     if (*op == module::kOpBios)
-        return text.size() == module::biosReplyLength(kMonitorOpWidth) ? biosWords(text, kMonitorOpWidth) : QString();
+        return text.size() == module::biosReplyLength(kMonitorOpWidth) ? biosWords(text, kMonitorOpWidth)
+                                                                       : QString();
     const QString& v = fields.value;
     if (*op == module::kOpStatus)
         return text.size() == kShortMonitorReply ? statusWords(v) : QString();
@@ -184,8 +186,8 @@ QString monitorReply(const QString& text)
         const std::optional<quint8> direction = hexByte(v);
         if (text.size() != kShortMonitorReply || !direction)
             return {};
-        return QStringLiteral("%1 direction is %2: %3").arg(portName(*port), hex(*direction),
-                                                             directionWords(*port, *direction));
+        return QStringLiteral("%1 direction is %2: %3")
+            .arg(portName(*port), hex(*direction), directionWords(*port, *direction));
     }
     return {};
 }

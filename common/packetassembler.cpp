@@ -12,8 +12,7 @@ void PacketAssembler::feed(const QByteArray& bytes, const Dispatch& dispatch)
         assemble<false>(bytes, dispatch);
 }
 
-template <bool kWatched>
-void PacketAssembler::assemble(const QByteArray& bytes, const Dispatch& dispatch)
+template <bool kWatched> void PacketAssembler::assemble(const QByteArray& bytes, const Dispatch& dispatch)
 {
     QByteArray dropped;
     const auto flushDropped = [&] {

@@ -33,8 +33,7 @@ public:
 
 private:
     // Built twice, so that nobody listening costs nothing.
-    template <bool kWatched>
-    void assemble(const QByteArray& bytes, const Dispatch& dispatch);
+    template <bool kWatched> void assemble(const QByteArray& bytes, const Dispatch& dispatch);
 
     QString m_buffer;
     bool m_open = false;    // a "*" came and its frame has not been handed on yet

@@ -36,9 +36,8 @@ bool LogWriter::open(const QString& path, QString* error)
 void LogWriter::attach(Recorder& recorder)
 {
     detach();
-    m_appended = connect(&recorder, &Recorder::appended, this, [this, &recorder] {
-        write(recorder.at(recorder.size() - 1));
-    });
+    m_appended = connect(&recorder, &Recorder::appended, this,
+                         [this, &recorder] { write(recorder.at(recorder.size() - 1)); });
 }
 
 void LogWriter::detach()

@@ -259,8 +259,8 @@ TEST_F(Telvora, LogHasEveryFrameSentAndReceivedInWordsWithItsReplyTime)
     // The open sequence: BIOS, status, the five directions, the outputs; each one answered.
     ASSERT_EQ(frames.size(), 16) << qPrintable(frames.join('\n'));
     EXPECT_EQ(frames[0], R"(tx frame *01:0,00=00\r\n | read BIOS)");
-    EXPECT_EQ(frames[1], "rx frame *01:E0,00=" + Module::biosName() + ' ' + Module::biosVersion() + " | BIOS: " +
-                             Module::biosName() + ' ' + Module::biosVersion());
+    EXPECT_EQ(frames[1], "rx frame *01:E0,00=" + Module::biosName() + ' ' + Module::biosVersion() +
+                             " | BIOS: " + Module::biosName() + ' ' + Module::biosVersion());
     EXPECT_EQ(frames[2], R"(tx frame *01:1,00=00\r\n | read status)");
     EXPECT_EQ(frames[3], "rx frame *01:E1,00=00 | status Ready");
     EXPECT_EQ(frames[14], R"(tx frame *01:3,99=00\r\n | read all output lines)");
@@ -290,8 +290,10 @@ TEST_F(Telvora, ConfigLogHasTheRegistersInWords)
     ASSERT_GE(decoded.size(), 4) << qPrintable(decoded.join('\n'));
     // Open reads the BIOS register, READ CONFIG starts with it again.
     const QString bios = "BIOS: " + Module::biosName() + ' ' + Module::biosVersion();
-    EXPECT_EQ(decoded.mid(0, 6), (QStringList{"read BIOS", bios, "read BIOS", bios, "read status", "status Ready"}));
-    EXPECT_TRUE(decoded.contains("P2 direction is F0: bits 4-7 input (lines 21-24)")) << qPrintable(decoded.join('\n'));
+    EXPECT_EQ(decoded.mid(0, 6),
+              (QStringList{"read BIOS", bios, "read BIOS", bios, "read status", "status Ready"}));
+    EXPECT_TRUE(decoded.contains("P2 direction is F0: bits 4-7 input (lines 21-24)"))
+        << qPrintable(decoded.join('\n'));
 }
 
 TEST(TelvoraScan, FindsTheModulesOfTheLine)
@@ -321,7 +323,8 @@ TEST(TelvoraScan, FindsTheModulesOfTheLine)
     RunHooks patient = shortWaits();
     patient.scanMarginMs = 200; // a busy machine must not make a probe miss its answer here
     ASSERT_EQ(
-        run(QStringList{"scan", "--port", line->path(), "--rate", "19200", "--ids", "04-06", "--log", log}, patient)
+        run(QStringList{"scan", "--port", line->path(), "--rate", "19200", "--ids", "04-06", "--log", log},
+            patient)
             .status,
         0);
     QStringList frames;

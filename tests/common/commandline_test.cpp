@@ -141,9 +141,9 @@ TEST(CommandLine, LogOptionOfBothPrograms)
         {{"--log="}, false, 2, "--log needs a file name."},
     };
     for (const Row& row : rows) {
-        const CommandLine got =
-            parseCommandLine(QStringList{QStringLiteral("telvora-test")} + row.args,
-                             {QStringLiteral("telvora-test"), QStringLiteral("A test program."), row.monitor});
+        const CommandLine got = parseCommandLine(
+            QStringList{QStringLiteral("telvora-test")} + row.args,
+            {QStringLiteral("telvora-test"), QStringLiteral("A test program."), row.monitor});
         const std::string line = row.args.join(' ').toStdString();
         if (row.exitStatus < 0) {
             ASSERT_FALSE(got.exitStatus.has_value()) << line << ": " << got.message.toStdString();
@@ -175,5 +175,6 @@ TEST(CommandLine, StartSessionLogFollowsTheRecorderOrEndsLikeABadStartValue)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(startSessionLog(recorder, options, QStringLiteral("telvora-test")), 2);
     const std::string printed = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed.rfind("telvora-test: cannot open log file " + options.logPath.toStdString(), 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind("telvora-test: cannot open log file " + options.logPath.toStdString(), 0), 0u)
+        << printed;
 }

@@ -70,7 +70,8 @@ QStringList entries(const traffic::Recorder& recorder)
     QStringList shown;
     for (qsizetype i = 0; i < recorder.size(); ++i) {
         const traffic::Entry& e = recorder.at(i);
-        QString line = e.kind == traffic::Kind::Frame ? QString(e.sent ? "tx" : "rx") : traffic::kindName(e.kind);
+        QString line =
+            e.kind == traffic::Kind::Frame ? QString(e.sent ? "tx" : "rx") : traffic::kindName(e.kind);
         line += ' ' + traffic::visibleText(e.text);
         if (!e.decoded.isEmpty())
             line += " = " + e.decoded;

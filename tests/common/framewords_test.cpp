@@ -131,7 +131,9 @@ TEST(FrameWords, EachFrameInWordsOrNothing)
 {
     for (const Case& c : kCases) {
         EXPECT_EQ(frameWords(c.protocol, QString::fromLatin1(c.frame)), QString::fromLatin1(c.words))
-            << (c.protocol == M ? "monitor " : c.protocol == S ? "setup " : "none ")
+            << (c.protocol == M   ? "monitor "
+                : c.protocol == S ? "setup "
+                                  : "none ")
             << qPrintable(visibleText(QString::fromLatin1(c.frame)));
     }
 }

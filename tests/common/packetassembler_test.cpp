@@ -72,6 +72,7 @@ TEST(PacketAssembler, HandsOverWhatItThrowsAwayOncePerEventAndBeforeTheNextFrame
         std::vector<QByteArray> events;
         QStringList trace;
     };
+    // clang-format off
     const Case cases[] = {
         {"frame CR LF", {"*01:E1,00=00\r\n"}, {"frame *01:E1,00=00"}},
         {"LF after CR in the next event", {"*01:E1,00=00\r", "\n"}, {"frame *01:E1,00=00"}},
@@ -86,6 +87,7 @@ TEST(PacketAssembler, HandsOverWhatItThrowsAwayOncePerEventAndBeforeTheNextFrame
         {"CR with no frame", {"\r01:E1\r"}, {R"(drop \r01:E1\r)"}},
         {"an open frame is not dropped yet", {"*01:E1"}, {}},
     };
+    // clang-format on
     for (const Case& c : cases)
         EXPECT_EQ(traced(c.events), c.trace) << c.name;
 }

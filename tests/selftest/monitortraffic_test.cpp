@@ -50,6 +50,8 @@ TEST_F(MonitorTest, OpenRecordsEachCommandWithItsPairedReplyInWords)
     m_monitor->recorder().recordTimeout(); // health from before this Open
     openComplete();
     const QStringList trace = traced(m_monitor->recorder());
+    // One command and its reply a line.
+    // clang-format off
     EXPECT_EQ(withoutPollTraffic(trace).mid(1),
               (QStringList{"tx read BIOS",
                            "rx BIOS: " + sim::Module::biosName() + ' ' + sim::Module::biosVersion() + " (paired)",
@@ -62,6 +64,7 @@ TEST_F(MonitorTest, OpenRecordsEachCommandWithItsPairedReplyInWords)
                            "tx read all output lines",
                            "rx P0 FE, P1 0F, P2 0F, P4 00, P5 FF (paired)"}))
         << qPrintable(trace.join('\n'));
+    // clang-format on
     const traffic::Health health = m_monitor->recorder().health();
     EXPECT_EQ(health.timeouts, 0u) << "Open starts the health again";
     EXPECT_GE(health.replies, 8u);

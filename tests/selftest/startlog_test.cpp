@@ -17,8 +17,8 @@ TEST(ProgramStart, ALogFileThatCannotBeOpenedEndsWithStatusTwo)
         QProcess p;
         p.setProcessEnvironment(env);
         // A port that is not there: nothing is opened without --open anyway.
-        p.start(QString::fromLocal8Bit(program), {QStringLiteral("--port"), QStringLiteral("sim9"),
-                                                  QStringLiteral("--log"), log});
+        p.start(QString::fromLocal8Bit(program),
+                {QStringLiteral("--port"), QStringLiteral("sim9"), QStringLiteral("--log"), log});
         ASSERT_TRUE(p.waitForFinished(20000)) << program;
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << program;
         EXPECT_EQ(p.exitCode(), 2) << program;

@@ -42,11 +42,12 @@ TEST_F(ModelTest, RecordsRegisterTrafficInWordsAndEachTimeOutOnce)
     connectModule();
     m_model->Save_Px(family(Group::Direction, 2), 0xF0);
     m_model->WaitCommandExecute();
-    EXPECT_EQ(traced(m_model->recorder(), before),
-              (QStringList{"tx read BIOS", "rx BIOS: " + sim::Module::biosName() + ' ' + sim::Module::biosVersion() +
-                                               " (paired)",
-                           "tx write P2 direction F0: bits 4-7 input (lines 21-24)",
-                           "rx P2 direction is F0: bits 4-7 input (lines 21-24) (paired)"}));
+    EXPECT_EQ(
+        traced(m_model->recorder(), before),
+        (QStringList{"tx read BIOS",
+                     "rx BIOS: " + sim::Module::biosName() + ' ' + sim::Module::biosVersion() + " (paired)",
+                     "tx write P2 direction F0: bits 4-7 input (lines 21-24)",
+                     "rx P2 direction is F0: bits 4-7 input (lines 21-24) (paired)"}));
     const traffic::Health health = m_model->recorder().health();
     EXPECT_EQ(health.timeouts, 0u);
     EXPECT_EQ(health.replies, 2u);
