@@ -31,6 +31,8 @@ public:
         : m_model(context.makePort ? context.makePort() : std::make_unique<SystemSerialPort>()), m_err(err)
     {
         m_model.setWaitInterval(context.waitMs);
+        if (context.log)
+            context.log->attach(m_model.recorder());
         // Only the named port: the machine's own ports are never listed, let alone opened.
         m_model.setPortDiscovery([name = context.portName](QStringList& list) { list = QStringList{name}; });
         m_model.setMessageBox([this](SetupModel::Message kind, const QString& text) {

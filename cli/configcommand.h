@@ -2,6 +2,7 @@
 
 #include "exitstatus.h"
 #include "serialport.h"
+#include "trafficlog.h"
 
 #include <QStringList>
 #include <QTextStream>
@@ -19,6 +20,7 @@ struct ConfigContext {
     QTextStream* out = nullptr;
     QTextStream* err = nullptr;
     int waitMs = 5000; ///< the setup protocol's reply wait; tests make it short
+    traffic::LogWriter* log = nullptr; ///< gets the session's traffic (--log), when set
 };
 
 /// `telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE`; `arguments`

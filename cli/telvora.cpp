@@ -5,9 +5,9 @@
 #include "configcommand.h"
 #include "exitstatus.h"
 #include "frame.h"
-#include "framelog.h"
 #include "modulefacts.h"
 #include "systemserialport.h"
+#include "trafficlog.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -61,13 +61,14 @@ QString portName(int portIndex)
 /// The module behind --port, opened with the monitor's own sequence.
 class Session {
 public:
-    Session(const Common& common, MonitorIntervals intervals, FrameLog& log, QTextStream& err)
+    Session(const Common& common, MonitorIntervals intervals, traffic::LogWriter& log, QTextStream& err)
         : m_common(common), m_err(err), m_monitor(std::make_unique<SystemSerialPort>(), intervals)
     {
         m_monitor.setErrorBox([this](const QString& text) { onError(text); });
         m_monitor.setPortDiscovery([](PortList&) {});
         m_monitor.setAutoReconnect(false);
-        m_monitor.link().setFrameObserver(log.observer());
+        if (log.isOpen())
+            log.attach(m_monitor.recorder());
         QObject::connect(&m_monitor, &Monitor::portOpened, [this] { m_opened = true; });
     }
 
@@ -388,20 +389,14 @@ int watchCommand(Session& session, const Common& common, const RunHooks& hooks, 
             return;
         QTimer::singleShot(0, &loop, render);
     };
-    // A reply is dispatched right after the observer sees it: draw once the panel shows it.
-    const DeviceLink::FrameObserver logged = session.monitor().link().frameObserver();
-    session.monitor().link().setFrameObserver([&, logged](bool sent, const QString& frame) {
-        if (logged)
-            logged(sent, frame);
-        // Each poll shows its heartbeat, also when no answer comes.
-        queueRender();
-    });
+    // A reply is dispatched right after it is recorded: draw once the panel shows it. Each
+    // poll shows its heartbeat, also when no answer comes.
+    QObject::connect(&session.monitor().recorder(), &traffic::Recorder::appended, &loop, queueRender);
     QObject::connect(&session.monitor().form().StatusDisplay(), &Control::textChanged, &loop, queueRender);
     render();
     if (hooks.watching)
         hooks.watching([&loop] { loop.quit(); });
     loop.exec();
-    session.monitor().link().setFrameObserver(logged);
     session.monitor().shutDown();
     if (status != kDone)
         session.failed();
@@ -421,7 +416,7 @@ std::optional<std::pair<int, int>> parseIds(const QString& text)
 }
 
 int scanCommand(const Common& common, const QList<qint32>& rates, const QString& ids, const RunHooks& hooks,
-                FrameLog& log, QTextStream& out, QTextStream& err)
+                traffic::LogWriter& log, QTextStream& out, QTextStream& err)
 {
     selftest::ScanOptions options;
     options.portName = common.port;
@@ -436,9 +431,15 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
         options.firstAddress = range->first;
         options.lastAddress = range->second;
     }
+    // Each rate's link records here, for the log alone; made first, it outlives the links.
+    traffic::Recorder recorder;
+    recorder.setProtocol(traffic::Protocol::Monitor);
+    if (log.isOpen())
+        log.attach(recorder);
     selftest::BusScanner scanner([] { return std::make_unique<SystemSerialPort>(); });
     scanner.setMarginMs(hooks.scanMarginMs);
-    scanner.setFrameObserver(log.observer());
+    if (log.isOpen())
+        scanner.setRecorder(&recorder);
     if (!scanner.start(options)) {
         err << "telvora: scan needs rates of the module (1200..115200) and addresses 01..32\n";
         return kBadUsage;
@@ -551,9 +552,11 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
                                 QStringLiteral("NN"));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON document on standard output."));
-    const QCommandLineOption log(QStringLiteral("log"),
-                                 QStringLiteral("Append the frames as JSON lines to FILE."),
-                                 QStringLiteral("FILE"));
+    const QCommandLineOption log(
+        QStringLiteral("log"),
+        QStringLiteral("Append the traffic as JSON lines to FILE: frames with their meaning and\n"
+                       "reply times, bytes thrown away, time-outs."),
+        QStringLiteral("FILE"));
     const QCommandLineOption ids(QStringLiteral("ids"), QStringLiteral("scan: the addresses, NN or NN-MM."),
                                  QStringLiteral("RANGE"));
     parser.addOptions({help, version, port, rate, id, json, log, ids});
@@ -600,7 +603,7 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         common.address = *address;
     }
 
-    FrameLog frameLog;
+    traffic::LogWriter frameLog;
     if (parser.isSet(log)) {
         QString error;
         if (!frameLog.open(parser.value(log), &error)) {
@@ -611,12 +614,9 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     if (config) {
         ConfigContext context;
         context.portName = common.port;
-        context.makePort = [&frameLog]() -> std::unique_ptr<SerialPort> {
-            if (!frameLog.isOpen())
-                return std::make_unique<SystemSerialPort>();
-            return std::make_unique<ObservedSerialPort>(std::make_unique<SystemSerialPort>(),
-                                                        frameLog.observer());
-        };
+        context.makePort = [] { return std::make_unique<SystemSerialPort>(); };
+        if (frameLog.isOpen())
+            context.log = &frameLog;
         context.json = common.json;
         context.out = &out;
         context.err = &err;

@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "modulefacts.h"
+#include "trafficlog.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -58,6 +59,26 @@ std::optional<StartOptions> readStartOptions(const CommandLineReader& read, int*
     return std::nullopt;
 }
 
+std::optional<int> startSessionLog(traffic::Recorder& recorder, const StartOptions& options,
+                                   const QString& program)
+{
+    if (options.logPath.isEmpty())
+        return std::nullopt;
+    // Owned by the recorder: it writes for as long as there is something to record.
+    auto* writer = new traffic::LogWriter(&recorder);
+    QString error;
+    if (writer->open(options.logPath, &error)) {
+        writer->attach(recorder);
+        return std::nullopt;
+    }
+    delete writer;
+    CommandLine failed;
+    failed.exitStatus = 2;
+    failed.message = QStringLiteral("%1: %2").arg(program, error);
+    printMessage(failed);
+    return failed.exitStatus;
+}
+
 std::optional<qint32> parseBitRate(const QString& text)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
@@ -99,12 +120,16 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
         QStringLiteral("id"), QStringLiteral("Preselect module address <nn> (01-32)."), QStringLiteral("nn"));
     const QCommandLineOption open(QStringLiteral("open"),
                                   QStringLiteral("Press Open once the window is shown."));
+    const QCommandLineOption log(QStringLiteral("log"),
+                                 QStringLiteral("Append the traffic on the line to <file> as JSON lines."),
+                                 QStringLiteral("file"));
     parser.addOption(port);
     if (offer.connectionChoices) {
         parser.addOption(rate);
         parser.addOption(id);
     }
     parser.addOption(open);
+    parser.addOption(log);
 
     CommandLine out;
     const auto fail = [&](const QString& text) {
@@ -149,6 +174,11 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
         out.options.address = parseAddress(text);
         if (!out.options.address)
             return fail(QStringLiteral("--id '%1' is not a module address from 01 to 32.").arg(text));
+    }
+    if (parser.isSet(log)) {
+        out.options.logPath = parser.values(log).constLast();
+        if (out.options.logPath.isEmpty())
+            return fail(QStringLiteral("--log needs a file name."));
     }
     out.options.open = parser.isSet(open);
     return out;

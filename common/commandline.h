@@ -8,12 +8,17 @@
 
 namespace telvora {
 
+namespace traffic {
+class Recorder;
+}
+
 /// Choices given on a window program's command line. They win over remembered ones.
 struct StartOptions {
     QString port;               ///< --port: preselected, listed even when absent
     std::optional<qint32> rate; ///< --rate: any positive bit rate
     std::optional<int> address; ///< --id: module address 1..32
     bool open = false;          ///< --open: press Open once the window is shown
+    QString logPath{};          ///< --log: append the session's traffic to this file
 };
 
 /// The result of reading a command line: either run with `options`, or print `message`
@@ -51,6 +56,12 @@ std::optional<int> answeredBeforeStart(int argc, char** argv, const CommandLineR
 /// The application's arguments, the toolkit's own options (-platform ...) taken out by then.
 /// A bad line prints its message and gives nothing, with the exit status in `status`.
 std::optional<StartOptions> readStartOptions(const CommandLineReader& read, int* status);
+
+/// Starts the --log of `options`: every entry `recorder` appends from now on goes to the file.
+/// Nothing without --log. A file that cannot be opened is a bad start value: its message goes to
+/// standard error and the exit status (2) is given.
+std::optional<int> startSessionLog(traffic::Recorder& recorder, const StartOptions& options,
+                                   const QString& program);
 
 /// Picks the start port of a window's model: the command line's (listed even when absent, so
 /// that Open explains), else the remembered one when it is present.

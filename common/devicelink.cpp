@@ -43,19 +43,31 @@ bool DeviceLink::SendFrame(const QString& frame, QString* error)
         if (!m_port->write(one, error))
             return false;
     }
-    if (m_observer)
-        m_observer(true, frame.trimmed());
+    if (m_recorder)
+        m_recorder->recordSent(frame);
     return true;
+}
+
+void DeviceLink::setRecorder(traffic::Recorder* recorder)
+{
+    m_recorder = recorder;
+    if (!recorder) {
+        m_assembler.setDropHandler({});
+        return;
+    }
+    m_assembler.setDropHandler([this](const QByteArray& bytes) { m_recorder->recordDropped(bytes); });
 }
 
 void DeviceLink::ComPort1RxChar(qint64 count)
 {
-    if (!m_observer) {
+    if (!m_recorder) {
         m_assembler.feed(m_port->read(count), m_dispatch);
         return;
     }
     m_assembler.feed(m_port->read(count), [this](const QString& text) {
-        m_observer(false, text);
+        // Recorded before the dispatcher runs: it may wait for the next reply.
+        if (m_recorder)
+            m_recorder->recordReceived(text);
         if (m_dispatch)
             m_dispatch(text);
     });

@@ -2,10 +2,10 @@
 
 #include "packetassembler.h"
 #include "serialport.h"
+#include "traffic.h"
 
 #include <QObject>
 
-#include <functional>
 #include <memory>
 
 namespace telvora {
@@ -21,10 +21,11 @@ public:
 
     void setDispatcher(PacketAssembler::Dispatch dispatch) { m_dispatch = std::move(dispatch); }
 
-    /// Sees each frame written (`sent`) and each reply text before it is dispatched: a frame log.
-    using FrameObserver = std::function<void(bool sent, const QString& frame)>;
-    void setFrameObserver(FrameObserver observer) { m_observer = std::move(observer); }
-    const FrameObserver& frameObserver() const { return m_observer; }
+    /// Records each frame written (once its last byte is accepted), each reply before it is
+    /// dispatched and the bytes the assembler throws away. Null stops recording; the recorder
+    /// must outlive the link or be taken away first.
+    void setRecorder(traffic::Recorder* recorder);
+    traffic::Recorder* recorder() const { return m_recorder; }
 
     bool open(const QString& portName, qint32 baudRate, QString* error);
     /// The port name of the last open.
@@ -50,7 +51,7 @@ private:
     std::unique_ptr<SerialPort> m_port;
     PacketAssembler m_assembler;
     PacketAssembler::Dispatch m_dispatch;
-    FrameObserver m_observer;
+    traffic::Recorder* m_recorder = nullptr;
     QString m_portName;
 };
 

@@ -13,6 +13,8 @@ ReplyWait::ReplyWait(WaitControl& control, int intervalMs, QObject* parent)
     connect(&m_timer, &QTimer::timeout, this, [this] {
         m_timedOut = 1;
         m_timer.stop();
+        if (!m_control.isShutDown() && m_control.epoch() == m_runEpoch)
+            emit expired();
     });
 }
 
@@ -21,6 +23,7 @@ ReplyWait::Outcome ReplyWait::run(const quint8& done, const std::function<void()
     if (m_control.isShutDown())
         return Outcome::Abandoned;
     const quint64 epoch = m_control.epoch();
+    m_runEpoch = epoch;
     m_timer.stop();
     m_timedOut = 0;
     m_timer.setInterval(m_intervalMs);

@@ -106,11 +106,17 @@ public:
     /// Stops the timer; a wait that is running then ends only by its flag or by being abandoned.
     void stop() { m_timer.stop(); }
 
+signals:
+    /// The timer ran out while a wait was running: once per time-out, however many runs
+    /// nest on it. A wait abandoned or shut down does not expire.
+    void expired();
+
 private:
     WaitControl& m_control;
     QTimer m_timer;
     int m_intervalMs;
     quint8 m_timedOut = 0;
+    quint64 m_runEpoch = 0;
 };
 
 } // namespace telvora

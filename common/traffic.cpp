@@ -140,7 +140,7 @@ Entry& Recorder::append(qint64 tUs, Kind kind, bool sent, QString text)
 
 void Recorder::recordSent(const QString& frame, qint64 tUs)
 {
-    append(tUs, Kind::Frame, true, frame);
+    append(tUs, Kind::Frame, true, frame).decoded = frameWords(m_protocol, frame);
     m_pending = true;
     m_pendingUs = tUs;
     emit appended(m_lastEvicted);
@@ -149,6 +149,7 @@ void Recorder::recordSent(const QString& frame, qint64 tUs)
 void Recorder::recordReceived(const QString& reply, qint64 tUs)
 {
     Entry& entry = append(tUs, Kind::Frame, false, reply);
+    entry.decoded = frameWords(m_protocol, reply);
     if (m_pending) {
         entry.latencyUs = tUs - m_pendingUs;
         m_pending = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framewords.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -64,6 +66,10 @@ public:
     explicit Recorder(qsizetype capacity = kDefaultCapacity, QObject* parent = nullptr);
     ~Recorder() override;
 
+    /// The protocol the program speaks: frames are put in words by it as they are recorded.
+    void setProtocol(Protocol protocol) { m_protocol = protocol; }
+    Protocol protocol() const { return m_protocol; }
+
     /// A frame the program wrote. It becomes the command the next reply is paired with.
     void recordSent(const QString& frame, qint64 tUs = monotonicUs());
     /// A reply the receiver handed on; paired with the command sent before it, if any.
@@ -96,6 +102,7 @@ private:
     Entry& append(qint64 tUs, Kind kind, bool sent, QString text);
 
     qsizetype m_capacity;
+    Protocol m_protocol = Protocol::None;
     std::deque<Entry> m_entries;
     quint64 m_nextSerial = 0;
     quint64 m_evicted = 0;

@@ -141,7 +141,7 @@ void BusScanner::openSession()
     // Connected after the link's own reader: frames are dispatched before this sees the bytes.
     connect(&m_link->port(), &SerialPort::received, this, &BusScanner::onBytes);
     m_link->setDispatcher([this](const QString& text) { onFrame(text); });
-    m_link->setFrameObserver(m_observer);
+    m_link->setRecorder(m_recorder);
     const qint32 rate = session().rate;
     m_timing = ProbeTiming::at(rate, m_marginMs);
     QString error;

@@ -84,8 +84,8 @@ public:
 
     void setMarginMs(int ms) { m_marginMs = qMax(0, ms); }
     int marginMs() const { return m_marginMs; }
-    /// Given to the link of every rate's port (a frame log).
-    void setFrameObserver(DeviceLink::FrameObserver observer) { m_observer = std::move(observer); }
+    /// Given to the link of every rate's port; null records nothing. It must outlive the scan.
+    void setRecorder(traffic::Recorder* recorder) { m_recorder = recorder; }
 
     /// Starts a scan; the first command goes out from the event loop. False, with nothing
     /// started, while a scan runs or when the options name no port, no rate, a rate the
@@ -137,7 +137,7 @@ private:
 
     SerialPortFactory m_factory;
     int m_marginMs = kDefaultMarginMs;
-    DeviceLink::FrameObserver m_observer;
+    traffic::Recorder* m_recorder = nullptr;
     std::unique_ptr<DeviceLink> m_link;
     QTimer m_timer;
     QElapsedTimer m_clock;

@@ -31,6 +31,9 @@ int main(int argc, char** argv)
     selftest::Monitor& monitor = form->monitor();
     widgets::ProgramWindow window(form);
 
+    if (const std::optional<int> status =
+            startSessionLog(monitor.recorder(), *options, selftest::kProgramName))
+        return *status;
     selftest::applyStartChoices(monitor, settings.lastConnection(), *options);
     selftest::rememberChoices(monitor, settings);
     window.bindReconnectSetting(settings, [&monitor](bool on) { monitor.setAutoReconnect(on); });

@@ -25,6 +25,10 @@ Monitor::Monitor(std::unique_ptr<SerialPort> port, MonitorIntervals intervals, Q
       m_commandWait(m_waitControl, intervals.commandMs), m_scanWait(m_waitControl, intervals.scanMs)
 {
     m_link.setDispatcher([this](const QString& text) { AnalysisPacket(text); });
+    m_recorder.setProtocol(traffic::Protocol::Monitor);
+    m_link.setRecorder(&m_recorder);
+    for (ReplyWait* wait : {&m_commandWait, &m_scanWait})
+        connect(wait, &ReplyWait::expired, &m_recorder, [this] { m_recorder.recordTimeout(); });
     connect(&m_link, &DeviceLink::lost, this, &Monitor::onLost);
     m_pollTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_pollTimer, &QTimer::timeout, this, &Monitor::Timer1Timer);
@@ -133,6 +137,7 @@ void Monitor::runOpenSequence(const QString& portName)
         return;
     }
     m_connected = true;
+    m_recorder.resetHealth();
     m_pollWriteFailureShown = false;
     if (!m_reconnecting)
         emit portOpened(portName, baud, m_form.ComboID().itemIndex() + 1);

@@ -3,6 +3,7 @@
 #include "devicelink.h"
 #include "form.h"
 #include "replywait.h"
+#include "traffic.h"
 
 #include <QObject>
 #include <QTimer>
@@ -44,6 +45,9 @@ public:
     const MonitorForm& form() const { return m_form; }
     const MonitorIntervals& intervals() const { return m_intervals; }
     DeviceLink& link() { return m_link; }
+    /// What went over the line for the program's life; its health restarts at each Open.
+    traffic::Recorder& recorder() { return m_recorder; }
+    const traffic::Recorder& recorder() const { return m_recorder; }
     WaitControl& waitControl() { return m_waitControl; }
 
     /// The error box; modal in the window, replaced by tests.
@@ -155,6 +159,7 @@ private:
 
     MonitorIntervals m_intervals;
     MonitorForm m_form;
+    traffic::Recorder m_recorder; // before the link, which records into it until its end
     DeviceLink m_link;
     WaitControl m_waitControl;
     ReplyWait m_commandWait;

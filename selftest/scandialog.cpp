@@ -276,6 +276,7 @@ QAction* addScanBusCommand(QMenu* menu, Monitor& monitor, SerialPortFactory fact
         auto* dialog = new ScanDialog(monitor.portDiscovery(), monitor.selectedPortName(),
                                       isRate ? rate : module::kSetupLineRate, factory, parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->scanner().setRecorder(&monitor.recorder());
         QObject::connect(dialog, &ScanDialog::chosen, &monitor, [&monitor, dialog](qint32 rate, const QString& address) {
             monitor.selectPort(dialog->chosenPort(), true);
             monitor.selectBitRate(rate);

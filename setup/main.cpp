@@ -31,6 +31,8 @@ int main(int argc, char** argv)
     widgets::ProgramWindow window(form);
     setup::addFileMenu(window, model);
 
+    if (const std::optional<int> status = startSessionLog(model.recorder(), *options, setup::kProgramName))
+        return *status;
     setup::applyStartChoices(model, settings.lastConnection(), *options);
     setup::rememberChoices(model, settings);
     window.bindReconnectSetting(settings, [&model](bool on) { model.setAutoReconnect(on); });

@@ -47,6 +47,9 @@ SetupModel::SetupModel(std::unique_ptr<SerialPort> port, QObject* parent)
     connect(m_idDisplay, &Control::textChanged, this, [this] { idDisplayChange(); });
 
     m_link.setDispatcher([this](const QString& text) { AnalysisPacket(text); });
+    m_recorder.setProtocol(traffic::Protocol::Setup);
+    m_link.setRecorder(&m_recorder);
+    connect(&m_wait, &ReplyWait::expired, &m_recorder, [this] { m_recorder.recordTimeout(); });
     connect(&m_link, &DeviceLink::lost, this, &SetupModel::onLost);
 }
 
@@ -114,6 +117,7 @@ void SetupModel::OpenPortClick()
         showMessage(Message::Error, error);
         return;
     }
+    m_recorder.resetHealth();
     emit portOpened(portName);
 
     for (Control* c : {m_comboPort, m_openPort, m_saveToDefault, m_readConfig, m_saveConfig, m_closePort,

@@ -5,6 +5,7 @@
 
 #include "devicelink.h"
 #include "replywait.h"
+#include "traffic.h"
 
 #include <QObject>
 
@@ -52,6 +53,9 @@ public:
     const BitStore& bits() const { return m_bits; }
     quint8 CommandDone() const { return m_commandDone; }
     DeviceLink& link() { return m_link; }
+    /// What went over the line for the program's life; its health restarts at each Open.
+    traffic::Recorder& recorder() { return m_recorder; }
+    const traffic::Recorder& recorder() const { return m_recorder; }
     ReplyWait& wait() { return m_wait; }
 
     void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
@@ -182,6 +186,7 @@ private:
     Control* m_saveToDefault = nullptr;
 
     BitStore m_bits;
+    traffic::Recorder m_recorder; // before the link, which records into it until its end
     DeviceLink m_link;
     WaitControl m_waitControl;
     ReplyWait m_wait;

@@ -4,6 +4,7 @@
 #include "ptyserver.h"
 #include "simline.h"
 #include "telvora.h"
+#include "traffic.h"
 #include "version.h"
 #include "waitfor.h"
 
@@ -208,29 +209,91 @@ TEST_F(Telvora, SetSwitchesAndReportsTheRepliedLevels)
     EXPECT_EQ(m_module.outputLatch(2) & 0x0F, 0);
 }
 
-TEST_F(Telvora, LogHasEveryFrameSentAndReceived)
+namespace {
+
+/// The log's lines as JSON objects; a line that is no JSON object fails the test.
+QList<QJsonObject> logLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no log " << qPrintable(path);
+        return {};
+    }
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : file.readAll().trimmed().split('\n')) {
+        QJsonParseError error{};
+        const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+        EXPECT_TRUE(doc.isObject()) << line.constData() << ": " << qPrintable(error.errorString());
+        objects << doc.object();
+    }
+    return objects;
+}
+
+/// "dir kind text | decoded", texts as the eye sees them.
+QString shown(const QJsonObject& o)
+{
+    return o["dir"].toString() + ' ' + o["kind"].toString() + ' ' +
+           traffic::visibleText(o["text"].toString()) + " | " + o["decoded"].toString();
+}
+
+} // namespace
+
+TEST_F(Telvora, LogHasEveryFrameSentAndReceivedInWordsWithItsReplyTime)
 {
     const QString log = m_dir.filePath("frames.log");
     ASSERT_EQ(run(expand({"info", "--port", "PORT", "--log", log})).status, 0);
-    QFile file(log);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    const QList<QJsonObject> lines = logLines(log);
     QStringList frames;
     qint64 lastT = 0;
-    for (const QByteArray& line : lines) {
-        const QJsonObject o = QJsonDocument::fromJson(line).object();
-        frames << o["dir"].toString() + " " + o["text"].toString();
+    for (const QJsonObject& o : lines) {
+        frames << shown(o);
         const qint64 t = o["t_us"].toInteger();
-        EXPECT_GE(t, lastT) << line.constData();
+        EXPECT_GE(t, lastT) << qPrintable(shown(o));
         lastT = t;
+        // A reply's time since its command; a command has none.
+        EXPECT_EQ(o.contains("latency_us"), o["dir"] == "rx") << qPrintable(shown(o));
+        if (o["dir"] == "rx") {
+            EXPECT_GE(o["latency_us"].toInteger(), 0);
+        }
     }
     // The open sequence: BIOS, status, the five directions, the outputs; each one answered.
     ASSERT_EQ(frames.size(), 16) << qPrintable(frames.join('\n'));
-    EXPECT_EQ(frames[0], "tx *01:0,00=00");
-    EXPECT_TRUE(frames[1].startsWith("rx *01:E0,00=" + Module::biosName()));
-    EXPECT_EQ(frames[2], "tx *01:1,00=00");
-    EXPECT_EQ(frames[3], "rx *01:E1,00=00");
-    EXPECT_EQ(frames[14], "tx *01:3,99=00");
+    EXPECT_EQ(frames[0], R"(tx frame *01:0,00=00\r\n | read BIOS)");
+    EXPECT_EQ(frames[1], "rx frame *01:E0,00=" + Module::biosName() + ' ' + Module::biosVersion() +
+                             " | BIOS: " + Module::biosName() + ' ' + Module::biosVersion());
+    EXPECT_EQ(frames[2], R"(tx frame *01:1,00=00\r\n | read status)");
+    EXPECT_EQ(frames[3], "rx frame *01:E1,00=00 | status Ready");
+    EXPECT_EQ(frames[14], R"(tx frame *01:3,99=00\r\n | read all output lines)");
+}
+
+TEST_F(Telvora, LogOfASilentModuleHasItsTimeOut)
+{
+    m_module.setSilentOperations({0});
+    const QString log = m_dir.filePath("frames.log");
+    ASSERT_EQ(run(expand({"info", "--port", "PORT", "--log", log})).status, 4);
+    const QList<QJsonObject> lines = logLines(log);
+    QStringList frames;
+    for (const QJsonObject& o : lines)
+        frames << shown(o);
+    EXPECT_EQ(frames, (QStringList{R"(tx frame *01:0,00=00\r\n | read BIOS)", "rx timeout  | "}));
+}
+
+TEST_F(Telvora, ConfigLogHasTheRegistersInWords)
+{
+    m_module.setMode(sim::Mode::Setup);
+    const QString log = m_dir.filePath("config.log");
+    const Result r = run(expand({"config", "read", "--port", "PORT", "--log", log}));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    QStringList decoded;
+    for (const QJsonObject& o : logLines(log))
+        decoded << o["decoded"].toString();
+    ASSERT_GE(decoded.size(), 4) << qPrintable(decoded.join('\n'));
+    // Open reads the BIOS register, READ CONFIG starts with it again.
+    const QString bios = "BIOS: " + Module::biosName() + ' ' + Module::biosVersion();
+    EXPECT_EQ(decoded.mid(0, 6),
+              (QStringList{"read BIOS", bios, "read BIOS", bios, "read status", "status Ready"}));
+    EXPECT_TRUE(decoded.contains("P2 direction is F0: bits 4-7 input (lines 21-24)"))
+        << qPrintable(decoded.join('\n'));
 }
 
 TEST(TelvoraScan, FindsTheModulesOfTheLine)
@@ -252,6 +315,26 @@ TEST(TelvoraScan, FindsTheModulesOfTheLine)
     }
     found.sort();
     EXPECT_EQ(found, (QStringList{"05@19200 run", "17@38400 run", "@9600 setup"}));
+
+    // With --log every probe and answer is logged, in words where it has a meaning.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = dir.filePath("scan.log");
+    RunHooks patient = shortWaits();
+    patient.scanMarginMs = 200; // a busy machine must not make a probe miss its answer here
+    ASSERT_EQ(
+        run(QStringList{"scan", "--port", line->path(), "--rate", "19200", "--ids", "04-06", "--log", log},
+            patient)
+            .status,
+        0);
+    QStringList frames;
+    for (const QJsonObject& o : logLines(log)) {
+        if (o["kind"] == "frame")
+            frames << o["dir"].toString() + ' ' + o["decoded"].toString();
+    }
+    EXPECT_EQ(frames.count("tx read BIOS"), 4) << "three addresses and the second read of 05";
+    EXPECT_EQ(frames.count("rx BIOS: " + Module::biosName() + ' ' + Module::biosVersion()), 2)
+        << qPrintable(frames.join('\n'));
     // No progress line when standard error is no terminal.
     EXPECT_TRUE(r.err.isEmpty()) << qPrintable(r.err);
 }

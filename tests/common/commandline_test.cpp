@@ -1,8 +1,11 @@
 // Both window programs' command lines, one row per command line.
 #include "casename.h"
 #include "commandline.h"
+#include "traffic.h"
 #include "version.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace telvora;
@@ -119,4 +122,59 @@ TEST(CommandLine, AnsweredBeforeStartWhatNeedsNoDisplay)
         EXPECT_EQ(status, row.status) << storage.join(' ').toStdString();
         EXPECT_EQ(printed.empty(), !row.status) << storage.join(' ').toStdString();
     }
+}
+
+TEST(CommandLine, LogOptionOfBothPrograms)
+{
+    struct Row {
+        QStringList args;
+        bool monitor;
+        int exitStatus; ///< -1: runs
+        const char* logOrMessage;
+    };
+    const Row rows[] = {
+        {{"--log", "session.jsonl"}, true, -1, "session.jsonl"},
+        {{"--log=/tmp/a b.jsonl", "--port", "sim0"}, false, -1, "/tmp/a b.jsonl"},
+        {{"--log", "first", "--log", "last"}, true, -1, "last"},
+        {{}, true, -1, ""},
+        {{"--log"}, true, 2, "Missing value after '--log'"},
+        {{"--log="}, false, 2, "--log needs a file name."},
+    };
+    for (const Row& row : rows) {
+        const CommandLine got = parseCommandLine(
+            QStringList{QStringLiteral("telvora-test")} + row.args,
+            {QStringLiteral("telvora-test"), QStringLiteral("A test program."), row.monitor});
+        const std::string line = row.args.join(' ').toStdString();
+        if (row.exitStatus < 0) {
+            ASSERT_FALSE(got.exitStatus.has_value()) << line << ": " << got.message.toStdString();
+            EXPECT_EQ(got.options.logPath, QLatin1String(row.logOrMessage)) << line;
+        } else {
+            EXPECT_EQ(got.exitStatus, row.exitStatus) << line;
+            EXPECT_TRUE(got.message.contains(QLatin1String(row.logOrMessage))) << got.message.toStdString();
+        }
+    }
+}
+
+TEST(CommandLine, StartSessionLogFollowsTheRecorderOrEndsLikeABadStartValue)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    traffic::Recorder recorder;
+    StartOptions options;
+    EXPECT_EQ(startSessionLog(recorder, options, QStringLiteral("telvora-test")), std::nullopt)
+        << "nothing to do without --log";
+
+    options.logPath = dir.filePath("session.jsonl");
+    ASSERT_EQ(startSessionLog(recorder, options, QStringLiteral("telvora-test")), std::nullopt);
+    recorder.recordSent(QStringLiteral("*01:0,00=00\r\n"), 7);
+    QFile log(options.logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), traffic::jsonLine(recorder.at(0)));
+
+    options.logPath = dir.filePath("no/such/folder/session.jsonl");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(startSessionLog(recorder, options, QStringLiteral("telvora-test")), 2);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.rfind("telvora-test: cannot open log file " + options.logPath.toStdString(), 0), 0u)
+        << printed;
 }

@@ -62,21 +62,71 @@ TEST(DeviceLink, ALostDeviceIsNamedByThePortLastOpened)
     EXPECT_FALSE(link.isOpen());
 }
 
-TEST(DeviceLink, TheFrameObserverSeesWholeFramesSentAndRepliesBeforeTheirDispatch)
+namespace {
+
+/// "tx|rx|dropped|timeout <visible text>" of every entry, the decoded words after " = ".
+QStringList entries(const traffic::Recorder& recorder)
+{
+    QStringList shown;
+    for (qsizetype i = 0; i < recorder.size(); ++i) {
+        const traffic::Entry& e = recorder.at(i);
+        QString line =
+            e.kind == traffic::Kind::Frame ? QString(e.sent ? "tx" : "rx") : traffic::kindName(e.kind);
+        line += ' ' + traffic::visibleText(e.text);
+        if (!e.decoded.isEmpty())
+            line += " = " + e.decoded;
+        shown << line;
+    }
+    return shown;
+}
+
+} // namespace
+
+TEST(DeviceLink, TheRecorderGetsFramesSentRepliesBeforeTheirDispatchAndWhatWasThrownAway)
 {
     auto fake = std::make_unique<FakeSerialPort>();
     FakeSerialPort& port = *fake;
     DeviceLink link(std::move(fake));
-    QStringList seen;
-    link.setDispatcher([&](const QString& text) { seen << "dispatch " + text; });
-    link.setFrameObserver([&](bool sent, const QString& frame) { seen << (sent ? "tx " : "rx ") + frame; });
+    traffic::Recorder recorder;
+    recorder.setProtocol(traffic::Protocol::Monitor);
+    link.setRecorder(&recorder);
+    QStringList dispatched;
+    link.setDispatcher([&](const QString& text) {
+        dispatched << text;
+        // The reply is in the ring by the time its dispatcher runs.
+        if (link.recorder()) {
+            EXPECT_EQ(recorder.at(recorder.size() - 1).text, text);
+        }
+    });
     QString error;
     ASSERT_TRUE(link.open(QStringLiteral("sim0"), 9600, &error));
-    ASSERT_TRUE(link.SendFrame(QStringLiteral("*01:1,00=00\r\n"), &error));
-    port.feed("*01:E1,");
-    port.feed("00=00\r\n");
+    ASSERT_TRUE(link.SendFrame(QStringLiteral("*01:2,21=00\r\n"), &error));
+    // The LF after the reply's CR ends that frame; nothing is thrown away.
+    port.feed("*01:E2,");
+    port.feed("21=00\r\n");
+    // One noisy burst: line noise, a frame cut short by a new "*", a control character inside
+    // the next frame. Its bytes before the reply come as one entry, before the reply.
+    port.feed("\x7f~\n*01:E*01:E1,00=\x01"
+              "00\r\n");
+    // A stray CR and LF with no frame open.
+    port.feed("\r\n");
     // A frame whose write failed was not sent.
     port.failWritesFrom(3, QStringLiteral("WriteFile function failed"));
     EXPECT_FALSE(link.SendFrame(QStringLiteral("*01:2,99=00\r\n"), &error));
-    EXPECT_EQ(seen, (QStringList{"tx *01:1,00=00", "rx *01:E1,00=00", "dispatch *01:E1,00=00"}));
+
+    EXPECT_EQ(entries(recorder), (QStringList{
+                                     R"(tx *01:2,21=00\r\n = read input line 21)",
+                                     R"(rx *01:E2,21=00 = line 21 is 0)",
+                                     R"(dropped \x7F~\n*01:E\x01)",
+                                     R"(rx *01:E1,00=00 = status Ready)",
+                                     R"(dropped \r\n)",
+                                 }));
+    EXPECT_EQ(dispatched, (QStringList{"*01:E2,21=00", "*01:E1,00=00"}));
+    EXPECT_GE(recorder.at(1).latencyUs, 0) << "the reply is paired with its command";
+    EXPECT_EQ(recorder.health().droppedBytes, 11u);
+
+    // Taken away, the recorder gets nothing more.
+    link.setRecorder(nullptr);
+    port.feed("noise*01:E1,00=00\r\n");
+    EXPECT_EQ(recorder.size(), 5);
 }

@@ -1,5 +1,7 @@
 #include "packetassembler.h"
+#include "traffic.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,18 @@ Assembled assemble(const std::vector<QByteArray>& events)
     return out;
 }
 
+// The same with a drop handler: frames and thrown-away bytes in the order they were handed over.
+QStringList traced(const std::vector<QByteArray>& events)
+{
+    PacketAssembler assembler;
+    QStringList trace;
+    assembler.setDropHandler(
+        [&](const QByteArray& bytes) { trace << "drop " + traffic::visibleText(QString::fromLatin1(bytes)); });
+    for (const QByteArray& e : events)
+        assembler.feed(e, [&](const QString& t) { trace << "frame " + t; });
+    return trace;
+}
+
 } // namespace
 
 TEST(PacketAssembler, HandsOnEachFrameAtItsCarriageReturn)
@@ -43,8 +57,39 @@ TEST(PacketAssembler, HandsOnEachFrameAtItsCarriageReturn)
         {"CR before any star", {"\r01:E1\r"}, {}},
         {"nothing without CR", {"*01:E1,00=00"}, {}},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(assemble(c.events).frames, c.frames) << c.name;
+        // Listening for drops changes nothing that is handed on.
+        EXPECT_EQ(traced(c.events).filter(QRegularExpression("^frame ")).replaceInStrings("frame ", ""), c.frames)
+            << c.name;
+    }
+}
+
+TEST(PacketAssembler, HandsOverWhatItThrowsAwayOncePerEventAndBeforeTheNextFrame)
+{
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> events;
+        QStringList trace;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"frame CR LF", {"*01:E1,00=00\r\n"}, {"frame *01:E1,00=00"}},
+        {"LF after CR in the next event", {"*01:E1,00=00\r", "\n"}, {"frame *01:E1,00=00"}},
+        {"noise before the start mark", {"xx*01:E1,00=00\r"}, {"drop xx", "frame *01:E1,00=00"}},
+        {"control characters inside", {QByteArray("*01:E1,\t00=0\0" "0\r", 15)},
+         {R"(drop \x09\x00)", "frame *01:E1,00=00"}},
+        {"star inside restarts", {"*01:E1*01:E1,00=01\r"}, {"drop *01:E1", "frame *01:E1,00=01"}},
+        {"noise around a frame", {"ab*01:E1,00=00\r\ncd\r\nef"},
+         {"drop ab", "frame *01:E1,00=00", R"(drop cd\r\nef)"}},
+        {"one entry per event", {"ab", "cd"}, {"drop ab", "drop cd"}},
+        {"second LF and a stray CR", {"*01:E1,00=00\r\n\n\r"}, {"frame *01:E1,00=00", R"(drop \n\r)"}},
+        {"CR with no frame", {"\r01:E1\r"}, {R"(drop \r01:E1\r)"}},
+        {"an open frame is not dropped yet", {"*01:E1"}, {}},
+    };
+    // clang-format on
+    for (const Case& c : cases)
+        EXPECT_EQ(traced(c.events), c.trace) << c.name;
 }
 
 TEST(PacketAssembler, KeepsHighBytesAndTheLastText)
@@ -73,4 +118,12 @@ TEST(PacketAssembler, BoundsTheBufferUntilTheNextStartMark)
     EXPECT_LE(assembler.buffer().size(), PacketAssembler::kBound);
     assembler.feed("*01:E1,00=00\r", dispatch);
     EXPECT_EQ(frames, QStringList({"*01:E1,00=00"}));
+
+    // Watched, the whole over-long run is one drop: the bound's text, the rest, the CR.
+    PacketAssembler watched;
+    QList<QByteArray> drops;
+    watched.setDropHandler([&](const QByteArray& bytes) { drops << bytes; });
+    const QByteArray run = "*" + QByteArray(5000, 'A') + "\r";
+    watched.feed(run + "*01:E1,00=00\r", dispatch);
+    EXPECT_EQ(drops, QList<QByteArray>{run});
 }

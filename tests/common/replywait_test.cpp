@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -106,4 +107,30 @@ TEST(ReplyWait, ANestedReplyEndsTheOuterWaitToo)
     });
     EXPECT_EQ(wait.run(commandDone), ReplyWait::Outcome::Done);
     EXPECT_EQ(innerOutcome, ReplyWait::Outcome::Done);
+}
+
+TEST(ReplyWait, ExpiresOncePerTimeOutHoweverManyRunsNestAndNeverWhenAbandoned)
+{
+    WaitControl control;
+    ReplyWait wait(control, kShortWaitMs);
+    QSignalSpy expired(&wait, &ReplyWait::expired);
+    quint8 never = 0;
+    ReplyWait::Outcome innerOutcome{};
+    QTimer::singleShot(0, [&] { innerOutcome = wait.run(never); });
+    EXPECT_EQ(wait.run(never), ReplyWait::Outcome::TimedOut);
+    EXPECT_EQ(innerOutcome, ReplyWait::Outcome::TimedOut);
+    EXPECT_EQ(expired.count(), 1);
+
+    // Close comes first, the tick in the same pass: the wait was abandoned, it did not run out.
+    QTimer::singleShot(0, [&] {
+        control.abandonPending();
+        while (!wait.timedOut())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
+    EXPECT_EQ(wait.run(never), ReplyWait::Outcome::Abandoned);
+    EXPECT_EQ(expired.count(), 1);
+
+    QTimer::singleShot(0, [&] { control.shutDown(); });
+    EXPECT_EQ(wait.run(never), ReplyWait::Outcome::Abandoned);
+    EXPECT_EQ(expired.count(), 1);
 }

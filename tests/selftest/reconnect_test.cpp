@@ -236,3 +236,19 @@ TEST_F(ReconnectTest, LossInsideThePollShowsItsBoxAfterThePollAndPollingRunsUnde
     EXPECT_EQ(notes.at(0).at(0).toString(), QStringLiteral("sim0 is back; polling again."));
     EXPECT_EQ(m_errors, QStringList{kLost});
 }
+
+TEST_F(ReconnectTest, AReconnectStartsTheLinkHealthAgain)
+{
+    openAndLose();
+    m_monitor->recorder().recordTimeout(); // what the line did before it was lost
+    ASSERT_EQ(m_monitor->recorder().health().timeouts, 1u);
+    const quint64 repliesBefore = m_monitor->recorder().health().replies;
+    ASSERT_GT(repliesBefore, 0u);
+    plugBackIn();
+    ASSERT_TRUE(form().SetAllOutput().enabled());
+    const traffic::Health health = m_monitor->recorder().health();
+    EXPECT_EQ(health.timeouts, 0u);
+    EXPECT_GT(health.replies, 0u);
+    EXPECT_LE(health.replies, 8u + quint64(count(m_port->frames(), kPoll)))
+        << "only the replies since the reconnect";
+}

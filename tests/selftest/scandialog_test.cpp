@@ -1,11 +1,13 @@
 // The scan dialog on the real serial port against a simulated three-module line.
 #include "scandialog.h"
 
+#include "module.h"
 #include "simline.h"
 #include "systemserialport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -142,4 +144,41 @@ TEST_F(ScanDialogTest, PortListPreselectsTheCurrentPort)
     auto* port = find<QComboBox>("scanPort");
     EXPECT_EQ(port->currentText(), m_line->path());
     EXPECT_NE(port->findText(QStringLiteral("ttyUSB9")), -1);
+}
+
+// The window's Scan bus... command: what the scan sends and hears is in the monitor's traffic.
+TEST(ScanBusCommand, TheScanIsRecordedInTheMonitorsTraffic)
+{
+    auto line = SimLine::threeModules();
+    QString error;
+    ASSERT_TRUE(line->start(&error)) << qPrintable(error);
+    Monitor monitor(std::make_unique<SystemSerialPort>());
+    monitor.FormCreate();
+    monitor.setPortDiscovery([&](QStringList& list) { list = QStringList{line->path()}; });
+    monitor.ComboPortDropDown();
+    monitor.ComboPortChange(0);
+    monitor.ComboBaudChange(4, QStringLiteral("19200"));
+    QWidget window;
+    QMenu menu;
+    QAction* scanBus = addScanBusCommand(
+        &menu, monitor, [] { return std::make_unique<SystemSerialPort>(); }, &window);
+    scanBus->trigger();
+    auto* dialog = window.findChild<ScanDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    for (QCheckBox* rate : dialog->findChildren<QCheckBox*>())
+        rate->setChecked(rate->objectName() == QLatin1String("scanRate19200"));
+    dialog->scanner().setMarginMs(10);
+    QSignalSpy done(&dialog->scanner(), &BusScanner::finished);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("scanStart")), Qt::LeftButton);
+    ASSERT_TRUE(done.wait(30000));
+
+    QStringList heard;
+    for (qsizetype i = 0; i < monitor.recorder().size(); ++i) {
+        const traffic::Entry& e = monitor.recorder().at(i);
+        if (e.kind == traffic::Kind::Frame && !e.sent)
+            heard << e.text.left(4) + ' ' + e.decoded;
+    }
+    const QString bios = "BIOS: " + sim::Module::biosName() + ' ' + sim::Module::biosVersion();
+    EXPECT_EQ(heard, (QStringList{"*05: " + bios, "*05: " + bios})) << "module 05 read twice";
+    EXPECT_GE(monitor.recorder().size(), 32) << "a probe for each address";
 }
