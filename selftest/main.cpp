@@ -25,11 +25,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Demo Selftest"));
     QApplication::setDesktopFileName(QStringLiteral("telvora-selftest"));
 
-
     ProgramSettings settings(selftest::kProgramName);
     auto* form = new selftest::TMainForm(std::make_unique<SystemSerialPort>());
     selftest::Monitor& monitor = form->monitor();
     widgets::ProgramWindow window(form);
+    window.attachTraffic(monitor.recorder(), QApplication::applicationDisplayName());
 
     selftest::applyStartChoices(monitor, settings.lastConnection(), *options);
     selftest::rememberChoices(monitor, settings);

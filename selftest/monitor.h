@@ -3,6 +3,7 @@
 #include "devicelink.h"
 #include "form.h"
 #include "replywait.h"
+#include "traffic.h"
 
 #include <QObject>
 #include <QTimer>
@@ -45,6 +46,8 @@ public:
     const MonitorIntervals& intervals() const { return m_intervals; }
     DeviceLink& link() { return m_link; }
     WaitControl& waitControl() { return m_waitControl; }
+    traffic::Recorder& recorder() { return m_recorder; }
+    const traffic::Recorder& recorder() const { return m_recorder; }
 
     /// The error box; modal in the window, replaced by tests.
     void setErrorBox(ErrorBox box) { m_errorBox = std::move(box); }
@@ -190,6 +193,7 @@ private:
     /// Devices changed since the port list was last refreshed for a reconnect.
     bool m_entriesStale = false;
     QTimer m_retryTimer;
+    traffic::Recorder m_recorder;
 };
 
 } // namespace telvora::selftest

@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     setup::SetupModel& model = form->model();
     widgets::ProgramWindow window(form);
     setup::addFileMenu(window, model);
+    window.attachTraffic(model.recorder(), QStringLiteral("Setup Configuration"));
 
     setup::applyStartChoices(model, settings.lastConnection(), *options);
     setup::rememberChoices(model, settings);

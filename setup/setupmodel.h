@@ -5,6 +5,7 @@
 
 #include "devicelink.h"
 #include "replywait.h"
+#include "traffic.h"
 
 #include <QObject>
 
@@ -53,6 +54,8 @@ public:
     quint8 CommandDone() const { return m_commandDone; }
     DeviceLink& link() { return m_link; }
     ReplyWait& wait() { return m_wait; }
+    traffic::Recorder& recorder() { return m_recorder; }
+    const traffic::Recorder& recorder() const { return m_recorder; }
 
     void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
     void setPortDiscovery(PortDiscovery discover) { m_discover = std::move(discover); }
@@ -195,6 +198,7 @@ private:
     bool m_autoReconnect = true;
     /// The port lost last, until the user opens or picks a port.
     QString m_lostPort;
+    traffic::Recorder m_recorder;
 };
 
 } // namespace telvora::setup

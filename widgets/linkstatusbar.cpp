@@ -1,0 +1,52 @@
+#include "linkstatusbar.h"
+
+#include <QLabel>
+
+namespace telvora::widgets {
+
+namespace {
+
+QString milliseconds(qint64 us)
+{
+    return us < 0 ? QStringLiteral("\u2014") : QString::number(double(us) / 1000.0, 'f', 1) + QStringLiteral(" ms");
+}
+
+} // namespace
+
+LinkStatusBar::LinkStatusBar(const traffic::Recorder& recorder, int intervalMs, QWidget* parent)
+    : QStatusBar(parent), m_recorder(recorder), m_label(new QLabel(this))
+{
+    setObjectName(QStringLiteral("linkStatusBar"));
+    setSizeGripEnabled(false);
+    m_label->setObjectName(QStringLiteral("linkHealth"));
+    addWidget(m_label, 1);
+    m_coalesce.setSingleShot(true);
+    m_coalesce.setInterval(intervalMs);
+    connect(&m_coalesce, &QTimer::timeout, this, &LinkStatusBar::showHealth);
+    connect(&recorder, &traffic::Recorder::healthChanged, this, [this] {
+        if (!m_coalesce.isActive())
+            m_coalesce.start();
+    });
+    showHealth();
+}
+
+QString LinkStatusBar::healthText(const traffic::Health& health)
+{
+    return QStringLiteral("Replies %1 \u00b7 Time-outs %2 \u00b7 Dropped %3 bytes \u00b7 Latency median %4, p99 %5")
+        .arg(health.replies)
+        .arg(health.timeouts)
+        .arg(health.droppedBytes)
+        .arg(milliseconds(health.medianUs), milliseconds(health.p99Us));
+}
+
+QString LinkStatusBar::text() const
+{
+    return m_label->text();
+}
+
+void LinkStatusBar::showHealth()
+{
+    m_label->setText(healthText(m_recorder.health()));
+}
+
+} // namespace telvora::widgets
