@@ -160,6 +160,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
         return {};
     case KindRole:
         return int(entry->kind);
+    case SerialRole:
+        return entry->serial;
     }
     return {};
 }

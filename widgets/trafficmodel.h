@@ -20,6 +20,8 @@ public:
     enum Column { TimeColumn, DirectionColumn, KindColumn, FrameColumn, MeaningColumn, LatencyColumn, ColumnCount };
     /// Qt::UserRole: the entry's Kind as an int.
     static constexpr int KindRole = Qt::UserRole;
+    /// The entry's serial (quint64): the same entry has the same texts in every row it shows in.
+    static constexpr int SerialRole = Qt::UserRole + 1;
 
     static constexpr int kDefaultBatchMs = 100;
 

@@ -9,7 +9,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHash>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,6 +33,64 @@ constexpr KindBox kKindBoxes[] = {
     {Kind::Frame, "&Frames", "showFrames"},
     {Kind::Timeout, "&Time-outs", "showTimeouts"},
     {Kind::Dropped, "&Dropped", "showDropped"},
+};
+
+/// Paints a cell from a cache of laid-out texts. An entry's texts never change, and a new row
+/// scrolls the others on: laying out every visible text again at each poll cost far more than
+/// the poll itself.
+class CachedTextDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant serial = index.data(TrafficModel::SerialRole);
+        if (!serial.isValid())
+            return;
+        const quint64 key = serial.toULongLong() * TrafficModel::ColumnCount + quint64(index.column());
+        auto cached = m_texts.constFind(key);
+        if (cached == m_texts.cend()) {
+            if (m_texts.size() >= kCacheSize)
+                m_texts.clear();
+            Text text;
+            text.font = index.data(Qt::FontRole).isValid() ? qvariant_cast<QFont>(index.data(Qt::FontRole))
+                                                           : option.font;
+            text.text.setText(index.data().toString());
+            text.text.setTextFormat(Qt::PlainText);
+            text.text.setPerformanceHint(QStaticText::AggressiveCaching);
+            text.text.prepare(QTransform(), text.font);
+            text.colour = index.data(Qt::ForegroundRole);
+            text.right = index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
+            cached = m_texts.insert(key, text);
+        }
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+        const Text& text = *cached;
+        painter->save();
+        painter->setClipRect(option.rect);
+        painter->setFont(text.font);
+        painter->setPen(selected ? option.palette.color(group, QPalette::HighlightedText)
+                        : text.colour.isValid() ? qvariant_cast<QBrush>(text.colour).color()
+                                                : option.palette.color(group, QPalette::Text));
+        const QSizeF size = text.text.size();
+        const qreal x = text.right ? option.rect.right() - kMargin - size.width() : option.rect.left() + kMargin;
+        painter->drawStaticText(QPointF(x, option.rect.top() + (option.rect.height() - size.height()) / 2),
+                                text.text);
+        painter->restore();
+    }
+
+private:
+    static constexpr int kMargin = 4;
+    static constexpr qsizetype kCacheSize = 4096;
+    struct Text {
+        QStaticText text;
+        QFont font;
+        QVariant colour;
+        bool right = false;
+    };
+    mutable QHash<quint64, Text> m_texts;
 };
 
 } // namespace
@@ -71,7 +133,10 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
 
     m_view->setObjectName(QStringLiteral("trafficTable"));
     m_view->setModel(m_filter);
+    m_view->setItemDelegate(new CachedTextDelegate(m_view));
     m_view->setAlternatingRowColors(true);
+    // The alternating rows part them; a grid would be drawn again at every new row.
+    m_view->setShowGrid(false);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setWordWrap(false);
@@ -99,9 +164,14 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
     m_clear->setToolTip(QStringLiteral("Forget the traffic recorded so far"));
     connect(m_clear, &QPushButton::clicked, this, [this] { m_recorder.clear(); });
     m_rowCount->setObjectName(QStringLiteral("rowCount"));
+    // A fixed size: a new count repaints the label without laying out the window again.
+    m_rowCount->setFixedSize(m_rowCount->fontMetrics().horizontalAdvance(
+                                 QStringLiteral("0000000 of 0000000 rows \u00b7 paused")) + 8,
+                             m_rowCount->fontMetrics().height() + 4);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(m_rowCount, 1);
+    buttons->addWidget(m_rowCount);
+    buttons->addStretch(1);
     buttons->addWidget(m_pause);
     buttons->addWidget(m_export);
     buttons->addWidget(m_clear);
@@ -112,6 +182,8 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
     layout->addLayout(buttons);
 
     setFollowing(true);
+    // The table has the focus, not the filter field: a blinking cursor would repaint twice a second.
+    m_view->setFocus();
     int width = 0;
     for (int c = 0; c < TrafficModel::ColumnCount; ++c)
         width += m_view->horizontalHeader()->sectionSize(c);
