@@ -1,6 +1,7 @@
 #include "linkstatusbar.h"
 
-#include <QLabel>
+#include <QPainter>
+#include <QStyle>
 
 namespace telvora::widgets {
 
@@ -11,10 +12,33 @@ QString milliseconds(qint64 us)
     return us < 0 ? QStringLiteral("\u2014") : QString::number(double(us) / 1000.0, 'f', 1) + QStringLiteral(" ms");
 }
 
+/// One line of text that repaints itself on a change and never asks the window for a new
+/// layout, as a QLabel would at every new text.
+class HealthLine final : public QWidget {
+public:
+    explicit HealthLine(const QString* text, QWidget* parent) : QWidget(parent), m_text(text)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(fontMetrics().height() + 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(*m_text, Qt::ElideRight, width() - 4));
+    }
+
+private:
+    const QString* m_text;
+};
+
 } // namespace
 
 LinkStatusBar::LinkStatusBar(const traffic::Recorder& recorder, int intervalMs, QWidget* parent)
-    : QStatusBar(parent), m_recorder(recorder), m_label(new QLabel(this))
+    : QStatusBar(parent), m_recorder(recorder), m_label(new HealthLine(&m_text, this))
 {
     setObjectName(QStringLiteral("linkStatusBar"));
     setSizeGripEnabled(false);
@@ -41,12 +65,17 @@ QString LinkStatusBar::healthText(const traffic::Health& health)
 
 QString LinkStatusBar::text() const
 {
-    return m_label->text();
+    return m_text;
 }
 
 void LinkStatusBar::showHealth()
 {
-    m_label->setText(healthText(m_recorder.health()));
+    QString text = healthText(m_recorder.health());
+    if (text == m_text)
+        return;
+    m_text = std::move(text);
+    m_label->setAccessibleName(m_text);
+    m_label->update();
 }
 
 } // namespace telvora::widgets

@@ -5,8 +5,6 @@
 #include <QStatusBar>
 #include <QTimer>
 
-class QLabel;
-
 namespace telvora::widgets {
 
 /// The link's health below the window's form: replies, time-outs, dropped bytes and the
@@ -29,7 +27,8 @@ private:
     void showHealth();
 
     const traffic::Recorder& m_recorder;
-    QLabel* m_label;
+    QWidget* m_label;
+    QString m_text;
     QTimer m_coalesce;
 };
 

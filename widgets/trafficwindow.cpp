@@ -93,13 +93,60 @@ private:
     mutable QHash<quint64, Text> m_texts;
 };
 
+/// A table that paints only the new rows when rows are appended at the end: the others are
+/// scrolled up as they are (a blit). Any other change lays out and paints the whole table.
+class AppendingTableView final : public QTableView {
+public:
+    using QTableView::QTableView;
+
+    void doItemsLayout() override
+    {
+        const int appendedFrom = m_appendedFrom;
+        const bool whole = m_whole;
+        m_appendedFrom = -1;
+        m_whole = false;
+        if (whole || appendedFrom < 0) {
+            QTableView::doItemsLayout();
+            return;
+        }
+        updateGeometries();
+        const int top = qMax(0, rowViewportPosition(appendedFrom));
+        if (top < viewport()->height())
+            viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
+    }
+
+protected:
+    void rowsInserted(const QModelIndex& parent, int start, int end) override
+    {
+        if (!parent.isValid() && end == model()->rowCount() - 1 && !m_whole)
+            m_appendedFrom = m_appendedFrom < 0 ? start : qMin(m_appendedFrom, start);
+        else
+            m_whole = true;
+        QTableView::rowsInserted(parent, start, end);
+    }
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override
+    {
+        m_whole = true;
+        QTableView::rowsAboutToBeRemoved(parent, start, end);
+    }
+    void reset() override
+    {
+        m_whole = true;
+        QTableView::reset();
+    }
+
+private:
+    int m_appendedFrom = -1;
+    bool m_whole = false;
+};
+
 } // namespace
 
 TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& programName, TrafficWindowOptions options,
                              QWidget* parent)
     : QWidget(parent, Qt::Window), m_recorder(recorder), m_options(std::move(options)),
       m_model(new TrafficModel(recorder, m_options.batchMs, this)), m_filter(new TrafficFilter(m_model, this)),
-      m_view(new QTableView(this)), m_textFilter(new QLineEdit(this)), m_pause(new QPushButton(this)),
+      m_view(new AppendingTableView(this)), m_textFilter(new QLineEdit(this)), m_pause(new QPushButton(this)),
       m_export(new QPushButton(QStringLiteral("&Export..."), this)),
       m_clear(new QPushButton(QStringLiteral("C&lear"), this)), m_rowCount(new QLabel(this))
 {

@@ -31,12 +31,18 @@ using telvora::bench::SimProcess;
 
 namespace {
 
-double processCpuSeconds()
+struct Usage {
+    double user = 0;
+    double system = 0;
+    long wakeUps = 0; // voluntary context switches
+};
+
+Usage processUsage()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(u.ru_utime) + seconds(u.ru_stime);
+    return {seconds(u.ru_utime), seconds(u.ru_stime), u.ru_nvcsw};
 }
 
 void runEventLoop(int ms)
@@ -103,12 +109,15 @@ Run runMonitor(const QTemporaryDir& dir, bool withTraffic, int seconds)
     runEventLoop(1000); // settle
 
     const qsizetype entriesBefore = recorder.size();
-    const double cpu0 = processCpuSeconds();
+    const Usage usage0 = processUsage();
     QElapsedTimer wall;
     wall.start();
     runEventLoop(seconds * 1000);
-    const double cpu = processCpuSeconds() - cpu0;
+    const Usage usage1 = processUsage();
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
+    const double user = usage1.user - usage0.user;
+    const double system = usage1.system - usage0.system;
+    const double cpu = user + system;
     run.entries = recorder.size() - entriesBefore;
     if (window.trafficWindow()) {
         window.trafficWindow()->model().catchUp(); // the last batch may still be due
@@ -121,9 +130,11 @@ Run runMonitor(const QTemporaryDir& dir, bool withTraffic, int seconds)
 
     run.cpuPerSecond = cpu / wallSeconds;
     run.ok = errors.isEmpty() && run.entries > 0 && followed;
-    std::printf("  %-28s %.1f s: CPU %.3f s = %.3f%% of one core; %lld entries recorded%s\n",
-                withTraffic ? "traffic window following," : "without the traffic window,", wallSeconds, cpu,
-                100.0 * run.cpuPerSecond, static_cast<long long>(run.entries),
+    std::printf("  %-28s %.1f s: CPU %.3f s (user %.3f, system %.3f, %ld wake-ups) = %.3f%% of one core; "
+                "%lld entries recorded%s\n",
+                withTraffic ? "traffic window following," : "without the traffic window,", wallSeconds, cpu, user,
+                system, usage1.wakeUps - usage0.wakeUps, 100.0 * run.cpuPerSecond,
+                static_cast<long long>(run.entries),
                 withTraffic ? qPrintable(QStringLiteral(", %1 rows in the window").arg(run.rows)) : "");
     if (!errors.isEmpty())
         std::fprintf(stderr, "  errors: %s\n", qPrintable(errors.join(QLatin1Char(' '))));
