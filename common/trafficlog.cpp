@@ -2,21 +2,10 @@
 
 #include "wholefile.h"
 
+#include <QDir>
+
 namespace telvora::traffic {
 
-namespace {
-
-bool save(const QString& path, const QByteArray& data, QString* error)
-{
-    QString problem;
-    if (writeWholeFile(path, data, &problem))
-        return true;
-    if (error)
-        *error = QStringLiteral("cannot write %1: %2").arg(path, problem);
-    return false;
-}
-
-} // namespace
 
 LogWriter::LogWriter(QObject* parent) : QObject(parent) {}
 
@@ -53,30 +42,38 @@ void LogWriter::write(const Entry& entry)
     m_file.flush();
 }
 
-QByteArray jsonLines(const Recorder& recorder)
+LogFormat logFormatFor(const QString& path)
 {
-    QByteArray data;
+    return path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive) ? LogFormat::Csv : LogFormat::JsonLines;
+}
+
+std::vector<const Entry*> allEntries(const Recorder& recorder)
+{
+    std::vector<const Entry*> entries;
+    entries.reserve(size_t(recorder.size()));
     for (qsizetype i = 0; i < recorder.size(); ++i)
-        data += jsonLine(recorder.at(i));
-    return data;
+        entries.push_back(&recorder.at(i));
+    return entries;
 }
 
-QByteArray csvText(const Recorder& recorder)
+QByteArray logText(const std::vector<const Entry*>& entries, LogFormat format)
 {
-    QByteArray data = csvHeader();
-    for (qsizetype i = 0; i < recorder.size(); ++i)
-        data += csvLine(recorder.at(i));
-    return data;
+    QByteArray text;
+    if (format == LogFormat::Csv)
+        text += csvHeader();
+    for (const Entry* entry : entries)
+        text += format == LogFormat::Csv ? csvLine(*entry) : jsonLine(*entry);
+    return text;
 }
 
-bool writeJsonLines(const Recorder& recorder, const QString& path, QString* error)
+bool writeLog(const QString& path, const std::vector<const Entry*>& entries, QString* error)
 {
-    return save(path, jsonLines(recorder), error);
-}
-
-bool writeCsv(const Recorder& recorder, const QString& path, QString* error)
-{
-    return save(path, csvText(recorder), error);
+    QString problem;
+    if (writeWholeFile(path, logText(entries, logFormatFor(path)), &problem))
+        return true;
+    if (error)
+        *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), problem);
+    return false;
 }
 
 } // namespace telvora::traffic

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include <vector>
+
 // The session logs: a live log that grows with the recorder, and saves of the whole ring.
 namespace telvora::traffic {
 
@@ -33,12 +35,16 @@ private:
     QMetaObject::Connection m_appended;
 };
 
-/// The ring as JSON lines (the live log's format) and as CSV with its header row.
-QByteArray jsonLines(const Recorder& recorder);
-QByteArray csvText(const Recorder& recorder);
+enum class LogFormat { JsonLines, Csv };
 
-/// Saves the whole ring to `path`, replacing the file; false with the reason in `error`.
-bool writeJsonLines(const Recorder& recorder, const QString& path, QString* error);
-bool writeCsv(const Recorder& recorder, const QString& path, QString* error);
+/// CSV for a name ending in ".csv" (any case), JSON lines (the live log's format) otherwise.
+LogFormat logFormatFor(const QString& path);
+/// Every entry the ring holds, oldest first.
+std::vector<const Entry*> allEntries(const Recorder& recorder);
+/// The entries as JSON lines, or as CSV with its header row.
+QByteArray logText(const std::vector<const Entry*>& entries, LogFormat format);
+/// Writes the entries to `path`, replacing the file, in the format its name asks for; false
+/// with the reason in `error`.
+bool writeLog(const QString& path, const std::vector<const Entry*>& entries, QString* error);
 
 } // namespace telvora::traffic

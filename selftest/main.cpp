@@ -30,6 +30,7 @@ int main(int argc, char** argv)
     auto* form = new selftest::TMainForm(std::make_unique<SystemSerialPort>());
     selftest::Monitor& monitor = form->monitor();
     widgets::ProgramWindow window(form);
+    window.attachTraffic(monitor.recorder(), QApplication::applicationDisplayName());
 
     if (const std::optional<int> status =
             startSessionLog(monitor.recorder(), *options, selftest::kProgramName))

@@ -51,9 +51,7 @@ FileMenu addFileMenu(widgets::ProgramWindow& window, SetupModel& model, FileMenu
         options.showError = [&window](const QString& text) { widgets::showErrorBox(&window, kTitle, text); };
     }
     FileMenu m;
-    m.menu = new QMenu(QStringLiteral("&File"), &window);
-    m.menu->setObjectName(QStringLiteral("fileMenu"));
-    window.menuBar()->insertMenu(window.portMenu()->menuAction(), m.menu);
+    m.menu = window.fileMenu();
 
     m.load = m.menu->addAction(QStringLiteral("&Load configuration..."));
     m.load->setObjectName(QStringLiteral("loadConfigurationAction"));

@@ -30,6 +30,7 @@ int main(int argc, char** argv)
     setup::SetupModel& model = form->model();
     widgets::ProgramWindow window(form);
     setup::addFileMenu(window, model);
+    window.attachTraffic(model.recorder(), QStringLiteral("Setup Configuration"));
 
     if (const std::optional<int> status = startSessionLog(model.recorder(), *options, setup::kProgramName))
         return *status;

@@ -1,7 +1,10 @@
 #include "programwindow.h"
 
 #include "aboutbox.h"
+#include "linkstatusbar.h"
 #include "settings.h"
+#include "trafficmodel.h"
+#include "windowparts.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -52,11 +55,81 @@ QMenu* ProgramWindow::addMenu(const QString& title)
     return addMenuBeforeHelp(*this, title);
 }
 
+QMenu* ProgramWindow::fileMenu()
+{
+    if (!m_fileMenu) {
+        m_fileMenu = new QMenu(QStringLiteral("&File"), this);
+        m_fileMenu->setObjectName(QStringLiteral("fileMenu"));
+        menuBar()->insertMenu(m_portMenu->menuAction(), m_fileMenu);
+    }
+    return m_fileMenu;
+}
+
+void ProgramWindow::attachTraffic(traffic::Recorder& recorder, const QString& programName, TrafficOptions options)
+{
+    m_recorder = &recorder;
+    m_programName = programName;
+    if (!options.window.showError) {
+        options.window.showError = [this](const QString& text) { showErrorBox(this, windowTitle(), text); };
+    }
+    m_trafficOptions = std::move(options);
+
+    m_statusBar = new LinkStatusBar(recorder, m_trafficOptions.healthIntervalMs, this);
+    setStatusBar(m_statusBar);
+
+    QMenu* file = fileMenu();
+    if (!file->isEmpty())
+        file->addSeparator();
+    m_saveSessionLog = file->addAction(QStringLiteral("Save session &log..."));
+    m_saveSessionLog->setObjectName(QStringLiteral("saveSessionLogAction"));
+    connect(m_saveSessionLog, &QAction::triggered, this, [this] {
+        askForLogFile(this, QStringLiteral("Save session log"), m_trafficOptions.window.nativeDialogs,
+                      [this](const QString& file) { saveSessionLog(file); });
+    });
+
+    m_viewMenu = new QMenu(QStringLiteral("&View"), this);
+    m_viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    menuBar()->insertMenu(m_portMenu->menuAction(), m_viewMenu);
+    m_traffic = m_viewMenu->addAction(QStringLiteral("&Traffic"));
+    m_traffic->setObjectName(QStringLiteral("trafficAction"));
+    m_traffic->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(m_traffic, &QAction::triggered, this, &ProgramWindow::showTraffic);
+}
+
+void ProgramWindow::showTraffic()
+{
+    if (!m_recorder)
+        return;
+    if (!m_trafficWindow) {
+        // Made on first use: until then nothing follows the ring.
+        m_trafficWindow = new TrafficWindow(*m_recorder, m_programName, m_trafficOptions.window, this);
+        // Beside the program's window, not over it.
+        const QRect frame = frameGeometry();
+        m_trafficWindow->move(frame.topRight() + QPoint(8, 0));
+    }
+    m_trafficWindow->show();
+    m_trafficWindow->raise();
+    m_trafficWindow->activateWindow();
+}
+
+bool ProgramWindow::saveSessionLog(const QString& path)
+{
+    if (!m_recorder)
+        return false;
+    QString error;
+    if (traffic::writeLog(path, traffic::allEntries(*m_recorder), &error))
+        return true;
+    m_trafficOptions.window.showError(error);
+    return false;
+}
+
 void ProgramWindow::closeEvent(QCloseEvent* event)
 {
     // The form ends every wait on its close; without that a running handler keeps the program.
     m_form->close();
     QMainWindow::closeEvent(event);
+    if (event->isAccepted() && m_trafficWindow)
+        m_trafficWindow->close();
 }
 
 void ProgramWindow::showEvent(QShowEvent* event)

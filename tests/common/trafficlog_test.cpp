@@ -91,20 +91,20 @@ TEST(SessionSave, TheWholeRingAsJsonLinesAndAsCsv)
 
     QString error;
     const QString jsonPath = dir.filePath("ring.jsonl");
-    ASSERT_TRUE(writeJsonLines(recorder, jsonPath, &error)) << qPrintable(error);
+    ASSERT_TRUE(writeLog(jsonPath, allEntries(recorder), &error)) << qPrintable(error);
     const QList<QByteArray> json = fileLines(jsonPath);
     ASSERT_EQ(json.size(), 3);
     EXPECT_EQ(QJsonDocument::fromJson(json[0]).object()["decoded"].toString(), "set output line 5 to 1");
     EXPECT_EQ(QJsonDocument::fromJson(json[1]).object()["latency_us"].toInteger(), 80);
 
     const QString csvPath = dir.filePath("ring.csv");
-    ASSERT_TRUE(writeCsv(recorder, csvPath, &error)) << qPrintable(error);
+    ASSERT_TRUE(writeLog(csvPath, allEntries(recorder), &error)) << qPrintable(error);
     QFile csv(csvPath);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll(), "t_us,dir,kind,text,decoded,latency_us\r\n"
                              "100,tx,frame,\"*01:4,05=01\\r\\n\",set output line 5 to 1,\r\n"
                              "180,rx,frame,\"*01:E4,05=01\",line 5 is 1,80\r\n");
 
-    EXPECT_FALSE(writeCsv(recorder, dir.filePath("no/such/folder/x.csv"), &error));
+    EXPECT_FALSE(writeLog(dir.filePath("no/such/folder/x.csv"), allEntries(recorder), &error));
     EXPECT_TRUE(error.contains("x.csv")) << qPrintable(error);
 }

@@ -1,0 +1,323 @@
+// The traffic window offscreen, fed by hand: rows arrive, follow and pause, export, filter,
+// clear; and the program window's status bar, View > Traffic and File > Save session log.
+#include "linkstatusbar.h"
+#include "programwindow.h"
+#include "trafficwindow.h"
+#include "waitfor.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using namespace telvora::widgets;
+using telvora::testing::waitFor;
+using traffic::Recorder;
+
+namespace {
+
+void recordPolls(Recorder& recorder, int polls)
+{
+    for (int i = 0; i < polls; ++i) {
+        recorder.recordSent(QStringLiteral("*01:2,99=00\r\n"));
+        recorder.recordReceived(QStringLiteral("*01:E2,99=FFFFFFFFFF"));
+    }
+}
+
+QList<QByteArray> fileLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QByteArray> lines = file.readAll().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+class TrafficWindowTest : public ::testing::Test {
+protected:
+    explicit TrafficWindowTest(qsizetype capacity = 1000) : m_recorder(capacity)
+    {
+        TrafficWindowOptions options;
+        options.batchMs = 5;
+        options.nativeDialogs = false;
+        options.showError = [this](const QString& text) { m_errors << text; };
+        m_window = std::make_unique<TrafficWindow>(m_recorder, QStringLiteral("Test"), options);
+        m_window->resize(700, 300);
+        m_window->show();
+    }
+
+    QScrollBar& scroll() { return *m_window->view().verticalScrollBar(); }
+    bool showsRows(int rows) { return waitFor([&] { return m_window->view().model()->rowCount() == rows; }); }
+    /// The serial of the top row on screen.
+    quint64 topSerial()
+    {
+        const QModelIndex top = m_window->view().indexAt(QPoint(1, 1));
+        return m_window->model().entryAt(m_window->filter().mapToSource(top).row())->serial;
+    }
+
+    Recorder m_recorder;
+    QStringList m_errors;
+    QTemporaryDir m_dir;
+    std::unique_ptr<TrafficWindow> m_window;
+};
+
+class SmallRingWindow : public TrafficWindowTest {
+protected:
+    SmallRingWindow() : TrafficWindowTest(100) {}
+};
+
+} // namespace
+
+TEST_F(TrafficWindowTest, RowsAppearAndFollowKeepsTheNewestInView)
+{
+    EXPECT_EQ(m_window->windowTitle(), QStringLiteral("Traffic - Test"));
+    EXPECT_TRUE(m_window->following());
+    recordPolls(m_recorder, 100);
+    ASSERT_TRUE(showsRows(200));
+    ASSERT_GT(scroll().maximum(), 0) << "more rows than fit";
+    EXPECT_EQ(scroll().value(), scroll().maximum());
+
+    recordPolls(m_recorder, 20);
+    ASSERT_TRUE(showsRows(240));
+    EXPECT_EQ(scroll().value(), scroll().maximum());
+    const QModelIndex last = m_window->view().model()->index(239, TrafficModel::FrameColumn);
+    EXPECT_TRUE(m_window->view().viewport()->rect().intersects(m_window->view().visualRect(last)));
+}
+
+TEST_F(SmallRingWindow, PauseKeepsTheRowsOnScreenWhileRowsArriveAndOldOnesLeave)
+{
+    recordPolls(m_recorder, 30);
+    ASSERT_TRUE(showsRows(60));
+    auto* pause = m_window->findChild<QPushButton*>(QStringLiteral("pauseButton"));
+    ASSERT_NE(pause, nullptr);
+    EXPECT_EQ(pause->text(), QStringLiteral("&Pause"));
+    QTest::mouseClick(pause, Qt::LeftButton);
+    EXPECT_FALSE(m_window->following());
+    EXPECT_EQ(pause->text(), QStringLiteral("&Follow"));
+
+    scroll().setValue(30);
+    const quint64 top = topSerial();
+    // Past the ring's capacity: the 20 oldest rows fall out above the ones on screen.
+    recordPolls(m_recorder, 30);
+    ASSERT_TRUE(showsRows(100));
+    EXPECT_EQ(m_window->model().entryAt(0)->serial, 20u);
+    EXPECT_EQ(topSerial(), top);
+    EXPECT_LT(scroll().value(), scroll().maximum());
+
+    QTest::mouseClick(pause, Qt::LeftButton);
+    EXPECT_TRUE(m_window->following());
+    EXPECT_EQ(scroll().value(), scroll().maximum());
+}
+
+TEST_F(TrafficWindowTest, ExportWritesTheRowsShownAsJsonLinesOrCsv)
+{
+    recordPolls(m_recorder, 3);
+    m_recorder.recordTimeout();
+    m_recorder.recordDropped("\x15\x15");
+    m_window->findChild<QCheckBox*>(QStringLiteral("showDropped"))->setChecked(false);
+    ASSERT_TRUE(showsRows(7));
+
+    const QString json = m_dir.filePath(QStringLiteral("shown.jsonl"));
+    ASSERT_TRUE(m_window->exportTo(json));
+    const QList<QByteArray> lines = fileLines(json);
+    ASSERT_EQ(lines.size(), 7);
+    for (const QByteArray& line : lines) {
+        QJsonParseError error{};
+        EXPECT_TRUE(QJsonDocument::fromJson(line, &error).isObject()) << line.constData();
+        EXPECT_EQ(error.error, QJsonParseError::NoError);
+    }
+    EXPECT_EQ(lines.last(), traffic::jsonLine(m_recorder.at(6)).chopped(1));
+
+    const QString csv = m_dir.filePath(QStringLiteral("shown.csv"));
+    ASSERT_TRUE(m_window->exportTo(csv));
+    const QList<QByteArray> rows = fileLines(csv);
+    ASSERT_EQ(rows.size(), 8);
+    EXPECT_EQ(rows.first() + '\n', traffic::csvHeader());
+    EXPECT_TRUE(m_errors.isEmpty()) << qPrintable(m_errors.join(QLatin1Char(10)));
+
+    EXPECT_FALSE(m_window->exportTo(m_dir.filePath(QStringLiteral("missing/shown.csv"))));
+    ASSERT_EQ(m_errors.size(), 1);
+    EXPECT_TRUE(m_errors[0].contains(QStringLiteral("missing"))) << qPrintable(m_errors[0]);
+}
+
+TEST_F(TrafficWindowTest, ExportAsksForTheFileWithoutBlocking)
+{
+    recordPolls(m_recorder, 2);
+    ASSERT_TRUE(showsRows(4));
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("exportButton")), Qt::LeftButton);
+    auto* dialog = m_window->findChild<QFileDialog*>(QStringLiteral("logFileDialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    const QString path = m_dir.filePath(QStringLiteral("picked"));
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(path + QStringLiteral(".jsonl")); }));
+    EXPECT_EQ(fileLines(path + QStringLiteral(".jsonl")).size(), 4) << "the default suffix gives JSON lines";
+}
+
+TEST_F(TrafficWindowTest, TheFilterBarHidesRows)
+{
+    recordPolls(m_recorder, 2);
+    m_recorder.recordSent(QStringLiteral("*01:4,05=01\r\n"));
+    m_recorder.recordTimeout();
+    ASSERT_TRUE(showsRows(6));
+
+    m_window->findChild<QCheckBox*>(QStringLiteral("showTimeouts"))->setChecked(false);
+    EXPECT_EQ(m_window->view().model()->rowCount(), 5);
+    QTest::keyClicks(m_window->findChild<QLineEdit*>(QStringLiteral("textFilter")), QStringLiteral("4,05"));
+    ASSERT_EQ(m_window->view().model()->rowCount(), 1);
+    EXPECT_EQ(m_window->view().model()->index(0, TrafficModel::FrameColumn).data().toString(),
+              QStringLiteral("*01:4,05=01\\r\\n"));
+    m_window->findChild<QLineEdit*>(QStringLiteral("textFilter"))->clear();
+    m_window->findChild<QCheckBox*>(QStringLiteral("showTimeouts"))->setChecked(true);
+    EXPECT_EQ(m_window->view().model()->rowCount(), 6);
+}
+
+TEST_F(TrafficWindowTest, ClearEmptiesTheRingAndTheTable)
+{
+    recordPolls(m_recorder, 5);
+    ASSERT_TRUE(showsRows(10));
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("clearButton")), Qt::LeftButton);
+    EXPECT_EQ(m_recorder.size(), 0);
+    EXPECT_EQ(m_window->view().model()->rowCount(), 0);
+    EXPECT_GT(m_recorder.health().replies, 0u) << "health counts since Open, not since Clear";
+}
+
+TEST(LinkStatusBar, HealthText)
+{
+    struct Case {
+        traffic::Health health;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{}, "Replies 0 · Time-outs 0 · Dropped 0 bytes · Latency median —, p99 —"},
+        {{12, 3, 40, 1234, 27060}, "Replies 12 · Time-outs 3 · Dropped 40 bytes · Latency median 1.2 ms, p99 27.1 ms"},
+        {{0, 7, 0, -1, -1}, "Replies 0 · Time-outs 7 · Dropped 0 bytes · Latency median —, p99 —"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LinkStatusBar::healthText(c.health), QString::fromUtf8(c.text));
+}
+
+TEST(LinkStatusBar, ABurstOfChangesIsShownOnceAfterTheInterval)
+{
+    Recorder recorder;
+    LinkStatusBar bar(recorder, 40);
+    EXPECT_EQ(bar.text(), LinkStatusBar::healthText({}));
+    recordPolls(recorder, 50);
+    EXPECT_EQ(bar.text(), LinkStatusBar::healthText({})) << "not once per reply";
+    ASSERT_TRUE(waitFor([&] { return bar.text() != LinkStatusBar::healthText({}); }, 2000));
+    EXPECT_EQ(bar.text(), LinkStatusBar::healthText(recorder.health()));
+    EXPECT_TRUE(bar.text().startsWith(QStringLiteral("Replies 50 "))) << qPrintable(bar.text());
+}
+
+namespace {
+
+class ProgramWindowTraffic : public ::testing::Test {
+protected:
+    ProgramWindowTraffic() : m_form(new QWidget)
+    {
+        m_form->setFixedSize(300, 200);
+        m_form->setWindowTitle(QStringLiteral("Form"));
+        m_window = std::make_unique<ProgramWindow>(m_form);
+        TrafficOptions options;
+        options.window.batchMs = 5;
+        options.window.nativeDialogs = false;
+        options.window.showError = [this](const QString& text) { m_errors << text; };
+        options.healthIntervalMs = 5;
+        m_window->attachTraffic(m_recorder, QStringLiteral("Program"), options);
+        m_window->show();
+    }
+
+    Recorder m_recorder;
+    QStringList m_errors;
+    QTemporaryDir m_dir;
+    QWidget* m_form;
+    std::unique_ptr<ProgramWindow> m_window;
+};
+
+} // namespace
+
+TEST_F(ProgramWindowTraffic, TheStatusBarGoesBelowTheFormAndTheWindowGrowsByIt)
+{
+    LinkStatusBar* bar = m_window->linkStatusBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(m_form->size(), QSize(300, 200));
+    EXPECT_EQ(m_window->size(), QSize(300, m_window->menuBar()->height() + 200 + bar->height()));
+    EXPECT_EQ(m_window->minimumSize(), m_window->maximumSize()) << "still fixed size";
+    EXPECT_EQ(bar->geometry().top(), m_form->geometry().bottom() + 1);
+
+    recordPolls(m_recorder, 3);
+    m_recorder.recordTimeout();
+    ASSERT_TRUE(waitFor([&] { return bar->text().startsWith(QStringLiteral("Replies 3 · Time-outs 1 ")); }))
+        << qPrintable(bar->text());
+    EXPECT_TRUE(m_window->grab().save(QStringLiteral("programwindow-statusbar.png")));
+}
+
+TEST_F(ProgramWindowTraffic, MenusFileViewPort)
+{
+    QStringList titles;
+    for (QAction* menu : m_window->menuBar()->actions())
+        titles << menu->text();
+    EXPECT_EQ(titles, QStringList({"&File", "&View", "&Port"}));
+    EXPECT_EQ(m_window->fileMenu()->actions(), QList<QAction*>{m_window->saveSessionLogAction()});
+    EXPECT_EQ(m_window->trafficAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+}
+
+TEST_F(ProgramWindowTraffic, ViewTrafficOpensOneWindowBesideTheProgramAndItClosesWithIt)
+{
+    EXPECT_EQ(m_window->trafficWindow(), nullptr) << "made on first use";
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_T, Qt::ControlModifier);
+    TrafficWindow* traffic = m_window->trafficWindow();
+    ASSERT_NE(traffic, nullptr);
+    EXPECT_TRUE(traffic->isVisible());
+    EXPECT_TRUE(traffic->isWindow());
+    EXPECT_EQ(traffic->windowTitle(), QStringLiteral("Traffic - Program"));
+    EXPECT_FALSE(traffic->geometry().intersects(m_window->frameGeometry()));
+
+    traffic->close();
+    m_window->trafficAction()->trigger();
+    EXPECT_EQ(m_window->trafficWindow(), traffic);
+    EXPECT_TRUE(traffic->isVisible());
+
+    m_window->close();
+    EXPECT_FALSE(traffic->isVisible());
+}
+
+TEST_F(ProgramWindowTraffic, SaveSessionLogWritesTheWholeRingWhateverTheViewShows)
+{
+    recordPolls(m_recorder, 4);
+    m_recorder.recordTimeout();
+    m_window->showTraffic();
+    m_window->trafficWindow()->filter().setText(QStringLiteral("nothing shows"));
+
+    m_window->saveSessionLogAction()->trigger();
+    auto* dialog = m_window->findChild<QFileDialog*>(QStringLiteral("logFileDialog"));
+    ASSERT_NE(dialog, nullptr);
+    const QString path = m_dir.filePath(QStringLiteral("session.csv"));
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(path); }));
+    const QList<QByteArray> rows = fileLines(path);
+    ASSERT_EQ(rows.size(), 10);
+    EXPECT_EQ(rows.first() + '\n', traffic::csvHeader());
+    EXPECT_TRUE(rows.last().contains(",timeout,")) << rows.last().constData();
+
+    EXPECT_FALSE(m_window->saveSessionLog(m_dir.filePath(QStringLiteral("gone/session.jsonl"))));
+    EXPECT_EQ(m_errors.size(), 1);
+}

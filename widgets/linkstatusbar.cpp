@@ -1,0 +1,81 @@
+#include "linkstatusbar.h"
+
+#include <QPainter>
+#include <QStyle>
+
+namespace telvora::widgets {
+
+namespace {
+
+QString milliseconds(qint64 us)
+{
+    return us < 0 ? QStringLiteral("\u2014") : QString::number(double(us) / 1000.0, 'f', 1) + QStringLiteral(" ms");
+}
+
+/// One line of text that repaints itself on a change and never asks the window for a new
+/// layout, as a QLabel would at every new text.
+class HealthLine final : public QWidget {
+public:
+    explicit HealthLine(const QString* text, QWidget* parent) : QWidget(parent), m_text(text)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFixedHeight(fontMetrics().height() + 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                         fontMetrics().elidedText(*m_text, Qt::ElideRight, width() - 4));
+    }
+
+private:
+    const QString* m_text;
+};
+
+} // namespace
+
+LinkStatusBar::LinkStatusBar(const traffic::Recorder& recorder, int intervalMs, QWidget* parent)
+    : QStatusBar(parent), m_recorder(recorder), m_label(new HealthLine(&m_text, this))
+{
+    setObjectName(QStringLiteral("linkStatusBar"));
+    setSizeGripEnabled(false);
+    m_label->setObjectName(QStringLiteral("linkHealth"));
+    addWidget(m_label, 1);
+    m_coalesce.setSingleShot(true);
+    m_coalesce.setInterval(intervalMs);
+    connect(&m_coalesce, &QTimer::timeout, this, &LinkStatusBar::showHealth);
+    connect(&recorder, &traffic::Recorder::healthChanged, this, [this] {
+        if (!m_coalesce.isActive())
+            m_coalesce.start();
+    });
+    showHealth();
+}
+
+QString LinkStatusBar::healthText(const traffic::Health& health)
+{
+    return QStringLiteral("Replies %1 \u00b7 Time-outs %2 \u00b7 Dropped %3 bytes \u00b7 Latency median %4, p99 %5")
+        .arg(health.replies)
+        .arg(health.timeouts)
+        .arg(health.droppedBytes)
+        .arg(milliseconds(health.medianUs), milliseconds(health.p99Us));
+}
+
+QString LinkStatusBar::text() const
+{
+    return m_text;
+}
+
+void LinkStatusBar::showHealth()
+{
+    QString text = healthText(m_recorder.health());
+    if (text == m_text)
+        return;
+    m_text = std::move(text);
+    m_label->setAccessibleName(m_text);
+    m_label->update();
+}
+
+} // namespace telvora::widgets

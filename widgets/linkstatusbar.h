@@ -1,0 +1,35 @@
+#pragma once
+
+#include "traffic.h"
+
+#include <QStatusBar>
+#include <QTimer>
+
+namespace telvora::widgets {
+
+/// The link's health below the window's form: replies, time-outs, dropped bytes and the
+/// latency median and 99th percentile since the port was opened. A burst of changes is shown
+/// once, at most every `intervalMs`.
+class LinkStatusBar final : public QStatusBar {
+    Q_OBJECT
+public:
+    static constexpr int kDefaultIntervalMs = 250;
+
+    explicit LinkStatusBar(const traffic::Recorder& recorder, int intervalMs = kDefaultIntervalMs,
+                           QWidget* parent = nullptr);
+
+    /// "Replies 12 · Time-outs 0 · Dropped 0 bytes · Latency median 1.2 ms, p99 3.4 ms"; the
+    /// latencies are "—" until a reply was paired with its command.
+    static QString healthText(const traffic::Health& health);
+    QString text() const;
+
+private:
+    void showHealth();
+
+    const traffic::Recorder& m_recorder;
+    QWidget* m_label;
+    QString m_text;
+    QTimer m_coalesce;
+};
+
+} // namespace telvora::widgets
