@@ -267,12 +267,12 @@ TEST_F(ProgramWindowTraffic, TheStatusBarGoesBelowTheFormAndTheWindowGrowsByIt)
     EXPECT_TRUE(m_window->grab().save(QStringLiteral("programwindow-statusbar.png")));
 }
 
-TEST_F(ProgramWindowTraffic, MenusFileViewPort)
+TEST_F(ProgramWindowTraffic, MenusFileViewPortHelp)
 {
     QStringList titles;
     for (QAction* menu : m_window->menuBar()->actions())
         titles << menu->text();
-    EXPECT_EQ(titles, QStringList({"&File", "&View", "&Port"}));
+    EXPECT_EQ(titles, QStringList({"&File", "&View", "&Port", "&Help"}));
     EXPECT_EQ(m_window->fileMenu()->actions(), QList<QAction*>{m_window->saveSessionLogAction()});
     EXPECT_EQ(m_window->trafficAction()->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
 }
