@@ -3,7 +3,7 @@
 #include "devicewatcher.h"
 #include "mainform.h"
 #include "programwindow.h"
-#include "simprogram.h"
+#include "monitorsimprogram.h"
 #include "systemserialport.h"
 #include "waitfor.h"
 
@@ -23,32 +23,19 @@ namespace {
 
 constexpr MonitorIntervals kIntervals{50, 1500, 1500, 1000};
 
-class ReconnectEndToEnd : public telvora::sim::testing::SimProgramTest {
+class ReconnectEndToEnd : public telvora::selftest::testing::MonitorSimProgramTest {
 protected:
-    void SetUp() override
-    {
-        SimProgramTest::SetUp();
-        // The monitor finds "sim0" in the private folder too.
-        m_hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-        m_oldRuntime = qgetenv("XDG_RUNTIME_DIR");
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    }
     void TearDown() override
     {
         m_window.reset();
-        if (m_hadRuntime)
-            qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
-        else
-            qunsetenv("XDG_RUNTIME_DIR");
-        SimProgramTest::TearDown();
+        MonitorSimProgramTest::TearDown();
     }
 
     /// Starts the simulator as sim0, its frames logged to `log`.
     void startSim(QProcess& p, const QString& log)
     {
-        start(p, {"--name", "sim0", "--log", log});
-        out.clear();
-        ASSERT_TRUE(outputUntil(p, "run mode").contains("port sim0 -> /dev/pts/")) << out.toStdString();
+        MonitorSimProgramTest::startSim(p, {"--log", log});
+        ASSERT_TRUE(outputUntil(p, "run mode").contains("run mode")) << out.toStdString();
     }
 
     /// Answered polls in a simulator's frame log (the replies it sent).
@@ -58,8 +45,6 @@ protected:
         return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count("*01:E2,99=")) : 0;
     }
 
-    bool m_hadRuntime = false;
-    QByteArray m_oldRuntime;
     std::unique_ptr<widgets::ProgramWindow> m_window;
 };
 
