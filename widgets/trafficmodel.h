@@ -24,7 +24,8 @@ public:
     /// The entry's serial (quint64): the same entry has the same texts in every row it shows in.
     static constexpr int SerialRole = Qt::UserRole + 1;
 
-    static constexpr int kDefaultBatchMs = 100;
+    /// Twice a second: each repaint of the table costs CPU, and a person reads no faster.
+    static constexpr int kDefaultBatchMs = 500;
 
     explicit TrafficModel(const traffic::Recorder& recorder, int batchMs = kDefaultBatchMs,
                           QObject* parent = nullptr);
