@@ -3,6 +3,7 @@
 #include "frame.h"
 #include "jsonreader.h"
 #include "modulefacts.h"
+#include "wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -261,19 +262,12 @@ std::optional<BridgeConfig> readBridgeConfig(const QString& path, QString* error
             *error = path + QStringLiteral(": ") + text;
         return std::nullopt;
     };
-    const QFileInfo info(path);
-    if (!info.exists())
-        return refuse(QStringLiteral("no such file"));
-    if (!info.isFile())
-        return refuse(QStringLiteral("is not a regular file"));
-    if (info.size() > kMaxFileBytes)
-        return refuse(QStringLiteral("is too large to be a configuration file (%1 bytes)").arg(info.size()));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString());
-    const QByteArray data = file.read(kMaxFileBytes + 1);
+    QString problem;
+    const std::optional<QByteArray> data = readSmallFile(path, kMaxFileBytes, QStringLiteral("a configuration file"), &problem);
+    if (!data)
+        return refuse(problem);
     QString text;
-    std::optional<BridgeConfig> config = configFromJson(data, busNameOf(info.completeBaseName()), &text);
+    std::optional<BridgeConfig> config = configFromJson(*data, busNameOf(QFileInfo(path).completeBaseName()), &text);
     if (!config)
         return refuse(text);
     return config;
@@ -286,22 +280,16 @@ std::optional<QByteArray> readPasswordFile(const QString& path, QString* warning
             *error = QStringLiteral("broker.passwordFile: %1: %2").arg(path, text);
         return std::nullopt;
     };
-    const QFileInfo info(path);
-    if (!info.exists())
-        return refuse(QStringLiteral("no such file"));
-    if (!info.isFile())
-        return refuse(QStringLiteral("is not a regular file"));
-    if (info.size() > kMaxFileBytes)
-        return refuse(QStringLiteral("is too large to hold a password"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString());
-    QByteArray password = file.readLine(kMaxFileBytes);
+    QString problem;
+    const std::optional<QByteArray> data = readSmallFile(path, kMaxFileBytes, QStringLiteral("a password file"), &problem);
+    if (!data)
+        return refuse(problem);
+    QByteArray password = data->left(data->indexOf('\n') < 0 ? data->size() : data->indexOf('\n'));
     while (password.endsWith('\n') || password.endsWith('\r'))
         password.chop(1);
     if (password.isEmpty())
         return refuse(QStringLiteral("holds no password"));
-    if (warning && (info.permissions() & QFileDevice::ReadOther))
+    if (warning && (QFileInfo(path).permissions() & QFileDevice::ReadOther))
         *warning = QStringLiteral("broker.passwordFile: %1 can be read by every user of this machine; "
                                   "make it readable by the bridge's user only (chmod 600)")
                        .arg(path);

@@ -140,23 +140,12 @@ std::optional<module::Configuration> readConfigFile(const QString& path, QString
             *error = path + QStringLiteral(": ") + text;
         return std::nullopt;
     };
-    const QFileInfo info(path);
-    if (!info.exists())
-        return refuse(QStringLiteral("no such file"));
-    if (info.isDir())
-        return refuse(QStringLiteral("is a folder, not a configuration file"));
-    if (!info.isFile())
-        return refuse(QStringLiteral("is not a regular file"));
-    if (info.size() > kMaxFileBytes)
-        return refuse(QStringLiteral("is too large to be a configuration file (%1 bytes)").arg(info.size()));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return refuse(file.errorString());
-    const QByteArray data = file.read(kMaxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        return refuse(file.errorString());
+    QString problem;
+    const std::optional<QByteArray> data = readSmallFile(path, kMaxFileBytes, QStringLiteral("a configuration file"), &problem);
+    if (!data)
+        return refuse(problem);
     QString text;
-    std::optional<module::Configuration> config = fromJson(data, &text);
+    std::optional<module::Configuration> config = fromJson(*data, &text);
     if (!config)
         return refuse(text);
     return config;

@@ -1,5 +1,6 @@
 #include "brokerprocess.h"
 #include "simprogram.h"
+#include "waitfor.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -84,7 +85,9 @@ TEST_F(BridgeProgramTest, RetainedStateReachesALateSubscriberAndASetReachesTheMo
 
     ASSERT_TRUE(testing::publish(port, "telvora/hall/05/line/03/set", "0"));
     EXPECT_TRUE(late.waitFor("telvora/hall/05/line/03", "0"));
-    EXPECT_TRUE(simLog().contains(R"("text":"*05:4,03=00")")) << simLog().right(400).toStdString();
+    // The simulator logs as it hears the frame; its file may lag behind the broker a little.
+    EXPECT_TRUE(telvora::testing::waitFor([&] { return simLog().contains(R"("text":"*05:4,03=00")"); }))
+        << simLog().right(400).toStdString();
 
     // An input change in the module reaches its line topic.
     sim.write("module 06 input 25 0\n");

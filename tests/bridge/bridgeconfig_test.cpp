@@ -163,7 +163,7 @@ TEST(BridgeConfig, TheBusIsNamedByTheFile)
     EXPECT_EQ(config->topicPrefix, "telvora/hall_a_b");
 
     EXPECT_FALSE(readBridgeConfig(dir.path(), &error));
-    EXPECT_EQ(error, dir.path() + ": is not a regular file");
+    EXPECT_EQ(error, dir.path() + ": is a folder, not a configuration file");
     EXPECT_FALSE(readBridgeConfig(dir.filePath("none.json"), &error));
     EXPECT_TRUE(error.endsWith(": no such file"));
 }
