@@ -81,7 +81,9 @@ TEST_F(BridgeProgramTest, RetainedStateReachesALateSubscriberAndASetReachesTheMo
     ASSERT_TRUE(late.waitFor("telvora/hall/05/availability", "online"));
     EXPECT_TRUE(late.waitFor("telvora/hall/bridge/state", "online"));
     EXPECT_TRUE(late.waitFor("telvora/hall/05/line/21", "1"));
-    EXPECT_TRUE(late.latest.value("telvora/hall/05/state").contains(R"("name":"press 1")"));
+    // The retained topics come in any order.
+    EXPECT_TRUE(telvora::testing::waitFor(
+        [&] { return late.latest.value("telvora/hall/05/state").contains(R"("name":"press 1")"); }, 10000));
 
     ASSERT_TRUE(testing::publish(port, "telvora/hall/05/line/03/set", "0"));
     EXPECT_TRUE(late.waitFor("telvora/hall/05/line/03", "0"));
