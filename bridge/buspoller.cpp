@@ -12,6 +12,7 @@ namespace {
 
 // The monitors never poll on their own: the bus takes turns. Their timer is parked this far out.
 constexpr int kParkedPollMs = 24 * 3600 * 1000;
+constexpr qsizetype kTrafficRingEntries = 1000;
 
 } // namespace
 
@@ -28,6 +29,9 @@ BusPoller::BusPoller(const QString& portName, const QList<ModuleEntry>& modules,
         m->entry = entry;
         m->monitor = std::make_unique<selftest::Monitor>(m_shared.makeUser(), monitorIntervals);
         selftest::Monitor& monitor = *m->monitor;
+        // Nobody looks at a module's traffic here, and the bridge runs for months: a short
+        // ring, so each module's recorder stays a few hundred kilobytes at most.
+        monitor.recorder().setCapacity(kTrafficRingEntries);
         monitor.setAutoReconnect(false);
         monitor.setPortDiscovery([](PortList&) {});
         monitor.setErrorBox([this](const QString& text) { report(text); });

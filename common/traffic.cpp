@@ -177,6 +177,18 @@ void Recorder::recordTimeout(qint64 tUs)
     emit healthChanged();
 }
 
+void Recorder::setCapacity(qsizetype capacity)
+{
+    m_capacity = qMax<qsizetype>(capacity, 1);
+    if (size() <= m_capacity)
+        return;
+    // A shrink is rare (a program that shows no traffic); a view follows it as after clear().
+    const qsizetype excess = size() - m_capacity;
+    m_entries.erase(m_entries.begin(), m_entries.begin() + excess);
+    m_evicted += quint64(excess);
+    emit cleared();
+}
+
 void Recorder::clear()
 {
     m_entries.clear();

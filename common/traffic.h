@@ -83,6 +83,8 @@ public:
     qsizetype size() const { return qsizetype(m_entries.size()); }
     const Entry& at(qsizetype index) const { return m_entries[size_t(index)]; }
     qsizetype capacity() const { return m_capacity; }
+    /// Keeps at most `capacity` entries from now on; the oldest go at once when there are more.
+    void setCapacity(qsizetype capacity);
     /// Entries that fell out of the ring since the last clear().
     quint64 evicted() const { return m_evicted; }
     /// Empties the ring; the health counters stay.

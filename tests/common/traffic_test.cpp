@@ -33,6 +33,27 @@ TEST(TrafficRecorder, ARingKeepsTheNewestEntriesAndCountsWhatFellOut)
     EXPECT_EQ(recorder.at(0).serial, 5u) << "serials are never reused";
 }
 
+TEST(TrafficRecorder, AShrunkRingDropsItsOldestAtOnceAndKeepsTheNewCapacity)
+{
+    Recorder recorder(10);
+    for (int i = 0; i < 6; ++i)
+        recorder.recordSent(QStringLiteral("*01:2,99=00\r\n"), i);
+    QSignalSpy cleared(&recorder, &Recorder::cleared);
+    recorder.setCapacity(2);
+    ASSERT_EQ(recorder.size(), 2);
+    EXPECT_EQ(recorder.at(0).serial, 4u);
+    EXPECT_EQ(recorder.evicted(), 4u);
+    EXPECT_EQ(cleared.size(), 1) << "a view starts again from what is left";
+    recorder.recordSent(QStringLiteral("*01:2,99=00\r\n"), 7);
+    EXPECT_EQ(recorder.size(), 2);
+    EXPECT_EQ(recorder.at(1).serial, 6u);
+
+    recorder.setCapacity(5);
+    EXPECT_EQ(cleared.size(), 1) << "growing drops nothing";
+    recorder.recordSent(QStringLiteral("*01:2,99=00\r\n"), 8);
+    EXPECT_EQ(recorder.size(), 3);
+}
+
 TEST(TrafficRecorder, AReplyIsPairedWithTheCommandBeforeItUnlessItsWaitRanOut)
 {
     Recorder recorder;
