@@ -1,5 +1,7 @@
 #include "safefile.h"
 
+#include "wholefile.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -97,36 +99,26 @@ DataFile inspect(const QString& path, qint64 limit)
 
 bool readRegularFile(const QString& path, qint64 limit, QByteArray* data, QString* error)
 {
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    // Non-blocking, so a FIFO put there after a look cannot stall the open.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return fail(QStringLiteral("%1: %2").arg(path, systemError(errno)));
-    struct stat st {};
-    QString why = ::fstat(fd, &st) != 0 ? systemError(errno) : refusal(path, st, limit);
-    QByteArray bytes;
-    while (why.isEmpty()) {
-        // One byte beyond the limit tells a file that grew since.
-        char buf[65536];
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            why = QStringLiteral("%1: %2").arg(path, systemError(errno));
-        else if (n == 0)
-            break;
-        else if (bytes.append(buf, qsizetype(n)).size() > limit)
-            why = tooLarge(path, limit);
+    RegularFileRead file = telvora::readRegularFile(path, limit);
+    QString why;
+    switch (file.outcome) {
+    case RegularFileRead::Outcome::Read:
+        *data = std::move(file.data);
+        return true;
+    case RegularFileRead::Outcome::NotRegular:
+        why = QStringLiteral("%1 is %2, not a regular file").arg(path, kindOf(file.mode));
+        break;
+    case RegularFileRead::Outcome::TooLarge:
+        why = tooLarge(path, limit);
+        break;
+    case RegularFileRead::Outcome::Missing:
+    case RegularFileRead::Outcome::Failed:
+        why = QStringLiteral("%1: %2").arg(path, file.systemError);
+        break;
     }
-    ::close(fd);
-    if (!why.isEmpty())
-        return fail(why);
-    *data = bytes;
-    return true;
+    if (error)
+        *error = why;
+    return false;
 }
 
 LogSink::~LogSink()
