@@ -257,20 +257,10 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
 
 std::optional<BridgeConfig> readBridgeConfig(const QString& path, QString* error)
 {
-    const auto refuse = [&](const QString& text) {
-        if (error)
-            *error = path + QStringLiteral(": ") + text;
-        return std::nullopt;
-    };
-    QString problem;
-    const std::optional<QByteArray> data = readSmallFile(path, kMaxFileBytes, QStringLiteral("a configuration file"), &problem);
-    if (!data)
-        return refuse(problem);
-    QString text;
-    std::optional<BridgeConfig> config = configFromJson(*data, busNameOf(QFileInfo(path).completeBaseName()), &text);
-    if (!config)
-        return refuse(text);
-    return config;
+    const QString bus = busNameOf(QFileInfo(path).completeBaseName());
+    return json::readJsonFile(
+        path, kMaxFileBytes, [&](const QByteArray& data, QString* text) { return configFromJson(data, bus, text); },
+        error);
 }
 
 std::optional<QByteArray> readPasswordFile(const QString& path, QString* warning, QString* error)

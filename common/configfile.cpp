@@ -135,20 +135,7 @@ std::optional<module::Configuration> fromJson(const QByteArray& json, QString* e
 
 std::optional<module::Configuration> readConfigFile(const QString& path, QString* error)
 {
-    const auto refuse = [&](const QString& text) {
-        if (error)
-            *error = path + QStringLiteral(": ") + text;
-        return std::nullopt;
-    };
-    QString problem;
-    const std::optional<QByteArray> data = readSmallFile(path, kMaxFileBytes, QStringLiteral("a configuration file"), &problem);
-    if (!data)
-        return refuse(problem);
-    QString text;
-    std::optional<module::Configuration> config = fromJson(*data, &text);
-    if (!config)
-        return refuse(text);
-    return config;
+    return json::readJsonFile(path, kMaxFileBytes, fromJson, error);
 }
 
 bool writeConfigFile(const QString& path, const module::Configuration& config, QString* error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wholefile.h"
+
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -124,5 +126,21 @@ private:
 
     QString m_error;
 };
+
+/// Reads the configuration file at `path` (at most `maxBytes`) and parses it with
+/// `parse(data, &text)`; an error of either comes in `error` after the path.
+template <typename Parse>
+auto readJsonFile(const QString& path, qint64 maxBytes, const Parse& parse, QString* error)
+{
+    QString text;
+    const std::optional<QByteArray> data =
+        readSmallFile(path, maxBytes, QStringLiteral("a configuration file"), &text);
+    decltype(parse(QByteArray(), &text)) result;
+    if (data)
+        result = parse(*data, &text);
+    if (!result && error)
+        *error = path + QStringLiteral(": ") + text;
+    return result;
+}
 
 } // namespace telvora::json
