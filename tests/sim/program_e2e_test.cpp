@@ -55,15 +55,8 @@ TEST_F(SimProcess, ServesOnItsNamedPortTakesControlLinesAndCleansUpOnSigterm)
     EXPECT_EQ(sim.exitCode(), 0);
     EXPECT_FALSE(QFileInfo(portPath("e2e")).isSymLink());
 
-    QFile log(logPath);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    QStringList frames;
-    for (const QByteArray& line : log.readAll().split('\n')) {
-        if (!line.isEmpty()) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            frames << o.value("dir").toString() + " " + o.value("text").toString();
-        }
-    }
+    ASSERT_TRUE(QFile::exists(logPath));
+    const QStringList frames = loggedFrames(logPath);
     EXPECT_EQ(frames, QStringList({"rx *07:1,00=00", "tx *07:E1,00=00", "rx *02:0,00=00", "tx *??:E02,00=07",
                                    "rx *07:2,44=00", "tx *07:E2,44=0F"}));
 }

@@ -88,15 +88,8 @@ TEST_F(SimReplay, AnswersEachCommandWithItsRecordedRepliesInOrder)
     EXPECT_FALSE(QFileInfo(portPath("rp")).isSymLink());
 
     // The simulator's own log still works, from its side of the line.
-    QFile log(logPath);
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    QStringList frames;
-    for (const QByteArray& line : log.readAll().split('\n')) {
-        if (!line.isEmpty()) {
-            const QJsonObject o = QJsonDocument::fromJson(line).object();
-            frames << o.value("dir").toString() + " " + o.value("text").toString();
-        }
-    }
+    ASSERT_TRUE(QFile::exists(logPath));
+    const QStringList frames = loggedFrames(logPath);
     ASSERT_GE(frames.size(), 3);
     EXPECT_EQ(frames.mid(0, 3), QStringList({"rx *01:1,00=00", "tx *01:E1,00=00", "rx *01:2,99=00"}));
 }

@@ -3,6 +3,9 @@
 #include "devicelink.h"
 #include "replywait.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
@@ -64,6 +67,22 @@ protected:
         }
         out += QString::fromLocal8Bit(p.readAllStandardOutput());
         return out;
+    }
+
+    /// The frames of the simulator's log at `path`, each as "<dir> <text>"; none if unreadable.
+    static QStringList loggedFrames(const QString& path)
+    {
+        QFile log(path);
+        QStringList frames;
+        if (!log.open(QIODevice::ReadOnly))
+            return frames;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (!line.isEmpty()) {
+                const QJsonObject o = QJsonDocument::fromJson(line).object();
+                frames << o.value("dir").toString() + " " + o.value("text").toString();
+            }
+        }
+        return frames;
     }
 
     /// Sends one frame and waits up to `waitMs` for replies; the texts that came.
