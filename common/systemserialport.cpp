@@ -70,6 +70,8 @@ bool SystemSerialPort::open(const QString& portName, qint32 baudRate, QString* e
     // Pseudo-terminals have no modem lines; failing to clear them there is harmless.
     m_port.setDataTerminalReady(false);
     m_port.setRequestToSend(false);
+    // A reply left on the line from before this open would answer the first command.
+    m_port.clear(QSerialPort::Input);
     m_port.clearError();
     return true;
 }
