@@ -1,0 +1,235 @@
+#include "engine.h"
+
+#include "modulefacts.h"
+
+namespace telvora::engine {
+
+ReplyFields Result::fields() const
+{
+    // The setup protocol's replies carry a two-digit operation: "*??:E05,00=F0".
+    const bool setup = reply.size() > 4 && reply.mid(1, 2) == QLatin1String("??");
+    return SplitReplyFrame(reply, setup ? kSetupOpWidth : kMonitorOpWidth);
+}
+
+Engine::Engine(std::unique_ptr<SerialPort> port, QObject* parent) : QObject(parent), m_port(std::move(port))
+{
+    m_clock.start();
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &Engine::onTimer);
+    connect(m_port.get(), &SerialPort::received, this, &Engine::onReceived);
+    connect(m_port.get(), &SerialPort::lost, this, [this](const QString& error) {
+        const QString text = QStringLiteral("Connection to %1 lost: %2").arg(m_portName, error);
+        failAll(text);
+        emit lost(text);
+    });
+    m_assembler.setDropHandler([this](const QByteArray& bytes) {
+        if (m_recorder)
+            m_recorder->recordDropped(bytes);
+    });
+}
+
+Engine::~Engine()
+{
+    m_port->disconnect(this);
+    m_port->close();
+}
+
+bool Engine::open(const QString& portName, qint32 rate, QString* error)
+{
+    m_portName = portName;
+    m_rate = rate;
+    return m_port->open(portName, rate, error);
+}
+
+void Engine::close()
+{
+    cancelAll();
+    m_timer.stop();
+    m_phase = Phase::Idle;
+    m_port->close();
+}
+
+quint64 Engine::submit(const Request& request, Callback done)
+{
+    const quint64 id = m_nextId++;
+    m_queue.push_back(Pending{id, request, std::move(done)});
+    // From the event loop, so that a callback never runs inside the call that asked.
+    schedulePump();
+    return id;
+}
+
+void Engine::schedulePump()
+{
+    if (!std::exchange(m_pumpQueued, true))
+        QTimer::singleShot(0, this, [this] {
+            m_pumpQueued = false;
+            pump();
+        });
+}
+
+void Engine::cancel(quint64 id)
+{
+    if (m_current && m_current->id == id && m_phase == Phase::Waiting) {
+        // The line stays ours until the cancelled request's time is over: its reply is a drop.
+        m_phase = Phase::Draining;
+        const std::unique_ptr<Pending> done = std::move(m_current);
+        Result r;
+        r.outcome = Outcome::Cancelled;
+        r.sent = done->request.frame.trimmed();
+        done->done(r);
+        return;
+    }
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        if (it->id == id) {
+            const Pending p = std::move(*it);
+            m_queue.erase(it);
+            p.done(Result{});
+            return;
+        }
+    }
+}
+
+void Engine::cancelAll()
+{
+    if (m_current)
+        cancel(m_current->id);
+    while (!m_queue.empty())
+        cancel(m_queue.front().id);
+}
+
+void Engine::pump()
+{
+    if (m_phase == Phase::Idle && !m_current && !m_queue.empty())
+        sendNext();
+}
+
+qint64 Engine::lineTimeUs(int bytes) const
+{
+    return module::lineTimeUs(bytes, m_rate);
+}
+
+void Engine::sendNext()
+{
+    m_current = std::make_unique<Pending>(std::move(m_queue.front()));
+    m_queue.pop_front();
+    const Request& r = m_current->request;
+    QString error;
+    if (r.rate > 0 && (r.rate != m_rate || !m_port->isOpen())) {
+        if (!open(m_portName, r.rate, &error)) {
+            finishCurrent(Outcome::PortFailed, {}, error);
+            return;
+        }
+    }
+    if (!m_port->isOpen()) {
+        finishCurrent(Outcome::PortFailed, {}, QStringLiteral("The port is not open."));
+        return;
+    }
+    // Whatever came while nothing was asked is no answer to this request.
+    onReceived();
+    if (!m_port->write(r.frame.toLatin1(), &error)) {
+        finishCurrent(Outcome::PortFailed, {}, error);
+        return;
+    }
+    const qint64 sentUs = nowUs();
+    if (m_recorder)
+        m_recorder->recordSent(r.frame);
+    m_phase = Phase::Waiting;
+    m_heard = false;
+    const qint64 replyUs = lineTimeUs(r.expect.length + module::kFrameEndBytes) + m_restMarginUs;
+    m_firstByteDeadlineUs = sentUs + lineTimeUs(int(r.frame.size())) + qint64(r.patienceMs) * 1000;
+    m_capUs = m_firstByteDeadlineUs + 4 * replyUs;
+    armUntil(m_firstByteDeadlineUs);
+}
+
+void Engine::onReceived()
+{
+    const QByteArray bytes = m_port->read(1 << 16);
+    if (bytes.isEmpty())
+        return;
+    if (m_phase == Phase::Waiting && !m_heard) {
+        m_heard = true;
+        const qint64 restUs = lineTimeUs(m_current->request.expect.length + module::kFrameEndBytes) + m_restMarginUs;
+        const qint64 until = qMin(m_capUs, qMax(m_firstByteDeadlineUs, nowUs() + restUs));
+        if (until > m_deadlineUs)
+            armUntil(until);
+    }
+    m_assembler.feed(bytes, [this](const QString& text) { onFrame(text); });
+}
+
+void Engine::onFrame(const QString& text)
+{
+    if (m_phase == Phase::Waiting && m_current && m_current->request.expect.matches(text)) {
+        if (m_recorder)
+            m_recorder->recordReceived(text);
+        finishCurrent(Outcome::Answered, text);
+        return;
+    }
+    if (m_recorder)
+        m_recorder->recordDropped(text.toLatin1());
+    // Another frame may still be the answer: its first byte starts the rest's time again.
+    m_heard = false;
+}
+
+void Engine::armUntil(qint64 deadlineUs)
+{
+    m_deadlineUs = deadlineUs;
+    const qint64 left = deadlineUs - nowUs();
+    m_timer.start(left <= 0 ? 0 : int((left + 999) / 1000));
+}
+
+void Engine::onTimer()
+{
+    if (m_phase == Phase::Idle)
+        return;
+    if (nowUs() < m_deadlineUs) {
+        armUntil(m_deadlineUs); // a timer may wake a little early
+        return;
+    }
+    if (m_phase == Phase::Draining) {
+        m_phase = Phase::Idle;
+        schedulePump();
+        return;
+    }
+    // Bytes the event loop has not handed over yet still count.
+    onReceived();
+    if (m_phase != Phase::Waiting)
+        return;
+    if (m_recorder)
+        m_recorder->recordTimeout();
+    finishCurrent(Outcome::TimedOut);
+}
+
+void Engine::finishCurrent(Outcome outcome, const QString& reply, const QString& error)
+{
+    m_timer.stop();
+    m_phase = Phase::Idle;
+    const std::unique_ptr<Pending> done = std::move(m_current);
+    Result r;
+    r.outcome = outcome;
+    if (outcome == Outcome::Answered || outcome == Outcome::TimedOut)
+        r.sent = done->request.frame.trimmed();
+    r.reply = reply;
+    r.error = error;
+    done->done(r);
+    // Not from here: bytes of the same read that follow the reply came before the next command.
+    schedulePump();
+}
+
+void Engine::failAll(const QString& error)
+{
+    m_timer.stop();
+    m_phase = Phase::Idle;
+    Result r;
+    r.outcome = Outcome::PortFailed;
+    r.error = error;
+    if (const std::unique_ptr<Pending> current = std::move(m_current))
+        current->done(r);
+    while (!m_queue.empty()) {
+        const Pending p = std::move(m_queue.front());
+        m_queue.pop_front();
+        p.done(r);
+    }
+}
+
+} // namespace telvora::engine

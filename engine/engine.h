@@ -1,0 +1,123 @@
+#pragma once
+
+#include "packetassembler.h"
+#include "request.h"
+#include "serialport.h"
+#include "traffic.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace telvora::engine {
+
+enum class Outcome {
+    Answered,  ///< the expected reply came
+    TimedOut,  ///< no expected reply within the request's time
+    Cancelled, ///< cancelled before it was answered
+    PortFailed ///< the port could not be written or reopened, or was lost
+};
+
+/// How a request ended.
+struct Result {
+    Outcome outcome = Outcome::Cancelled;
+    QString sent;  ///< the frame without CR LF; empty when it never went out
+    QString reply; ///< the expected reply; empty unless answered
+    QString error; ///< the user's text for PortFailed
+    /// Fields of the reply, cut for its protocol.
+    ReplyFields fields() const;
+    bool answered() const { return outcome == Outcome::Answered; }
+};
+
+/// One line, one request on it at a time: requests queue in front and each completes once, by
+/// its callback, with its result. Only the reply a request expects answers it: bytes waiting
+/// while nothing is asked, replies that do not match and late replies to given-up requests are
+/// thrown away and recorded as drops. A request waits `patienceMs` for the first byte after
+/// its command has left, then the line time of its reply plus a margin for the rest.
+/// No nested event loops: everything happens in the caller's event loop.
+class Engine final : public QObject {
+    Q_OBJECT
+public:
+    using Callback = std::function<void(const Result&)>;
+    /// Allowance over the reply's line time once its first byte is in: an adapter hands bytes
+    /// over in batches (a 16 ms latency timer is common), a gateway adds its own delay.
+    static constexpr int kDefaultRestMarginMs = 50;
+
+    /// Takes ownership of `port`.
+    explicit Engine(std::unique_ptr<SerialPort> port, QObject* parent = nullptr);
+    ~Engine() override;
+
+    /// Records frames sent, replies taken, drops and time-outs; null records nothing. It must
+    /// outlive the engine or be taken away first.
+    void setRecorder(traffic::Recorder* recorder) { m_recorder = recorder; }
+    void setRestMarginMs(int ms) { m_restMarginUs = qint64(qMax(0, ms)) * 1000; }
+
+    bool open(const QString& portName, qint32 rate, QString* error);
+    /// Closes the port; every request still queued or on the line ends as Cancelled.
+    void close();
+    bool isOpen() const { return m_port->isOpen(); }
+    qint32 rate() const { return m_rate; }
+    const QString& portName() const { return m_portName; }
+    SerialPort& port() { return *m_port; }
+
+    /// Queues `request`; `done` runs once, from the event loop or from a later call, never
+    /// from inside submit(). Returns the request's id for cancel().
+    quint64 submit(const Request& request, Callback done);
+    /// Ends the request as Cancelled, queued or on the line. A reply to it that comes later is
+    /// a drop; the next request goes out once the cancelled one's time is over.
+    void cancel(quint64 id);
+    /// Cancels every request.
+    void cancelAll();
+    /// Nothing queued or on the line.
+    bool idle() const { return !m_current && m_queue.empty(); }
+
+signals:
+    /// The port failed while open and was closed; every request ended as PortFailed.
+    /// `text` is the user's message: "Connection to <port> lost: <reason>".
+    void lost(const QString& text);
+
+private:
+    struct Pending {
+        quint64 id = 0;
+        Request request;
+        Callback done;
+    };
+    enum class Phase { Idle, Waiting, Draining };
+
+    void pump();
+    void schedulePump();
+    void sendNext();
+    void onReceived();
+    void onFrame(const QString& text);
+    void onTimer();
+    void finishCurrent(Outcome outcome, const QString& reply = {}, const QString& error = {});
+    void failAll(const QString& error);
+    void armUntil(qint64 deadlineUs);
+    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
+    qint64 lineTimeUs(int bytes) const;
+
+    std::unique_ptr<SerialPort> m_port;
+    PacketAssembler m_assembler;
+    traffic::Recorder* m_recorder = nullptr;
+    QString m_portName;
+    qint32 m_rate = 0;
+    qint64 m_restMarginUs = qint64(kDefaultRestMarginMs) * 1000;
+
+    std::deque<Pending> m_queue;
+    std::unique_ptr<Pending> m_current;
+    quint64 m_nextId = 1;
+    Phase m_phase = Phase::Idle;
+    bool m_heard = false;      // a byte came since the request went out or its last drop
+    qint64 m_firstByteDeadlineUs = 0;
+    qint64 m_deadlineUs = 0;
+    qint64 m_capUs = 0;        // however much keeps coming, the request ends here
+    bool m_pumpQueued = false;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+};
+
+} // namespace telvora::engine

@@ -1,0 +1,231 @@
+// The engine against a stand-in that keeps stale bytes, answers late, in batches and wrongly.
+#include "engine.h"
+#include "modulestate.h"
+#include "standin.h"
+#include "traffic.h"
+#include "waitfor.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using namespace telvora::engine;
+using telvora::testing::StandIn;
+
+namespace {
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_engine = std::make_unique<Engine>(m_line.makePort());
+        m_recorder.setProtocol(traffic::Protocol::Monitor);
+        m_engine->setRecorder(&m_recorder);
+        m_engine->setRestMarginMs(30);
+        QString error;
+        ASSERT_TRUE(m_engine->open(QStringLiteral("line"), 9600, &error)) << qPrintable(error);
+    }
+
+    /// Runs `request` to its end.
+    Result ask(Request request, int patienceMs = 150)
+    {
+        request.patienceMs = patienceMs;
+        std::optional<Result> result;
+        m_engine->submit(request, [&](const Result& r) { result = r; });
+        EXPECT_TRUE(telvora::testing::waitFor([&] { return result.has_value(); }, 5000));
+        return result.value_or(Result{});
+    }
+
+    /// The recorder's entries as "kind dir text".
+    QStringList recorded() const
+    {
+        QStringList out;
+        for (qsizetype i = 0; i < m_recorder.size(); ++i) {
+            const traffic::Entry& e = m_recorder.at(i);
+            out << traffic::kindName(e.kind) + (e.sent ? " tx " : " rx ") + traffic::visibleText(e.text);
+        }
+        return out;
+    }
+
+    StandIn m_line;
+    traffic::Recorder m_recorder;
+    std::unique_ptr<Engine> m_engine;
+};
+
+} // namespace
+
+TEST_F(EngineTest, OnlyTheExpectedReplyAnswers)
+{
+    struct Case {
+        const char* name;
+        QByteArray reply; // what the stand-in sends instead of the module's own reply
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"the module's own reply", {}, Outcome::Answered},
+        {"another module", "*02:E4,03=00\r\n", Outcome::TimedOut},
+        {"another operation", "*01:E2,03=00\r\n", Outcome::TimedOut},
+        {"another line", "*01:E4,04=00\r\n", Outcome::TimedOut},
+        {"too long", "*01:E4,03=000\r\n", Outcome::TimedOut},
+        {"no reply mark", "*01:X4,03=00\r\n", Outcome::TimedOut},
+        {"a setup reply", "*??:E04,00=00\r\n", Outcome::TimedOut},
+    };
+    for (const Case& c : cases) {
+        m_line.rewrite = [&c](const QByteArray&, const QByteArray& own) { return c.reply.isEmpty() ? own : c.reply; };
+        const Result r = ask(monitorRequest(1, module::kOpWriteOutput, 3, 0), 60);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        EXPECT_EQ(r.sent, "*01:4,03=00") << c.name;
+        if (c.outcome == Outcome::Answered) {
+            EXPECT_EQ(r.reply, "*01:E4,03=00") << c.name;
+        } else {
+            EXPECT_TRUE(r.reply.isEmpty()) << c.name;
+            // The wrong reply is recorded as thrown away, then the time-out.
+            EXPECT_EQ(recorded().mid(recorded().size() - 2),
+                      (QStringList{"dropped rx " + traffic::visibleText(QString::fromLatin1(c.reply).trimmed()),
+                                   "timeout rx "}))
+                << c.name;
+        }
+    }
+}
+
+TEST_F(EngineTest, StaleRepliesNeverAnswer)
+{
+    // A reply left on the line by another program, then a wrong level: neither is the answer.
+    m_line.stale = "*01:E0,00=TELVORA RIO40 V1.00\r\n*01:E1,00=00\r";
+    m_line.delayMs = 20;
+    Result r = ask(monitorRequest(1, module::kOpStatus));
+    ASSERT_EQ(r.outcome, Outcome::Answered);
+    EXPECT_EQ(r.reply, "*01:E1,00=00");
+    // Bytes that arrive while nothing is asked are thrown away before the next command.
+    m_line.port()->feed("*01:E4,03=01\r\n");
+    r = ask(monitorRequest(1, module::kOpWriteOutput, 3, 0));
+    ASSERT_EQ(r.outcome, Outcome::Answered);
+    EXPECT_EQ(r.reply, "*01:E4,03=00");
+    const QStringList log = recorded();
+    EXPECT_TRUE(log.contains("dropped rx *01:E4,03=01")) << qPrintable(log.join('\n'));
+    EXPECT_TRUE(log.contains("dropped rx *01:E0,00=TELVORA RIO40 V1.00")) << qPrintable(log.join('\n'));
+}
+
+TEST_F(EngineTest, TimeOutsFromLineTime)
+{
+    // At 9600 bit/s a 12-character reply and CR LF take 14.6 ms on the wire; the margin is 30 ms.
+    struct Case {
+        const char* name;
+        int delayMs;
+        int batchBytes;
+        int batchGapMs;
+        int patienceMs;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"at once", 0, 0, 0, 100, Outcome::Answered},
+        {"late, within the patience", 80, 0, 0, 150, Outcome::Answered},
+        {"later than the patience", 200, 0, 0, 60, Outcome::TimedOut},
+        {"in batches of an adapter", 10, 4, 8, 100, Outcome::Answered},
+        {"the rest far slower than its line time", 10, 4, 60, 40, Outcome::TimedOut},
+    };
+    for (const Case& c : cases) {
+        m_line.delayMs = c.delayMs;
+        m_line.batchBytes = c.batchBytes;
+        m_line.batchGapMs = c.batchGapMs;
+        EXPECT_EQ(ask(monitorRequest(1, module::kOpStatus), c.patienceMs).outcome, c.outcome) << c.name;
+        // Let a late reply go by before the next case.
+        QTest::qWait(c.delayMs + 4 * c.batchGapMs + 20);
+    }
+}
+
+TEST_F(EngineTest, ALateReplyAnswersNothingLater)
+{
+    m_line.delayMs = 120;
+    EXPECT_EQ(ask(monitorRequest(1, module::kOpStatus), 40).outcome, Outcome::TimedOut);
+    // The status reply arrives while the output read waits: thrown away, the read is answered.
+    m_line.delayMs = 150;
+    const Result r = ask(monitorRequest(1, module::kOpReadOutput, module::kAllLines), 300);
+    ASSERT_EQ(r.outcome, Outcome::Answered);
+    EXPECT_EQ(r.reply, "*01:E3,99=FFFFFFFFFF");
+    EXPECT_TRUE(recorded().contains("dropped rx *01:E1,00=00")) << qPrintable(recorded().join('\n'));
+}
+
+TEST_F(EngineTest, CancelEndsARequestAndItsLateReplyIsDropped)
+{
+    m_line.delayMs = 60;
+    const auto request = [](int operation, int parameter = 0, int value = 0) {
+        Request r = monitorRequest(1, operation, parameter, value);
+        r.patienceMs = 100;
+        return r;
+    };
+    std::vector<Outcome> outcomes;
+    QStringList replies;
+    const quint64 first = m_engine->submit(request(module::kOpStatus), [&](const Result& r) {
+        outcomes.push_back(r.outcome);
+    });
+    const quint64 queued = m_engine->submit(request(module::kOpBios), [&](const Result& r) {
+        outcomes.push_back(r.outcome);
+    });
+    m_engine->submit(request(module::kOpWriteOutput, 3, 0), [&](const Result& r) {
+        outcomes.push_back(r.outcome);
+        replies << r.reply;
+    });
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return m_line.heard.size() == 1; }, 2000));
+    m_engine->cancel(first);
+    m_engine->cancel(queued);
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{Outcome::Cancelled, Outcome::Cancelled}));
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return outcomes.size() == 3; }, 5000));
+    EXPECT_EQ(outcomes.back(), Outcome::Answered);
+    EXPECT_EQ(replies, QStringList{"*01:E4,03=00"});
+    // The queued BIOS read was never sent; the status reply came while the line drained.
+    EXPECT_EQ(m_line.heard, (QStringList{"*01:1,00=00", "*01:4,03=00"}));
+    EXPECT_TRUE(recorded().contains("dropped rx *01:E1,00=00")) << qPrintable(recorded().join('\n'));
+}
+
+TEST_F(EngineTest, ALostPortEndsEveryRequest)
+{
+    m_line.delayMs = 100;
+    std::vector<Outcome> outcomes;
+    QSignalSpy lost(m_engine.get(), &Engine::lost);
+    for (int op : {module::kOpBios, module::kOpStatus})
+        m_engine->submit(monitorRequest(1, op), [&](const Result& r) { outcomes.push_back(r.outcome); });
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return m_line.heard.size() == 1; }, 2000));
+    m_line.port()->unplug(QStringLiteral("Input/output error"));
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{Outcome::PortFailed, Outcome::PortFailed}));
+    ASSERT_EQ(lost.size(), 1);
+    EXPECT_EQ(lost[0][0].toString(), "Connection to line lost: Input/output error");
+}
+
+TEST_F(EngineTest, RequestsAtAnotherRateReopenTheLine)
+{
+    Request r = monitorRequest(1, module::kOpStatus);
+    r.rate = 19200;
+    ask(r);
+    EXPECT_EQ(m_line.port()->baudRate(), 19200);
+    EXPECT_EQ(m_line.port()->openCount(), 2);
+    EXPECT_EQ(m_engine->rate(), 19200);
+}
+
+TEST(ModuleStateTest, LevelsReplies)
+{
+    struct Case {
+        const char* reply;
+        bool ok;
+        std::array<quint8, 5> bytes;
+    };
+    const Case cases[] = {
+        {"*01:E3,99=00FF0F12AB", true, {0x00, 0xFF, 0x0F, 0x12, 0xAB}},
+        {"*01:E4,03=00", true, {0xFB, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"*01:E4,33=00", true, {0xFF, 0xFF, 0xFF, 0xFF, 0xFE}},
+        {"*01:E4,43=0F", true, {0xFF, 0xFF, 0x0F, 0xFF, 0xFF}},
+        {"*01:E4,03=02", false, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"*01:E3,99=00FF0F12AZ", false, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"*01:E4,41=G0", false, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"*01:E4,50=00", false, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        std::array<quint8, 5> bytes{0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+        Result r;
+        r.outcome = Outcome::Answered;
+        r.reply = QString::fromLatin1(c.reply);
+        EXPECT_EQ(ModuleState::takeLevels(r, bytes), c.ok) << c.reply;
+        EXPECT_EQ(bytes, c.bytes) << c.reply;
+    }
+}
