@@ -83,6 +83,8 @@ public:
     ~BusScanner() override;
 
     void setMarginMs(int ms) { m_marginMs = qMax(0, ms); }
+    /// How long a reply's first byte may take after the probe has left.
+    void setPatienceMs(int ms) { setMarginMs(ms); }
     int marginMs() const { return m_marginMs; }
     /// Given to the link of every rate's port; null records nothing. It must outlive the scan.
     void setRecorder(traffic::Recorder* recorder) { m_recorder = recorder; }
