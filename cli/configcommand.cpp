@@ -2,115 +2,179 @@
 
 #include "configfile.h"
 #include "modulefacts.h"
-#include "setupmodel.h"
 #include "systemserialport.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace telvora::cli {
 
 namespace {
 
-using setup::SetupModel;
+using engine::Engine;
+using engine::Result;
+using engine::Sequence;
 
-const QString kUsage = QStringLiteral("usage: telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE");
+const QString kUsage =
+    QStringLiteral("usage: telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE");
 
-/// The setup window's model on the chosen port, with its message boxes and time-outs turned
-/// into the exit status of the command line.
-class ConfigSession {
+const QString kHelp = QStringLiteral(
+    "Usage: telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE --port NAME\n"
+    "\n"
+    "The setup registers of a module in setup mode (9600 bit/s):\n"
+    "  read [-o FILE]        prints the registers (--json: the configuration file itself), or\n"
+    "                        writes FILE (a regular file, new or replaced whole)\n"
+    "  write FILE [--verify] writes the ID code, the baud rate and the ten port bytes of FILE,\n"
+    "                        checks each write's reply and reads everything back; exit status 1\n"
+    "                        naming the registers not kept; --verify also lists every register\n"
+    "                        that differs from FILE\n"
+    "  default               writes the factory set-up and checks it the same way\n"
+    "  diff FILE             the module against FILE, register by register; 1 when they differ\n"
+    "\n"
+    "Options:\n"
+    "  --port NAME           the port (a name of 'telvora ports')\n"
+    "  -o, --output FILE     read: write the configuration file\n"
+    "  --verify              write: list the registers that differ from FILE\n"
+    "  --json                one JSON document on standard output, also on errors\n"
+    "  --log FILE            append the traffic as JSON lines to FILE\n"
+    "\n"
+    "A write that stops early (time-out, signal, lost port) says which registers were written\n"
+    "and confirmed before it stopped. Exit statuses as in 'telvora --help'.\n");
+
+/// A register written, and what the module's reply to the write reported.
+struct Written {
+    int reg = 0;
+    QString name;
+    QString value; ///< as the window shows it
+    bool confirmed = false;
+};
+
+/// The module in setup mode behind --port, on the engine.
+class ConfigRun {
 public:
-    ConfigSession(const ConfigContext& context, QTextStream& err)
-        : m_model(context.makePort ? context.makePort() : std::make_unique<SystemSerialPort>()), m_err(err)
+    explicit ConfigRun(const ConfigContext& context)
+        : m_context(context), m_io(*context.io), m_loop(context.stopping),
+          m_engine(context.makePort ? context.makePort() : std::make_unique<SystemSerialPort>()), m_sequence(m_engine)
     {
-        m_model.setWaitInterval(context.waitMs);
+        m_recorder.setProtocol(traffic::Protocol::Setup);
+        m_engine.setRecorder(&m_recorder);
         if (context.log)
-            context.log->attach(m_model.recorder());
-        // Only the named port: the machine's own ports are never listed, let alone opened.
-        m_model.setPortDiscovery([name = context.portName](QStringList& list) { list = QStringList{name}; });
-        m_model.setMessageBox([this](SetupModel::Message kind, const QString& text) {
-            m_messages.push_back({kind, text});
+            context.log->attach(m_recorder);
+        m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
+    }
+
+    Output& io() { return m_io; }
+    Sequence& sequence() { return m_sequence; }
+
+    /// Opens the port, reads the BIOS register as the window's Open does, adds the command's
+    /// steps with `plan` and runs them; `done` gets the result that stopped them, or null.
+    int exec(const std::function<void()>& plan, const std::function<void(const Result*)>& done)
+    {
+        return m_loop.exec([this, plan, done] {
+            QString error;
+            if (!m_engine.open(m_context.portName, module::kSetupLineRate, &error)) {
+                finish(m_io.fail(kPortFailed, error));
+                return;
+            }
+            m_sequence.add(request(module::kRegBios, false), [](const Result&) { return true; });
+            plan();
+            m_sequence.start(done);
         });
-        QObject::connect(&m_model.StatusConnect(), &Control::textChanged, &m_model, [this] {
-            if (m_model.StatusConnect().text() == module::kTimeOut)
-                m_timedOut = true;
+    }
+
+    void finish(int status)
+    {
+        m_engine.close();
+        m_loop.finish(status);
+    }
+
+    engine::Request request(int reg, bool write, const QString& data = QStringLiteral("00")) const
+    {
+        engine::Request r = engine::setupRequest(reg, write, data);
+        r.patienceMs = m_context.waitMs;
+        return r;
+    }
+
+    /// READ CONFIG's reads (BIOS, status, registers 02..13) into `held`.
+    void addRead(module::Configuration& held)
+    {
+        m_sequence.add(request(module::kRegBios, false), [](const Result&) { return true; });
+        m_sequence.add(request(module::kRegStatus, false), [this](const Result& r) {
+            return check(r, module::statusText(r.fields().value).has_value(), "a status");
         });
-        m_model.FormCreate();
-        m_model.selectPort(context.portName, true);
-    }
-    ~ConfigSession()
-    {
-        if (m_model.link().isOpen())
-            m_model.ClosePortClick();
-    }
-
-    SetupModel& model() { return m_model; }
-
-    /// Opens the port and reads the module's BIOS register, as the window's Open does.
-    int open()
-    {
-        m_model.OpenPortClick();
-        if (const int status = failure(); status != kDone)
-            return status;
-        return m_model.StatusConnect().text() == module::kConnectOk ? kDone : reportTimeOut();
-    }
-
-    /// The exit status of what went wrong so far, after reporting it; kDone when nothing did.
-    /// The port comes first: a lost device also leaves its wait unanswered.
-    int failure()
-    {
-        if (const Message* m = find(SetupModel::Message::Error)) {
-            m_err << m->text << '\n';
-            return kPortFailed;
+        m_sequence.add(request(module::kRegIdCode, false), [this, &held](const Result& r) {
+            const std::optional<quint8> id = engine::hexByte(r.fields().value);
+            held.idCode = id.value_or(0);
+            return check(r, id.has_value(), "an ID code");
+        });
+        m_sequence.add(request(module::kRegBaudRate, false), [this, &held](const Result& r) {
+            const std::optional<int> index = decimalField(r.fields().value);
+            const bool ok = index && *index < int(module::kBitRates.size());
+            held.baudIndex = quint8(ok ? *index : 0);
+            return check(r, ok, "a baud rate index");
+        });
+        for (int reg = module::kRegBaudRate + 1; reg <= module::kLastRegister; ++reg) {
+            m_sequence.add(request(reg, false), [this, &held, reg](const Result& r) {
+                const std::optional<quint8> byte = engine::hexByte(r.fields().value);
+                *module::portRegisterByte(held, reg) = byte.value_or(0);
+                return check(r, byte.has_value(), "a port byte");
+            });
         }
-        if (m_timedOut)
-            return reportTimeOut();
-        if (const Message* m = find(SetupModel::Message::Missing)) {
-            m_err << m->text << '\n';
-            return kBadUsage;
-        }
-        return kDone;
     }
 
-    /// SAVE CONFIG's read-back message, if it gave one.
-    std::optional<QString> mismatch() const
+    /// SAVE CONFIG's writes of registers 02..13 with the values of `target`, each reply
+    /// checked against the value written.
+    void addWrites(const module::Configuration& target, std::vector<Written>& written)
     {
-        if (const Message* m = find(SetupModel::Message::Mismatch))
-            return m->text;
-        return std::nullopt;
+        const std::vector<config::RegisterDifference> rows = config::compareConfigurations(target, target);
+        for (const config::RegisterDifference& row : rows) {
+            QString data;
+            if (row.reg == module::kRegIdCode)
+                data = HexByteToStr2(target.idCode);
+            else if (row.reg == module::kRegBaudRate)
+                data = IntToStr2(target.baudIndex);
+            else
+                data = HexByteToStr2(*module::portRegisterByte(target, row.reg));
+            m_sequence.add(request(row.reg, true, data), [&written, row, data](const Result& r) {
+                written.push_back({row.reg, row.name, row.left,
+                                   r.fields().value.compare(data, Qt::CaseInsensitive) == 0});
+                return true;
+            });
+        }
+    }
+
+    /// Reports a request that failed; the exit status.
+    int fail(const Result& r, QJsonObject document = {}, const QString& before = {})
+    {
+        const Failure f = failureOf(r, m_sequence, m_loop.stopSignal(),
+                                    module::kTimeOut + QStringLiteral(": the module did not answer"));
+        return m_io.finish(f.status, document, before.isEmpty() ? f.message : before + QLatin1Char('\n') + f.message);
     }
 
 private:
-    struct Message {
-        SetupModel::Message kind;
-        QString text;
-    };
-
-    const Message* find(SetupModel::Message kind) const
+    bool check(const Result& r, bool ok, const char* what)
     {
-        for (const Message& m : m_messages) {
-            if (m.kind == kind)
-                return &m;
-        }
-        return nullptr;
-    }
-    int reportTimeOut()
-    {
-        m_err << module::kTimeOut << ": the module did not answer\n";
-        return kNoAnswer;
+        if (!ok)
+            m_sequence.setProblem(
+                QStringLiteral("The module's reply %1 is not %2.").arg(r.reply, QLatin1String(what)));
+        return ok;
     }
 
-    SetupModel m_model;
-    QTextStream& m_err;
-    std::vector<Message> m_messages;
-    bool m_timedOut = false;
+    const ConfigContext& m_context;
+    Output& m_io;
+    CommandLoop m_loop;
+    traffic::Recorder m_recorder;
+    Engine m_engine;
+    Sequence m_sequence;
 };
 
 /// Registers 02..13 as a person reads them: number, name, value as the window shows it.
@@ -120,7 +184,7 @@ void printConfiguration(QTextStream& out, const module::Configuration& config)
         out << QStringLiteral("%1  %2 %3\n").arg(row.reg, 2, 10, QLatin1Char('0')).arg(row.name, -20).arg(row.left);
 }
 
-QByteArray differencesJson(const std::vector<config::RegisterDifference>& rows)
+QJsonArray differencesJson(const std::vector<config::RegisterDifference>& rows)
 {
     QJsonArray list;
     for (const config::RegisterDifference& row : rows) {
@@ -130,7 +194,7 @@ QByteArray differencesJson(const std::vector<config::RegisterDifference>& rows)
                                 {QStringLiteral("module"), row.right},
                                 {QStringLiteral("differs"), row.differs}});
     }
-    return QJsonDocument(list).toJson(QJsonDocument::Indented);
+    return list;
 }
 
 void printDifferences(QTextStream& out, const std::vector<config::RegisterDifference>& rows, bool onlyDiffering)
@@ -155,169 +219,223 @@ void printDifferences(QTextStream& out, const std::vector<config::RegisterDiffer
     }
 }
 
-bool anyDiffers(const std::vector<config::RegisterDifference>& rows)
+QJsonArray writtenJson(const std::vector<Written>& written)
 {
-    return std::any_of(rows.begin(), rows.end(), [](const config::RegisterDifference& r) { return r.differs; });
-}
-
-/// What the module holds, by READ CONFIG; the exit status when it could not be read.
-int readModule(ConfigSession& session, QTextStream& err, module::Configuration* config)
-{
-    QString problem;
-    const std::optional<module::Configuration> held = session.model().readModuleConfiguration(&problem);
-    if (const int status = session.failure(); status != kDone)
-        return status;
-    if (!held) {
-        err << problem << '\n';
-        return kModuleError;
+    QJsonArray list;
+    for (const Written& w : written) {
+        list.append(QJsonObject{{QStringLiteral("register"), w.reg},
+                                {QStringLiteral("name"), w.name},
+                                {QStringLiteral("value"), w.value},
+                                {QStringLiteral("confirmed"), w.confirmed}});
     }
-    *config = *held;
-    return kDone;
+    return list;
 }
 
-struct Streams {
-    QTextStream& out;
-    QTextStream& err;
-};
-
-int runRead(const ConfigContext& context, Streams io, const QString& outputFile)
+void printWritten(Output& io, const std::vector<Written>& written)
 {
-    ConfigSession session(context, io.err);
-    if (const int status = session.open(); status != kDone)
-        return status;
-    module::Configuration config;
-    if (const int status = readModule(session, io.err, &config); status != kDone)
-        return status;
+    if (io.json())
+        return;
+    for (const Written& w : written) {
+        io.out() << QStringLiteral("%1  %2 %3 written%4\n")
+                        .arg(w.reg, 2, 10, QLatin1Char('0'))
+                        .arg(w.name, -20)
+                        .arg(w.value, -7)
+                        .arg(w.confirmed ? QStringLiteral(", confirmed") : QStringLiteral(", the reply reports another value"));
+    }
+}
+
+/// What a write that stopped early had done.
+QString writtenBefore(const std::vector<Written>& written, size_t total)
+{
+    QStringList confirmed;
+    for (const Written& w : written) {
+        if (w.confirmed)
+            confirmed << w.name;
+    }
+    if (written.size() >= total)
+        return QStringLiteral("All %1 registers were written; reading them back did not finish.").arg(total);
+    return QStringLiteral("Stopped after writing %1 of %2 registers; written and confirmed: %3.")
+        .arg(written.size())
+        .arg(total)
+        .arg(confirmed.isEmpty() ? QStringLiteral("none") : confirmed.join(QStringLiteral(", ")));
+}
+
+/// `path` can take a configuration file: a regular file or a new name in a folder. Anything
+/// else (a FIFO, a device, a folder, a missing folder, a link loop) is refused before the
+/// module is asked anything.
+bool outputFileUsable(const QString& path, QString* error)
+{
+    struct stat st {};
+    const QByteArray name = QFile::encodeName(path);
+    if (::stat(name.constData(), &st) == 0) {
+        if (S_ISREG(st.st_mode))
+            return true;
+        *error = QStringLiteral("%1: not a regular file; the configuration is written only to a regular file")
+                     .arg(path);
+        return false;
+    }
+    if (errno != ENOENT) {
+        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.isDir()) {
+        *error = QStringLiteral("%1: the folder %2 does not exist").arg(path, folder.filePath());
+        return false;
+    }
+    return true;
+}
+
+int runRead(const ConfigContext& context, const QString& outputFile)
+{
+    Output& io = *context.io;
     if (!outputFile.isEmpty()) {
         QString error;
-        if (!config::writeConfigFile(outputFile, config, &error)) {
-            io.err << error << '\n';
-            return kBadUsage;
-        }
+        if (!outputFileUsable(outputFile, &error))
+            return io.fail(kBadUsage, error);
     }
-    if (context.json)
-        io.out << config::toJson(config);
-    else
-        printConfiguration(io.out, config);
-    return kDone;
-}
-
-int runWrite(const ConfigContext& context, Streams io, const module::Configuration& file, bool verify)
-{
-    ConfigSession session(context, io.err);
-    if (const int status = session.open(); status != kDone)
-        return status;
-    session.model().loadConfiguration(file);
-    session.model().SaveConfigClick();
-    if (const int status = session.failure(); status != kDone)
-        return status;
-    if (verify) {
-        // SAVE CONFIG has just read every register back: the window shows what the module holds.
-        QString missing;
-        const std::optional<module::Configuration> held = session.model().shownConfiguration(&missing);
-        if (!held) {
-            io.err << missing << '\n';
-            return kModuleError;
-        }
-        const std::vector<config::RegisterDifference> rows = config::compareConfigurations(file, *held);
-        if (context.json)
-            io.out << differencesJson(rows);
-        else
-            printDifferences(io.out, rows, true);
-        return anyDiffers(rows) ? kModuleError : kDone;
-    }
-    if (const std::optional<QString> mismatch = session.mismatch()) {
-        io.err << *mismatch << '\n';
-        return kModuleError;
-    }
-    return kDone;
-}
-
-int runDefault(const ConfigContext& context, Streams io)
-{
-    ConfigSession session(context, io.err);
-    if (const int status = session.open(); status != kDone)
-        return status;
-    session.model().SaveToDefaultClick();
-    return session.failure();
-}
-
-int runDiff(const ConfigContext& context, Streams io, const module::Configuration& file)
-{
-    ConfigSession session(context, io.err);
-    if (const int status = session.open(); status != kDone)
-        return status;
+    ConfigRun run(context);
     module::Configuration held;
-    if (const int status = readModule(session, io.err, &held); status != kDone)
-        return status;
-    const std::vector<config::RegisterDifference> rows = config::compareConfigurations(file, held);
-    if (context.json)
-        io.out << differencesJson(rows);
-    else
-        printDifferences(io.out, rows, false);
-    return anyDiffers(rows) ? kModuleError : kDone;
+    return run.exec([&] { run.addRead(held); },
+                    [&](const Result* stoppedBy) {
+                        if (stoppedBy) {
+                            run.finish(run.fail(*stoppedBy));
+                            return;
+                        }
+                        if (!outputFile.isEmpty()) {
+                            QString error;
+                            if (!config::writeConfigFile(outputFile, held, &error)) {
+                                run.finish(io.fail(kOutputFailed, error));
+                                return;
+                            }
+                        }
+                        if (!io.json())
+                            printConfiguration(io.out(), held);
+                        run.finish(io.finish(kDone, QJsonDocument::fromJson(config::toJson(held)).object()));
+                    });
 }
 
-int badUsage(QTextStream& err, const QString& text)
+/// SAVE CONFIG with `target` (write) or the factory set-up (default): every write, then the
+/// read-back; `verify` lists every register that differs.
+int runWrite(const ConfigContext& context, const module::Configuration& target, bool verify, bool factory)
 {
-    err << "telvora config: " << text << '\n' << kUsage << '\n';
-    return kBadUsage;
+    Output& io = *context.io;
+    ConfigRun run(context);
+    std::vector<Written> written;
+    module::Configuration held;
+    const size_t total = config::compareConfigurations(target, target).size();
+    return run.exec(
+        [&] {
+            if (factory)
+                run.sequence().add(run.request(module::kRegStatus, false), [](const Result&) { return true; });
+            run.addWrites(target, written);
+            run.addRead(held);
+        },
+        [&](const Result* stoppedBy) {
+            printWritten(io, written);
+            QJsonObject document{{QStringLiteral("written"), writtenJson(written)}};
+            if (stoppedBy) {
+                run.finish(run.fail(*stoppedBy, document, written.empty() ? QString() : writtenBefore(written, total)));
+                return;
+            }
+            const std::vector<config::RegisterDifference> rows = config::compareConfigurations(target, held);
+            document.insert(QStringLiteral("registers"), differencesJson(rows));
+            if (verify && !io.json())
+                printDifferences(io.out(), rows, true);
+            QStringList notKept;
+            for (const config::RegisterDifference& row : rows) {
+                if (row.differs)
+                    notKept << QStringLiteral("%1: written %2, read back %3").arg(row.name, row.left, row.right);
+            }
+            if (!notKept.isEmpty()) {
+                run.finish(io.finish(kModuleError, document,
+                                     QStringLiteral("The module did not keep: %1").arg(notKept.join(QStringLiteral("; ")))));
+                return;
+            }
+            run.finish(io.finish(kDone, document));
+        });
+}
+
+int runDiff(const ConfigContext& context, const module::Configuration& file)
+{
+    Output& io = *context.io;
+    ConfigRun run(context);
+    module::Configuration held;
+    return run.exec([&] { run.addRead(held); },
+                    [&](const Result* stoppedBy) {
+                        if (stoppedBy) {
+                            run.finish(run.fail(*stoppedBy));
+                            return;
+                        }
+                        const std::vector<config::RegisterDifference> rows = config::compareConfigurations(file, held);
+                        if (!io.json())
+                            printDifferences(io.out(), rows, false);
+                        const bool differ = std::any_of(rows.begin(), rows.end(),
+                                                        [](const config::RegisterDifference& r) { return r.differs; });
+                        run.finish(io.finish(differ ? kModuleError : kDone,
+                                             {{QStringLiteral("registers"), differencesJson(rows)}},
+                                             differ ? QStringLiteral("The module differs from the file.") : QString()));
+                    });
+}
+
+int badUsage(Output& io, const QString& text)
+{
+    return io.fail(kBadUsage, QStringLiteral("telvora config: %1\n%2").arg(text, kUsage));
 }
 
 } // namespace
 
 int runConfigCommand(const QStringList& arguments, const ConfigContext& context)
 {
-    QTextStream stdOut(stdout);
-    QTextStream stdErr(stderr);
-    const Streams io{context.out ? *context.out : stdOut, context.err ? *context.err : stdErr};
-
+    Output& io = *context.io;
     QCommandLineParser parser;
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                           QStringLiteral("Write the configuration file."), QStringLiteral("FILE"));
     const QCommandLineOption verifyOption(QStringLiteral("verify"),
                                           QStringLiteral("Compare the module with the file afterwards."));
-    parser.addOption(outputOption);
-    parser.addOption(verifyOption);
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This help."));
+    parser.addOptions({outputOption, verifyOption, helpOption});
     if (!parser.parse(QStringList{QStringLiteral("config")} + arguments))
-        return badUsage(io.err, parser.errorText());
+        return badUsage(io, parser.errorText());
+    if (parser.isSet(helpOption)) {
+        io.out() << kHelp;
+        return kDone;
+    }
     const QStringList words = parser.positionalArguments();
     const QString command = words.value(0);
     const QStringList operands = words.mid(1);
     const bool wantsFile = command == QStringLiteral("write") || command == QStringLiteral("diff");
 
     if (command != QStringLiteral("read") && command != QStringLiteral("default") && !wantsFile)
-        return badUsage(io.err, command.isEmpty() ? QStringLiteral("no subcommand")
-                                                  : QStringLiteral("unknown subcommand \"%1\"").arg(command));
+        return badUsage(io, command.isEmpty() ? QStringLiteral("no subcommand")
+                                              : QStringLiteral("unknown subcommand \"%1\"").arg(command));
     if (operands.size() != (wantsFile ? 1 : 0))
-        return badUsage(io.err, wantsFile ? QStringLiteral("%1 takes one FILE").arg(command)
-                                          : QStringLiteral("%1 takes no FILE").arg(command));
+        return badUsage(io, wantsFile ? QStringLiteral("%1 takes one FILE").arg(command)
+                                      : QStringLiteral("%1 takes no FILE").arg(command));
     if (parser.isSet(outputOption) && command != QStringLiteral("read"))
-        return badUsage(io.err, QStringLiteral("-o belongs to read"));
+        return badUsage(io, QStringLiteral("-o belongs to read"));
     if (parser.isSet(verifyOption) && command != QStringLiteral("write"))
-        return badUsage(io.err, QStringLiteral("--verify belongs to write"));
+        return badUsage(io, QStringLiteral("--verify belongs to write"));
     if (context.portName.isEmpty())
-        return badUsage(io.err, QStringLiteral("no port given"));
+        return badUsage(io, QStringLiteral("no port given"));
 
     // A bad file is reported before the port is touched.
     module::Configuration file;
     if (wantsFile) {
         QString error;
         const std::optional<module::Configuration> read = config::readConfigFile(operands[0], &error);
-        if (!read) {
-            io.err << error << '\n';
-            return kBadUsage;
-        }
+        if (!read)
+            return io.fail(kBadUsage, error);
         file = *read;
     }
 
     if (command == QStringLiteral("read"))
-        return runRead(context, io, parser.value(outputOption));
+        return runRead(context, parser.value(outputOption));
     if (command == QStringLiteral("write"))
-        return runWrite(context, io, file, parser.isSet(verifyOption));
+        return runWrite(context, file, parser.isSet(verifyOption), false);
     if (command == QStringLiteral("diff"))
-        return runDiff(context, io, file);
-    return runDefault(context, io);
+        return runDiff(context, file);
+    return runWrite(context, module::kFactoryConfiguration, false, true);
 }
 
 } // namespace telvora::cli

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "exitstatus.h"
+#include "run.h"
 #include "serialport.h"
 #include "trafficlog.h"
 
 #include <QStringList>
-#include <QTextStream>
 
 #include <functional>
 #include <memory>
@@ -16,11 +16,10 @@ namespace telvora::cli {
 struct ConfigContext {
     QString portName;                                       ///< a name of the port list
     std::function<std::unique_ptr<SerialPort>()> makePort; ///< the real port, or a test's
-    bool json = false;                                      ///< one JSON document on `out`
-    QTextStream* out = nullptr;
-    QTextStream* err = nullptr;
-    int waitMs = 5000; ///< the setup protocol's reply wait; tests make it short
+    Output* io = nullptr;                                   ///< text, or one JSON document
+    int waitMs = 5000;                 ///< the first byte of a reply within this time; tests make it short
     traffic::LogWriter* log = nullptr; ///< gets the session's traffic (--log), when set
+    StopHook stopping;                 ///< Ctrl-C, SIGTERM, a test
 };
 
 /// `telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE`; `arguments`

@@ -9,6 +9,7 @@ enum ExitStatus : int {
     kBadUsage = 2,     ///< bad usage or a bad file
     kPortFailed = 3,   ///< the port cannot be opened (or was lost)
     kNoAnswer = 4,     ///< no answer in time
+    kOutputFailed = 5, ///< standard output or an output file could not be written
 };
 
 } // namespace telvora::cli

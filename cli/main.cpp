@@ -4,7 +4,9 @@
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -18,19 +20,24 @@ int main(int argc, char** argv)
     hooks.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     // For tests only: a short reply wait, so that a silent module fails fast.
     if (const int ms = qEnvironmentVariableIntValue("TELVORA_TEST_WAIT_MS"); ms > 0) {
-        hooks.intervals.commandMs = ms;
-        hooks.intervals.scanMs = ms;
+        hooks.replyMs = ms;
         hooks.configWaitMs = ms;
     }
     telvora::cli::StopSignals stopSignals;
-    hooks.watching = [&stopSignals](const std::function<void()>& stop) {
+    hooks.stopping = [&stopSignals](const std::function<void(int)>& stop) {
         QObject::connect(&stopSignals, &telvora::cli::StopSignals::stopRequested, &stopSignals, stop);
     };
 
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const int status = telvora::cli::runTelvora(arguments, out, err, hooks);
+    int status = telvora::cli::runTelvora(arguments, out, err, hooks);
     out.flush();
+    // Output a script relies on that never arrived is a failure, whatever the command did.
+    if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        err << "telvora: cannot write standard output: " << std::strerror(errno ? errno : EIO) << '\n';
+        if (status == telvora::cli::kDone)
+            status = telvora::cli::kOutputFailed;
+    }
     err.flush();
     return status;
 }

@@ -9,10 +9,14 @@ namespace telvora::cli {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+volatile sig_atomic_t g_signalled = 0;
 
-void onSignal(int)
+void onSignal(int signal)
 {
-    const char byte = 1;
+    if (g_signalled)
+        ::_exit(128 + signal);
+    g_signalled = 1;
+    const char byte = char(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
 }
 
@@ -25,9 +29,12 @@ StopSignals::StopSignals(QObject* parent) : QObject(parent)
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
-        while (::read(g_pipe[0], bytes, sizeof bytes) > 0) {
-        }
-        emit stopRequested();
+        ssize_t n = 0;
+        int signal = 0;
+        while ((n = ::read(g_pipe[0], bytes, sizeof bytes)) > 0)
+            signal = bytes[n - 1];
+        if (signal != 0)
+            emit stopRequested(signal);
     });
     struct sigaction action {};
     action.sa_handler = onSignal;

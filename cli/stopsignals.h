@@ -5,8 +5,9 @@
 
 namespace telvora::cli {
 
-/// Turns SIGINT and SIGTERM into a signal of the event loop: the handler only writes a byte
-/// to a pipe, which a socket notifier reads.
+/// Turns SIGINT and SIGTERM into a signal of the event loop: the handler only writes the
+/// signal's number to a pipe, which a socket notifier reads. A second signal ends the
+/// process at once, whatever the program is doing.
 class StopSignals final : public QObject {
     Q_OBJECT
 public:
@@ -14,7 +15,7 @@ public:
     ~StopSignals() override;
 
 signals:
-    void stopRequested();
+    void stopRequested(int signal);
 
 private:
     QSocketNotifier* m_notifier = nullptr;

@@ -3,48 +3,99 @@
 #include "busscanner.h"
 #include "commandline.h"
 #include "configcommand.h"
-#include "exitstatus.h"
+#include "control.h"
 #include "frame.h"
 #include "modulefacts.h"
+#include "modulestate.h"
 #include "systemserialport.h"
 #include "trafficlog.h"
 #include "version.h"
 
 #include <QCommandLineParser>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QTimer>
 
 namespace telvora::cli {
 
-using selftest::Monitor;
-using selftest::MonitorIntervals;
+using engine::Engine;
+using engine::ModuleState;
+using engine::Outcome;
+using engine::Result;
+using engine::Sequence;
 
 namespace {
 
-// One-shot commands never poll: the poll timer is parked this far out.
-constexpr int kNoPollMs = 3600 * 1000;
+constexpr int kHeartbeatCount = 10;
+
+const QString kExitStatuses = QStringLiteral(
+    "Exit status:\n"
+    "  0   done\n"
+    "  1   the module answered with an error (status Error, a level other than the one asked\n"
+    "      for, an input line given to set) or a verify found a difference\n"
+    "  2   bad usage or a bad file\n"
+    "  3   the port cannot be opened or was lost\n"
+    "  4   no answer in time\n"
+    "  5   standard output or an output file could not be written\n"
+    "  130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM: the request on the line completes,\n"
+    "      nothing new is sent, what was done is printed; a second signal stops at once\n"
+    "With --json every command but watch prints one JSON document, also on errors:\n"
+    "  {\"error\": {\"exit\": 3, \"message\": \"...\"}} (beside the command's own keys).");
 
 const QString kDescription = QStringLiteral(
     "Command line for TELVORA remote I/O modules: what the monitor and setup windows do.\n"
     "\n"
-    "Commands:\n"
+    "Commands (telvora COMMAND --help for each):\n"
     "  ports                 the port list with details\n"
     "  info                  BIOS name and version, status, the lines' directions\n"
     "  read                  the 40 lines: direction and level\n"
     "  set LINE|all 0|1      switch outputs; prints the levels the module reports\n"
     "  watch                 live view of the lines until Ctrl-C\n"
-    "  scan [--ids 01-32]    find the modules on the line (--rate may repeat; default all rates)\n"
+    "  scan                  find the modules on the line\n"
     "  config ...            read, write, compare the setup registers (see: config --help)\n"
-    "\n"
-    "Exit status:\n"
-    "  0 done\n"
-    "  1 the module answered with an error (status Error, an input line set) or a verify mismatch\n"
-    "  2 bad usage or a bad file\n"
-    "  3 the port cannot be opened or was lost\n"
-    "  4 no answer in time");
+    "\n") + kExitStatuses;
+
+struct CommandHelp {
+    const char* name;
+    const char* usage;
+    const char* text;
+};
+
+const CommandHelp kCommandHelp[] = {
+    {"ports", "telvora ports [--json]", "The port list with details; the first word of each entry is the name --port takes."},
+    {"info", "telvora info --port NAME [--rate N] [--id NN] [--json] [--log FILE]",
+     "BIOS name and version, status and the direction byte of each port (set bit = input).\n"
+     "Exit status 1 when the module reports status Error."},
+    {"read", "telvora read --port NAME [--rate N] [--id NN] [--json] [--log FILE]",
+     "The 40 lines: direction and level (an output's latch, an input's level)."},
+    {"set", "telvora set LINE|all 0|1 --port NAME [--rate N] [--id NN] [--json] [--log FILE]",
+     "Switches one output line (1..40) or every output (all) and prints the levels the module\n"
+     "reports. An input line is refused and nothing is sent. Exit status 1 when a reported\n"
+     "level differs from the one asked for."},
+    {"watch", "telvora watch --port NAME [--rate N] [--id NN] [--json] [--log FILE]",
+     "Polls the inputs every 250 ms until Ctrl-C or SIGTERM (exit status 0): redrawn in place\n"
+     "on a terminal, one frame (or JSON line) per change otherwise. A silent module shows\n"
+     "\"Time-Out\"; piped, one line when it goes silent and one when it answers again; with\n"
+     "--json {\"status\": \"timeout\", ...}."},
+    {"scan", "telvora scan --port NAME [--rate N]... [--ids NN[-MM]] [--patience MS] [--json] [--log FILE]",
+     "Asks each address at each rate for its BIOS and lists the modules found, also a module\n"
+     "in setup mode. Nothing is written. --rate may repeat (default: all eight rates; a rate\n"
+     "given twice counts once); --ids limits the addresses (default 01-32); --patience is how\n"
+     "long a reply's first byte may take after the probe (default 100 ms)."},
+};
+
+QString commandHelp(const CommandHelp& help)
+{
+    return QStringLiteral("Usage: %1\n\n%2\n\n"
+                          "Options:\n"
+                          "  --port NAME     the port (a name of 'telvora ports')\n"
+                          "  --rate N        bit rate (default 9600)\n"
+                          "  --id NN         module address 01..32 (default 01)\n"
+                          "  --json          one JSON document on standard output\n"
+                          "  --log FILE      append the traffic as JSON lines to FILE ('-': standard output)\n\n")
+               .arg(QLatin1String(help.usage), QLatin1String(help.text)) +
+           kExitStatuses + QLatin1Char('\n');
+}
 
 struct Common {
     QString port;
@@ -58,147 +109,140 @@ QString portName(int portIndex)
     return QString::fromLatin1(module::port(portIndex).name);
 }
 
-/// The module behind --port, opened with the monitor's own sequence.
-class Session {
+QString lineName(int line)
+{
+    return QStringLiteral("line %1 (%2.%3)").arg(line).arg(portName(module::portOfLine(line))).arg(module::bitOfLine(line));
+}
+
+/// One module behind --port, on the engine, for one command.
+class ModuleRun {
 public:
-    Session(const Common& common, MonitorIntervals intervals, traffic::LogWriter& log, QTextStream& err)
-        : m_common(common), m_err(err), m_monitor(std::make_unique<SystemSerialPort>(), intervals)
+    ModuleRun(const Common& common, const RunHooks& hooks, traffic::LogWriter& log, Output& io)
+        : m_common(common), m_hooks(hooks), m_io(io), m_loop(hooks.stopping),
+          m_engine(hooks.makePort ? hooks.makePort() : std::make_unique<SystemSerialPort>()),
+          m_sequence(m_engine)
     {
-        m_monitor.setErrorBox([this](const QString& text) { onError(text); });
-        m_monitor.setPortDiscovery([](PortList&) {});
-        m_monitor.setAutoReconnect(false);
+        m_recorder.setProtocol(traffic::Protocol::Monitor);
+        m_engine.setRecorder(&m_recorder);
         if (log.isOpen())
-            log.attach(m_monitor.recorder());
-        QObject::connect(&m_monitor, &Monitor::portOpened, [this] { m_opened = true; });
+            log.attach(m_recorder);
+        QObject::connect(&m_engine, &Engine::lost, &m_engine, [this](const QString& text) { m_lost = text; });
+        m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
     }
 
-    Monitor& monitor() { return m_monitor; }
-    const selftest::LinePanel& panel() const { return m_monitor.form().panel(); }
+    Engine& engine() { return m_engine; }
+    Sequence& sequence() { return m_sequence; }
+    CommandLoop& loop() { return m_loop; }
+    ModuleState& state() { return m_state; }
+    Output& io() { return m_io; }
+    const Common& common() const { return m_common; }
+    const RunHooks& hooks() const { return m_hooks; }
 
-    /// Opens and reads BIOS, status, directions and output levels; the exit status.
-    int open()
+    /// Opens the port and runs the open sequence (plus the input read), then `then`; a
+    /// failure ends the command.
+    int exec(bool readInputs, const std::function<void()>& then)
     {
-        m_monitor.FormCreate();
-        m_monitor.selectPort(m_common.port, true);
-        m_monitor.selectBitRate(m_common.rate);
-        m_monitor.selectAddress(m_common.address);
-        m_monitor.OpenPortClick();
-        if (!m_opened || !m_error.isEmpty())
-            return failed();
-        if (m_monitor.CommandTimedOut())
-            return noAnswer();
-        return kDone;
+        return m_loop.exec([this, readInputs, then] {
+            QString error;
+            if (!m_engine.open(m_common.port, m_common.rate, &error)) {
+                finish(m_io.fail(kPortFailed, error));
+                return;
+            }
+            addOpenSequence(m_sequence, m_common.address, m_hooks.replyMs, m_state);
+            if (readInputs)
+                addInputRead(m_sequence, m_common.address, m_hooks.replyMs, m_state);
+            m_sequence.start([this, then](const Result* stoppedBy) {
+                if (stoppedBy)
+                    finish(fail(*stoppedBy));
+                else
+                    then();
+            });
+        });
     }
 
-    /// The status after a command's or poll's wait.
-    int afterWait(bool timedOut)
+    void finish(int status)
     {
-        if (!m_error.isEmpty())
-            return failed();
-        return timedOut ? noAnswer() : kDone;
+        m_engine.close();
+        m_loop.finish(status);
     }
 
-    const QString& error() const { return m_error; }
-
-private:
-    void onError(const QString& text)
+    /// Reports a request that failed; the exit status.
+    int fail(const Result& r, QJsonObject document = {})
     {
-        if (m_error.isEmpty())
-            m_error = text;
-        if (m_onError)
-            m_onError();
+        const Failure f = failureOf(r, m_sequence, m_loop.stopSignal(), timeOutText());
+        return m_io.finish(f.status, document, f.message);
     }
 
-public:
-    std::function<void()> m_onError;
-
-    int failed()
+    QString timeOutText() const
     {
-        m_err << m_error << '\n';
-        return kPortFailed;
+        return module::kTimeOut + QStringLiteral(": module %1 did not answer on %2 at %3 bit/s")
+                                      .arg(IntToStr2(m_common.address), m_common.port)
+                                      .arg(m_common.rate);
     }
 
-    int noAnswer()
+    /// The status to end with once the module answered everything: 1 for status Error.
+    int statusExit(QJsonObject document = {})
     {
-        m_err << module::kTimeOut
-              << QStringLiteral(": module %1 did not answer on %2 at %3 bit/s\n")
-                     .arg(IntToStr2(m_common.address), m_common.port)
-                     .arg(m_common.rate);
-        return kNoAnswer;
+        if (m_state.status == module::kStatusError)
+            return m_io.finish(kModuleError, document, QStringLiteral("The module reports status Error."));
+        return m_io.finish(kDone, document);
     }
+
+    QJsonObject lineObject(int line, int level) const
+    {
+        return QJsonObject{{QStringLiteral("line"), line},
+                           {QStringLiteral("port"), portName(module::portOfLine(line))},
+                           {QStringLiteral("bit"), module::bitOfLine(line)},
+                           {QStringLiteral("direction"),
+                            m_state.isOutput(line) ? QStringLiteral("output") : QStringLiteral("input")},
+                           {QStringLiteral("level"), level}};
+    }
+
+    QJsonArray allLines() const
+    {
+        QJsonArray lines;
+        for (int k = 1; k <= module::kLineCount; ++k)
+            lines.append(lineObject(k, m_state.level(k)));
+        return lines;
+    }
+
+    /// Five rows of eight as in the window: the port's name, then bits 7..0, "o" output,
+    /// "i" input, with the level.
+    QStringList lineRows() const
+    {
+        QStringList rows{QStringLiteral("      7  6  5  4  3  2  1  0   (o output, i input; level)")};
+        for (int p = 0; p < module::kPortCount; ++p) {
+            QString row = portName(p).leftJustified(4);
+            for (int bit = module::kLinesPerPort - 1; bit >= 0; --bit) {
+                const int k = module::port(p).firstLine + bit;
+                row += QStringLiteral(" %1%2")
+                           .arg(m_state.isOutput(k) ? QLatin1Char('o') : QLatin1Char('i'))
+                           .arg(m_state.level(k));
+            }
+            rows << row;
+        }
+        return rows;
+    }
+
+    QString directionByte(int portIndex) const { return HexByteToStr2(m_state.directions[size_t(portIndex)]); }
+
+    const QString& lostText() const { return m_lost; }
 
 private:
     Common m_common;
-    QTextStream& m_err;
-    Monitor m_monitor;
-    QString m_error;
-    bool m_opened = false;
+    const RunHooks& m_hooks;
+    Output& m_io;
+    CommandLoop m_loop;
+    traffic::Recorder m_recorder;
+    Engine m_engine;
+    Sequence m_sequence;
+    ModuleState m_state;
+    QString m_lost;
 };
-
-QJsonObject lineObject(Session& session, int line)
-{
-    const int portIndex = (line - 1) / module::kLinesPerPort;
-    return QJsonObject{{QStringLiteral("line"), line},
-                       {QStringLiteral("port"), portName(portIndex)},
-                       {QStringLiteral("bit"), (line - 1) % module::kLinesPerPort},
-                       {QStringLiteral("direction"),
-                        session.panel().isOutput(line) ? QStringLiteral("output") : QStringLiteral("input")},
-                       {QStringLiteral("level"), session.monitor().lineLevel(line)}};
-}
-
-QJsonArray allLines(Session& session)
-{
-    QJsonArray lines;
-    for (int k = 1; k <= module::kLineCount; ++k)
-        lines.append(lineObject(session, k));
-    return lines;
-}
-
-QString lineText(const QJsonObject& line)
-{
-    return QStringLiteral("line %1 (%2.%3) %4 level %5")
-        .arg(line.value(QStringLiteral("line")).toInt())
-        .arg(line.value(QStringLiteral("port")).toString())
-        .arg(line.value(QStringLiteral("bit")).toInt())
-        .arg(line.value(QStringLiteral("direction")).toString())
-        .arg(line.value(QStringLiteral("level")).toInt());
-}
-
-/// Five rows of eight as in the window: the port's name, then bits 7..0, "o" output, "i" input,
-/// with the level.
-QStringList lineRows(Session& session)
-{
-    QStringList rows{QStringLiteral("      7  6  5  4  3  2  1  0   (o output, i input; level)")};
-    for (int p = 0; p < module::kPortCount; ++p) {
-        QString row = portName(p).leftJustified(4);
-        for (int bit = module::kLinesPerPort - 1; bit >= 0; --bit) {
-            const int k = module::port(p).firstLine + bit;
-            row += QStringLiteral(" %1%2")
-                       .arg(session.panel().isOutput(k) ? QLatin1Char('o') : QLatin1Char('i'))
-                       .arg(session.monitor().lineLevel(k));
-        }
-        rows << row;
-    }
-    return rows;
-}
-
-QString directionByte(Session& session, int portIndex)
-{
-    int byte = 0;
-    for (int bit = 0; bit < module::kLinesPerPort; ++bit)
-        if (!session.panel().isOutput(module::port(portIndex).firstLine + bit))
-            byte |= 1 << bit;
-    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-void printJson(QTextStream& out, const QJsonObject& document)
-{
-    out << QJsonDocument(document).toJson(QJsonDocument::Indented);
-}
 
 // ---- subcommands -----------------------------------------------------------------
 
-int portsCommand(const Common& common, const RunHooks& hooks, QTextStream& out)
+int portsCommand(const RunHooks& hooks, Output& io)
 {
     const ports::PortRoots roots = hooks.portRoots.value_or(ports::PortRoots::system());
     PortList list;
@@ -211,197 +255,229 @@ int portsCommand(const Common& common, const RunHooks& hooks, QTextStream& out)
                                    {QStringLiteral("item"), item},
                                    {QStringLiteral("device"), ports::devicePath(name, roots)},
                                    {QStringLiteral("details"), details}});
-        if (!common.json) {
-            out << item << '\n';
+        if (!io.json()) {
+            io.out() << item << '\n';
             for (const QString& line : details.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-                out << "    " << line << '\n';
+                io.out() << "    " << line << '\n';
         }
     }
-    if (common.json)
-        printJson(out, {{QStringLiteral("ports"), entries}});
-    else if (list.isEmpty())
-        out << "No ports found.\n";
-    return kDone;
+    if (!io.json() && list.isEmpty())
+        io.out() << "No ports found.\n";
+    return io.finish(kDone, {{QStringLiteral("ports"), entries}});
 }
 
-int infoCommand(Session& session, const Common& common, QTextStream& out, QTextStream& err)
+int infoCommand(ModuleRun& run)
 {
-    if (const int status = session.open(); status != kDone)
-        return status;
-    const selftest::MonitorForm& form = session.monitor().form();
-    const QString status = form.StatusDisplay().text();
-    if (common.json) {
+    return run.exec(false, [&run] {
+        const ModuleState& s = run.state();
+        Output& io = run.io();
         QJsonObject directions;
         for (int p = 0; p < module::kPortCount; ++p)
-            directions.insert(portName(p), directionByte(session, p));
-        printJson(out, {{QStringLiteral("bios"),
-                         QJsonObject{{QStringLiteral("name"), form.BiosNameDisplay().text()},
-                                     {QStringLiteral("version"), form.BiosVersionDisplay().text()}}},
-                        {QStringLiteral("status"), status},
-                        {QStringLiteral("directions"), directions}});
-    } else {
-        out << "BIOS:    " << form.BiosNameDisplay().text() << ' ' << form.BiosVersionDisplay().text()
-            << '\n';
-        out << "Status:  " << status << '\n';
-        out << "Directions (set bit = input):";
-        for (int p = 0; p < module::kPortCount; ++p)
-            out << ' ' << portName(p) << '=' << directionByte(session, p);
-        out << '\n';
-    }
-    if (status == module::kStatusError) {
-        err << "The module reports status Error.\n";
-        return kModuleError;
-    }
-    return kDone;
+            directions.insert(portName(p), run.directionByte(p));
+        if (!io.json()) {
+            io.out() << "BIOS:    " << s.biosName << ' ' << s.biosVersion << '\n';
+            io.out() << "Status:  " << s.status << '\n';
+            io.out() << "Directions (set bit = input):";
+            for (int p = 0; p < module::kPortCount; ++p)
+                io.out() << ' ' << portName(p) << '=' << run.directionByte(p);
+            io.out() << '\n';
+        }
+        run.finish(run.statusExit(
+            {{QStringLiteral("bios"),
+              QJsonObject{{QStringLiteral("name"), s.biosName}, {QStringLiteral("version"), s.biosVersion}}},
+             {QStringLiteral("status"), s.status},
+             {QStringLiteral("directions"), directions}}));
+    });
 }
 
-int readCommand(Session& session, const Common& common, QTextStream& out)
+int readCommand(ModuleRun& run)
 {
-    if (const int status = session.open(); status != kDone)
-        return status;
-    // One input poll, as the window's first tick.
-    session.monitor().Timer1Timer();
-    if (const int status = session.afterWait(session.monitor().ScanTimedOut()); status != kDone)
-        return status;
-    if (common.json) {
-        printJson(out, {{QStringLiteral("port"), common.port},
-                        {QStringLiteral("id"), IntToStr2(common.address)},
-                        {QStringLiteral("lines"), allLines(session)}});
-    } else {
-        for (const QString& row : lineRows(session))
-            out << row << '\n';
-    }
-    return kDone;
+    return run.exec(true, [&run] {
+        if (!run.io().json()) {
+            for (const QString& row : run.lineRows())
+                run.io().out() << row << '\n';
+        }
+        run.finish(run.statusExit({{QStringLiteral("port"), run.common().port},
+                                   {QStringLiteral("id"), IntToStr2(run.common().address)},
+                                   {QStringLiteral("status"), run.state().status},
+                                   {QStringLiteral("lines"), run.allLines()}}));
+    });
 }
 
-int setCommand(Session& session, const Common& common, const QStringList& args, QTextStream& out,
-               QTextStream& err)
+int setCommand(ModuleRun& run, const QStringList& args, Output& io)
 {
-    if (args.size() != 2 || (args[1] != QLatin1String("0") && args[1] != QLatin1String("1"))) {
-        err << "usage: telvora set LINE|all 0|1\n";
-        return kBadUsage;
-    }
+    if (args.size() != 2 || (args[1] != QLatin1String("0") && args[1] != QLatin1String("1")))
+        return io.fail(kBadUsage, QStringLiteral("usage: telvora set LINE|all 0|1"));
     const bool all = args[0].compare(QLatin1String("all"), Qt::CaseInsensitive) == 0;
     bool isNumber = false;
     const int line = all ? module::kAllLines : args[0].toInt(&isNumber);
-    if (!all && (!isNumber || line < 1 || line > module::kLineCount)) {
-        err << "telvora: LINE is 1..40 or all, not '" << args[0] << "'\n";
-        return kBadUsage;
-    }
-    const bool high = args[1] == QLatin1String("1");
-    if (const int status = session.open(); status != kDone)
-        return status;
-    Monitor& monitor = session.monitor();
-    const bool input = !all && !session.panel().isOutput(line);
-    if (!(high ? monitor.SetBit(line) : monitor.ResetBit(line)))
-        return session.afterWait(false);
-    monitor.WaitCommandExecute();
-    if (const int status = session.afterWait(monitor.CommandTimedOut()); status != kDone)
-        return status;
-    if (input) {
-        const ReplyFields reply = SplitReplyFrame(monitor.lastReply(), kMonitorOpWidth);
-        const QString level = reply.value.right(1);
-        err << QStringLiteral(
-                   "line %1 (%2.%3) is an input and was not switched; the module reports its level %4\n")
-                   .arg(line)
-                   .arg(portName((line - 1) / module::kLinesPerPort))
-                   .arg((line - 1) % module::kLinesPerPort)
-                   .arg(level);
-        return kModuleError;
-    }
-    QJsonArray changed;
-    for (int k = 1; k <= module::kLineCount; ++k)
-        if ((all || k == line) && session.panel().isOutput(k))
-            changed.append(lineObject(session, k));
-    if (common.json) {
-        printJson(out, {{QStringLiteral("lines"), changed}});
-    } else {
-        for (const QJsonValue& value : changed)
-            out << lineText(value.toObject()) << '\n';
-    }
-    return kDone;
-}
-
-QString heartbeatText(Session& session)
-{
-    QString beats;
-    for (int n = 1; n <= selftest::kHeartbeatCount; ++n) {
-        switch (session.monitor().form().heartbeat(n).colour()) {
-        case LedColour::Lime:
-            beats += QLatin1Char('#');
-            break;
-        case LedColour::Red:
-            beats += QLatin1Char('x');
-            break;
-        default:
-            beats += QLatin1Char('.');
+    if (!all && (!isNumber || line < 1 || line > module::kLineCount))
+        return io.fail(kBadUsage, QStringLiteral("telvora: LINE is 1..40 or all, not '%1'").arg(args[0]));
+    const int asked = args[1].toInt();
+    return run.exec(false, [&run, all, line, asked] {
+        ModuleState& state = run.state();
+        if (!all && !state.isOutput(line)) {
+            run.finish(run.io().fail(kModuleError, QStringLiteral("%1 is an input: nothing was sent").arg(lineName(line))));
+            return;
         }
-    }
-    return beats;
+        engine::Request request = engine::monitorRequest(run.common().address, module::kOpWriteOutput, line, asked);
+        request.patienceMs = run.hooks().replyMs;
+        run.sequence().add(request, [&run, &state](const Result& r) {
+            if (!ModuleState::takeLevels(r, state.outputs)) {
+                run.sequence().setProblem(QStringLiteral("The module's reply %1 is not an output level.").arg(r.reply));
+                return false;
+            }
+            return true;
+        });
+        run.sequence().start([&run, all, line, asked](const Result* stoppedBy) {
+            if (stoppedBy) {
+                run.finish(run.fail(*stoppedBy));
+                return;
+            }
+            QJsonArray lines;
+            QStringList differing;
+            for (int k = 1; k <= module::kLineCount; ++k) {
+                if (!(all ? run.state().isOutput(k) : k == line))
+                    continue;
+                const int level = run.state().level(k);
+                QJsonObject object = run.lineObject(k, level);
+                object.insert(QStringLiteral("asked"), asked);
+                lines.append(object);
+                if (level != asked)
+                    differing << QString::number(k);
+                if (!run.io().json())
+                    run.io().out() << QStringLiteral("%1 output level %2\n").arg(lineName(k)).arg(level);
+            }
+            const QJsonObject document{{QStringLiteral("lines"), lines}};
+            if (!differing.isEmpty()) {
+                run.finish(run.io().finish(
+                    kModuleError, document,
+                    QStringLiteral("The module reports a level other than %1 for line %2.").arg(asked).arg(differing.join(QStringLiteral(", ")))));
+                return;
+            }
+            run.finish(run.statusExit(document));
+        });
+    });
 }
 
-int watchCommand(Session& session, const Common& common, const RunHooks& hooks, QTextStream& out)
-{
-    if (const int status = session.open(); status != kDone)
-        return status;
-    QEventLoop loop;
-    int status = kDone;
-    session.m_onError = [&] {
-        status = kPortFailed;
-        loop.quit();
-    };
-    QString shown; // what was printed last, without the heartbeat
-    int drawnRows = 0;
-    bool renderQueued = false;
-    const auto render = [&] {
-        renderQueued = false;
-        const QString statusText = session.monitor().form().StatusDisplay().text();
-        if (common.json) {
-            const QByteArray line = QJsonDocument(QJsonObject{{QStringLiteral("status"), statusText},
-                                                              {QStringLiteral("lines"), allLines(session)}})
-                                        .toJson(QJsonDocument::Compact);
-            if (QString::fromUtf8(line) != shown) {
-                shown = QString::fromUtf8(line);
-                out << shown << '\n';
+/// The live view: a poll every pollMs, one request at a time, drawn after each answer.
+class Watch {
+public:
+    explicit Watch(ModuleRun& run) : m_run(run), m_io(run.io())
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
+        run.loop().setStopHandler([this] { stop(); });
+    }
+
+    int exec()
+    {
+        m_io.documentPrinted(); // a JSON line per change, no closing document
+        return m_run.exec(true, [this] {
+            QObject::connect(&m_run.engine(), &Engine::lost, &m_timer, [this](const QString& text) {
+                m_timer.stop();
+                m_run.finish(m_io.fail(kPortFailed, text));
+            });
+            m_heartbeat = 1;
+            m_answered = true;
+            draw();
+            m_timer.start(m_run.hooks().pollMs);
+        });
+    }
+
+private:
+    void stop()
+    {
+        m_timer.stop();
+        m_run.engine().cancelAll();
+        m_run.finish(m_run.state().status == module::kStatusError ? kModuleError : kDone);
+    }
+
+    void poll()
+    {
+        m_heartbeat = m_heartbeat % kHeartbeatCount + 1;
+        engine::Request r = engine::monitorRequest(m_run.common().address, module::kOpReadInput, module::kAllLines);
+        r.patienceMs = m_run.hooks().replyMs;
+        m_run.engine().submit(r, [this](const Result& result) {
+            if (result.outcome == Outcome::Cancelled || result.outcome == Outcome::PortFailed)
+                return; // stopped, or the loss is reported by its own signal
+            m_answered = result.answered() && ModuleState::takeLevels(result, m_run.state().inputs);
+            draw();
+            m_timer.start(m_run.hooks().pollMs);
+        });
+    }
+
+    QString heartbeatText() const
+    {
+        QString beats(kHeartbeatCount, QLatin1Char('x'));
+        if (m_answered)
+            beats[m_heartbeat - 1] = QLatin1Char('#');
+        return beats;
+    }
+
+    QString statusLine(const QString& statusText) const
+    {
+        return QStringLiteral("Status: %1   Heartbeat: %2").arg(statusText.leftJustified(8), heartbeatText());
+    }
+
+    void draw()
+    {
+        QTextStream& out = m_io.out();
+        const QString statusText = m_answered ? m_run.state().status : module::kTimeOut;
+        if (m_io.json()) {
+            const QJsonObject line =
+                m_answered ? QJsonObject{{QStringLiteral("status"), statusText}, {QStringLiteral("lines"), m_run.allLines()}}
+                           : QJsonObject{{QStringLiteral("status"), QStringLiteral("timeout")},
+                                         {QStringLiteral("port"), m_run.common().port},
+                                         {QStringLiteral("id"), IntToStr2(m_run.common().address)}};
+            const QString text = QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
+            if (text != m_shown) {
+                m_shown = text;
+                out << text << '\n';
+                out.flush();
             }
+            return;
+        }
+        if (!m_run.hooks().outIsTerminal) {
+            // Piped: a frame per change of the lines, a line when the module goes silent or
+            // answers again.
+            if (!m_answered) {
+                if (m_wasAnswered)
+                    out << m_run.timeOutText() << '\n';
+            } else {
+                if (!m_wasAnswered && !m_shown.isEmpty())
+                    out << QStringLiteral("Module %1 answers again.\n").arg(IntToStr2(m_run.common().address));
+                const QString state = m_run.lineRows().join(QLatin1Char('\n')) + statusText;
+                if (state != m_shown) {
+                    m_shown = state;
+                    for (const QString& row : m_run.lineRows())
+                        out << row << '\n';
+                    out << statusLine(statusText) << "\n\n";
+                }
+            }
+            m_wasAnswered = m_answered;
             out.flush();
             return;
         }
-        const QStringList rows = lineRows(session);
-        const QString state = rows.join(QLatin1Char('\n')) + statusText;
-        if (!hooks.outIsTerminal && state == shown)
-            return;
-        shown = state;
-        QStringList frame = rows;
-        frame << QStringLiteral("Status: %1   Heartbeat: %2")
-                     .arg(statusText.leftJustified(8), heartbeatText(session));
-        if (hooks.outIsTerminal && drawnRows > 0)
-            out << "\x1b[" << drawnRows << 'A';
+        QStringList frame = m_run.lineRows();
+        frame << statusLine(statusText);
+        if (m_drawnRows > 0)
+            out << "\x1b[" << m_drawnRows << 'A';
         for (const QString& row : frame)
-            out << (hooks.outIsTerminal ? QStringLiteral("\x1b[2K") : QString()) << row << '\n';
-        if (!hooks.outIsTerminal)
-            out << '\n';
-        drawnRows = static_cast<int>(frame.size());
+            out << "\x1b[2K" << row << '\n';
+        m_drawnRows = int(frame.size());
         out.flush();
-    };
-    const auto queueRender = [&] {
-        if (std::exchange(renderQueued, true))
-            return;
-        QTimer::singleShot(0, &loop, render);
-    };
-    // A reply is dispatched right after it is recorded: draw once the panel shows it. Each
-    // poll shows its heartbeat, also when no answer comes.
-    QObject::connect(&session.monitor().recorder(), &traffic::Recorder::appended, &loop, queueRender);
-    QObject::connect(&session.monitor().form().StatusDisplay(), &Control::textChanged, &loop, queueRender);
-    render();
-    if (hooks.watching)
-        hooks.watching([&loop] { loop.quit(); });
-    loop.exec();
-    session.monitor().shutDown();
-    if (status != kDone)
-        session.failed();
-    return status;
-}
+    }
+
+    ModuleRun& m_run;
+    Output& m_io;
+    QTimer m_timer;
+    QString m_shown;
+    int m_drawnRows = 0;
+    int m_heartbeat = 0;
+    bool m_answered = false;
+    bool m_wasAnswered = true;
+};
 
 std::optional<std::pair<int, int>> parseIds(const QString& text)
 {
@@ -415,19 +491,22 @@ std::optional<std::pair<int, int>> parseIds(const QString& text)
     return std::make_pair(*first, *last);
 }
 
-int scanCommand(const Common& common, const QList<qint32>& rates, const QString& ids, const RunHooks& hooks,
-                traffic::LogWriter& log, QTextStream& out, QTextStream& err)
+int scanCommand(const Common& common, const QList<qint32>& rates, const QString& ids, std::optional<int> patienceMs,
+                const RunHooks& hooks, traffic::LogWriter& log, Output& io)
 {
     selftest::ScanOptions options;
     options.portName = common.port;
-    if (!rates.isEmpty())
-        options.rates = rates;
+    if (!rates.isEmpty()) {
+        options.rates.clear();
+        for (const qint32 rate : rates) {
+            if (!options.rates.contains(rate))
+                options.rates << rate;
+        }
+    }
     if (!ids.isEmpty()) {
         const auto range = parseIds(ids);
-        if (!range) {
-            err << "telvora: --ids takes NN or NN-MM within 01-32, not '" << ids << "'\n";
-            return kBadUsage;
-        }
+        if (!range)
+            return io.fail(kBadUsage, QStringLiteral("telvora: --ids takes NN or NN-MM within 01-32, not '%1'").arg(ids));
         options.firstAddress = range->first;
         options.lastAddress = range->second;
     }
@@ -436,41 +515,41 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     recorder.setProtocol(traffic::Protocol::Monitor);
     if (log.isOpen())
         log.attach(recorder);
-    selftest::BusScanner scanner([] { return std::make_unique<SystemSerialPort>(); });
-    scanner.setMarginMs(hooks.scanMarginMs);
+    selftest::BusScanner scanner(hooks.makePort ? hooks.makePort : [] { return std::make_unique<SystemSerialPort>(); });
+    scanner.setPatienceMs(patienceMs.value_or(hooks.scanPatienceMs));
     if (log.isOpen())
         scanner.setRecorder(&recorder);
-    if (!scanner.start(options)) {
-        err << "telvora: scan needs rates of the module (1200..115200) and addresses 01..32\n";
-        return kBadUsage;
-    }
-    QEventLoop loop;
+    if (!scanner.start(options))
+        return io.fail(kBadUsage, QStringLiteral("telvora: scan needs rates of the module (1200..115200) and addresses 01..32"));
+    CommandLoop loop(hooks.stopping);
+    loop.setStopHandler([&scanner] { scanner.cancel(); });
     selftest::BusScanner::Outcome outcome = selftest::BusScanner::Outcome::Completed;
     QString error;
     qint32 rate = 0;
-    QObject::connect(&scanner, &selftest::BusScanner::rateStarted, &loop, [&](qint32 r) { rate = r; });
+    bool progressShown = false;
+    QObject::connect(&scanner, &selftest::BusScanner::rateStarted, &scanner, [&](qint32 r) { rate = r; });
     if (hooks.errIsTerminal) {
-        QObject::connect(&scanner, &selftest::BusScanner::progress, &loop, [&](int done, int total) {
-            err << QStringLiteral("\r\x1b[2KScanning at %1 bit/s: %2/%3, %4 found")
-                       .arg(rate)
-                       .arg(done)
-                       .arg(total)
-                       .arg(scanner.hits().size());
-            err.flush();
+        QObject::connect(&scanner, &selftest::BusScanner::progress, &scanner, [&](int done, int total) {
+            io.err() << QStringLiteral("\r\x1b[2KScanning at %1 bit/s: %2/%3, %4 found")
+                            .arg(rate)
+                            .arg(done)
+                            .arg(total)
+                            .arg(scanner.hits().size());
+            io.err().flush();
+            progressShown = true;
         });
     }
-    QObject::connect(&scanner, &selftest::BusScanner::finished, &loop,
+    QObject::connect(&scanner, &selftest::BusScanner::finished, &scanner,
                      [&](selftest::BusScanner::Outcome o, const QString& e) {
                          outcome = o;
                          error = e;
-                         loop.quit();
+                         loop.finish(kDone);
                      });
-    loop.exec();
-    if (hooks.errIsTerminal)
-        err << "\r\x1b[2K";
-    if (outcome != selftest::BusScanner::Outcome::Completed) {
-        err << error << '\n';
-        return kPortFailed;
+    loop.exec([] {});
+    if (progressShown) {
+        // The progress line is ended before anything else is printed.
+        io.err() << "\r\x1b[2K";
+        io.err().flush();
     }
     QJsonArray modules;
     for (const selftest::ScanHit& hit : scanner.hits()) {
@@ -482,22 +561,25 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
         if (!hit.setupMode)
             module.insert(QStringLiteral("address"), hit.address);
         modules.append(module);
-        if (!common.json)
-            out << (hit.setupMode ? QStringLiteral("--") : hit.address) << "  "
-                << QString::number(hit.rate).rightJustified(6) << " bit/s  "
-                << (hit.setupMode ? "setup" : "run  ") << "  " << hit.biosName << ' ' << hit.version << '\n';
+        if (!io.json())
+            io.out() << (hit.setupMode ? QStringLiteral("--") : hit.address) << "  "
+                     << QString::number(hit.rate).rightJustified(6) << " bit/s  "
+                     << (hit.setupMode ? "setup" : "run  ") << "  " << hit.biosName << ' ' << hit.version << '\n';
     }
-    if (common.json)
-        printJson(out, {{QStringLiteral("modules"), modules}});
-    else if (modules.isEmpty())
-        out << "No modules found.\n";
-    return kDone;
+    const QJsonObject document{{QStringLiteral("modules"), modules}};
+    if (outcome == selftest::BusScanner::Outcome::Cancelled && loop.stopSignal() != 0)
+        return io.finish(stoppedStatus(loop.stopSignal()), document, stoppedText(loop.stopSignal()));
+    if (outcome != selftest::BusScanner::Outcome::Completed)
+        return io.finish(kPortFailed, document, error);
+    if (!io.json() && modules.isEmpty())
+        io.out() << "No modules found.\n";
+    return io.finish(kDone, document);
 }
 
 // ---- command line ------------------------------------------------------------------
 
 const QStringList kValueOptions{QStringLiteral("port"), QStringLiteral("rate"), QStringLiteral("id"),
-                                QStringLiteral("log"), QStringLiteral("ids")};
+                                QStringLiteral("log"),  QStringLiteral("ids"),  QStringLiteral("patience")};
 
 bool takesValue(const QString& token)
 {
@@ -537,132 +619,128 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     QStringList ours;
     QStringList configArgs;
     const bool config = splitConfig(arguments, ours, configArgs);
+    const bool json = ours.contains(QStringLiteral("--json"));
+    Output io(out, err, json);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("This help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("The program's version."));
-    const QCommandLineOption port(QStringLiteral("port"),
-                                  QStringLiteral("The port (a name of `telvora ports`)."),
+    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port (a name of `telvora ports`)."),
                                   QStringLiteral("NAME"));
     const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("Bit rate (default 9600)."),
                                   QStringLiteral("N"));
     const QCommandLineOption id(QStringLiteral("id"), QStringLiteral("Module address 01..32 (default 01)."),
                                 QStringLiteral("NN"));
-    const QCommandLineOption json(QStringLiteral("json"),
-                                  QStringLiteral("One JSON document on standard output."));
+    const QCommandLineOption jsonOption(QStringLiteral("json"),
+                                        QStringLiteral("One JSON document on standard output, also on errors."));
     const QCommandLineOption log(
         QStringLiteral("log"),
-        QStringLiteral("Append the traffic as JSON lines to FILE: frames with their meaning and\n"
-                       "reply times, bytes thrown away, time-outs."),
+        QStringLiteral("Append the traffic as JSON lines to FILE ('-': standard output): frames\n"
+                       "with their meaning and reply times, bytes thrown away, time-outs."),
         QStringLiteral("FILE"));
     const QCommandLineOption ids(QStringLiteral("ids"), QStringLiteral("scan: the addresses, NN or NN-MM."),
                                  QStringLiteral("RANGE"));
-    parser.addOptions({help, version, port, rate, id, json, log, ids});
+    const QCommandLineOption patience(QStringLiteral("patience"),
+                                      QStringLiteral("scan: how long a reply's first byte may take (default 100)."),
+                                      QStringLiteral("MS"));
+    parser.addOptions({help, version, port, rate, id, jsonOption, log, ids, patience});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("ports, info, read, set, watch, scan, config"));
 
-    if (!parser.parse(QStringList{QStringLiteral("telvora")} + ours)) {
-        err << "telvora: " << parser.errorText() << "\nTry 'telvora --help'.\n";
-        return kBadUsage;
-    }
+    if (!parser.parse(QStringList{QStringLiteral("telvora")} + ours))
+        return io.fail(kBadUsage, QStringLiteral("telvora: %1\nTry 'telvora --help'.").arg(parser.errorText()));
     if (parser.isSet(version)) {
         out << "telvora " << kVersion << '\n';
         return kDone;
     }
+    const QStringList positional = parser.positionalArguments();
     if (parser.isSet(help) && !config) {
+        for (const CommandHelp& c : kCommandHelp) {
+            if (positional.value(0) == QLatin1String(c.name)) {
+                out << commandHelp(c);
+                return kDone;
+            }
+        }
         // The parser names the program by the path it was started with.
         QString text = parser.helpText();
-        text.replace(0, text.indexOf(QLatin1Char('\n')),
-                     QStringLiteral("Usage: telvora [options] command [arguments]"));
+        text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: telvora [options] command [arguments]"));
         out << text;
         return kDone;
     }
 
     Common common;
     common.port = parser.value(port);
-    common.json = parser.isSet(json);
+    common.json = json;
     QList<qint32> rates;
     for (const QString& text : parser.values(rate)) {
         const std::optional<qint32> r = parseBitRate(text);
-        if (!r) {
-            err << "telvora: --rate takes a positive bit rate, not '" << text << "'\n";
-            return kBadUsage;
-        }
+        if (!r)
+            return io.fail(kBadUsage, QStringLiteral("telvora: --rate takes a positive bit rate, not '%1'").arg(text));
         rates << *r;
     }
     if (!rates.isEmpty())
         common.rate = rates.last();
     if (parser.isSet(id)) {
         const std::optional<int> address = parseAddress(parser.value(id));
-        if (!address) {
-            err << "telvora: --id takes 01..32, not '" << parser.value(id) << "'\n";
-            return kBadUsage;
-        }
+        if (!address)
+            return io.fail(kBadUsage, QStringLiteral("telvora: --id takes 01..32, not '%1'").arg(parser.value(id)));
         common.address = *address;
+    }
+    std::optional<int> patienceMs;
+    if (parser.isSet(patience)) {
+        bool ok = false;
+        const int ms = parser.value(patience).toInt(&ok);
+        if (!ok || ms < 0 || ms > 60000)
+            return io.fail(kBadUsage, QStringLiteral("telvora: --patience takes 0..60000 ms, not '%1'").arg(parser.value(patience)));
+        patienceMs = ms;
     }
 
     traffic::LogWriter frameLog;
     if (parser.isSet(log)) {
         QString error;
-        if (!frameLog.open(parser.value(log), &error)) {
-            err << "telvora: " << error << '\n';
-            return kBadUsage;
-        }
+        if (!frameLog.open(parser.value(log), &error))
+            return io.fail(kBadUsage, QStringLiteral("telvora: %1").arg(error));
     }
     if (config) {
         ConfigContext context;
         context.portName = common.port;
-        context.makePort = [] { return std::make_unique<SystemSerialPort>(); };
+        context.makePort = hooks.makePort ? hooks.makePort : [] { return std::make_unique<SystemSerialPort>(); };
+        context.io = &io;
+        context.waitMs = hooks.configWaitMs;
+        context.stopping = hooks.stopping;
         if (frameLog.isOpen())
             context.log = &frameLog;
-        context.json = common.json;
-        context.out = &out;
-        context.err = &err;
-        context.waitMs = hooks.configWaitMs;
         return runConfigCommand(configArgs, context);
     }
 
-    const QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) {
-        err << "telvora: a command is needed.\nTry 'telvora --help'.\n";
-        return kBadUsage;
-    }
+    if (positional.isEmpty())
+        return io.fail(kBadUsage, QStringLiteral("telvora: a command is needed.\nTry 'telvora --help'."));
     const QString command = positional.first();
     const QStringList args = positional.mid(1);
-    static const QStringList kCommands{QStringLiteral("ports"), QStringLiteral("info"),
-                                       QStringLiteral("read"),  QStringLiteral("set"),
-                                       QStringLiteral("watch"), QStringLiteral("scan")};
-    if (!kCommands.contains(command)) {
-        err << "telvora: unknown command '" << command << "'\nTry 'telvora --help'.\n";
-        return kBadUsage;
-    }
-    if (command != QLatin1String("set") && !args.isEmpty()) {
-        err << "telvora: " << command << " takes no arguments\n";
-        return kBadUsage;
-    }
+    static const QStringList kCommands{QStringLiteral("ports"), QStringLiteral("info"),  QStringLiteral("read"),
+                                       QStringLiteral("set"),   QStringLiteral("watch"), QStringLiteral("scan")};
+    if (!kCommands.contains(command))
+        return io.fail(kBadUsage, QStringLiteral("telvora: unknown command '%1'\nTry 'telvora --help'.").arg(command));
+    if (command != QLatin1String("set") && !args.isEmpty())
+        return io.fail(kBadUsage, QStringLiteral("telvora: %1 takes no arguments").arg(command));
     if (command == QLatin1String("ports"))
-        return portsCommand(common, hooks, out);
-    if (common.port.isEmpty()) {
-        err << "telvora: " << command << " needs --port NAME (see 'telvora ports')\n";
-        return kBadUsage;
-    }
+        return portsCommand(hooks, io);
+    if (common.port.isEmpty())
+        return io.fail(kBadUsage, QStringLiteral("telvora: %1 needs --port NAME (see 'telvora ports')").arg(command));
 
     if (command == QLatin1String("scan"))
-        return scanCommand(common, rates, parser.value(ids), hooks, frameLog, out, err);
+        return scanCommand(common, rates, parser.value(ids), patienceMs, hooks, frameLog, io);
 
-    MonitorIntervals intervals = hooks.intervals;
-    if (command != QLatin1String("watch"))
-        intervals.pollMs = kNoPollMs;
-    Session session(common, intervals, frameLog, err);
+    ModuleRun run(common, hooks, frameLog, io);
     if (command == QLatin1String("info"))
-        return infoCommand(session, common, out, err);
+        return infoCommand(run);
     if (command == QLatin1String("read"))
-        return readCommand(session, common, out);
+        return readCommand(run);
     if (command == QLatin1String("set"))
-        return setCommand(session, common, args, out, err);
-    return watchCommand(session, common, hooks, out);
+        return setCommand(run, args, io);
+    Watch watch(run);
+    return watch.exec();
 }
 
 } // namespace telvora::cli

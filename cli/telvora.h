@@ -1,29 +1,34 @@
 #pragma once
 
-#include "monitor.h"
 #include "portnames.h"
+#include "run.h"
+#include "serialport.h"
 
 #include <QStringList>
 #include <QTextStream>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace telvora::cli {
 
-/// What the program decides from its surroundings; tests put in short waits and fake folders.
+/// What the program decides from its surroundings; tests put in short waits, fake folders and
+/// a module stand-in.
 struct RunHooks {
-    selftest::MonitorIntervals intervals{};
-    /// The bus scanner's margin per probe.
-    int scanMarginMs = 20;
+    int replyMs = 2500;  ///< run mode: the first byte of a reply within this time
+    int pollMs = 250;    ///< watch: the input poll
+    int configWaitMs = 5000; ///< setup mode: the first byte of a reply within this time
+    /// The scan's default patience for a reply's first byte; --patience overrides it.
+    int scanPatienceMs = 100;
     /// The folders `ports` reads; the machine's when unset.
     std::optional<ports::PortRoots> portRoots;
     bool outIsTerminal = false; ///< watch redraws in place
     bool errIsTerminal = false; ///< scan shows its progress line
-    /// Called once `watch` runs, with the function that ends it (Ctrl-C, SIGTERM, a test).
-    std::function<void(const std::function<void()>& stop)> watching;
-    /// The setup protocol's reply wait of `config`.
-    int configWaitMs = 5000;
+    /// Called once a command runs, with the function that stops it (Ctrl-C, SIGTERM, a test).
+    StopHook stopping;
+    /// The port behind --port; the system's serial port when unset.
+    std::function<std::unique_ptr<SerialPort>()> makePort;
 };
 
 /// Runs `telvora` with `arguments` (without the program's name); returns the exit status.

@@ -1,7 +1,7 @@
 #include "configfile.h"
 
-
 #include "frame.h"
+#include "jsonkeys.h"
 #include "jsonreader.h"
 #include "wholefile.h"
 
@@ -78,6 +78,11 @@ std::optional<module::Configuration> fromJson(const QByteArray& json, QString* e
     if (!document.isObject()) {
         if (error)
             *error = QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    if (const std::optional<QString> twice = json::duplicateKey(json)) {
+        if (error)
+            *error = QStringLiteral("%1: the key appears twice").arg(*twice);
         return std::nullopt;
     }
     const QJsonObject root = document.object();

@@ -2,6 +2,10 @@
 
 namespace telvora::engine {
 
+namespace {
+const Result kStopped{};
+}
+
 void Sequence::add(const Request& request, Step step)
 {
     m_steps.emplace_back(request, std::move(step));
@@ -11,6 +15,7 @@ void Sequence::start(Done done)
 {
     m_done = std::move(done);
     m_running = true;
+    m_stopping = false;
     m_passed = 0;
     next();
 }
@@ -40,6 +45,12 @@ void Sequence::next()
             return;
         }
         ++m_passed;
+        if (m_stopping) {
+            m_running = false;
+            m_steps.clear();
+            m_done(&kStopped);
+            return;
+        }
         next();
     });
 }

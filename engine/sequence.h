@@ -31,6 +31,9 @@ public:
     void start(Done done);
     /// Stops: the request on the line is cancelled, `done` gets the Cancelled result.
     void cancel();
+    /// Stops once the request on the line has ended: its step still takes its answer, then
+    /// `done` gets a Cancelled result and nothing more is sent.
+    void stopAfterCurrent() { m_stopping = true; }
     bool running() const { return m_running; }
 
     /// Why a step refused its answer: the user's text.
@@ -49,6 +52,7 @@ private:
     quint64 m_current = 0;
     int m_passed = 0;
     bool m_running = false;
+    bool m_stopping = false;
 };
 
 } // namespace telvora::engine

@@ -85,14 +85,14 @@ struct Result {
     QString err;
 };
 
-Result runConfig(const QStringList& arguments, const ConfigContext& base)
+Result runConfig(const QStringList& arguments, const ConfigContext& base, bool json = false)
 {
     Result r;
     QTextStream out(&r.out);
     QTextStream err(&r.err);
     ConfigContext context = base;
-    context.out = &out;
-    context.err = &err;
+    cli::Output io(out, err, json);
+    context.io = &io;
     r.status = runConfigCommand(arguments, context);
     out.flush();
     err.flush();
@@ -206,13 +206,12 @@ TEST_P(ConfigCommandTest, RunsTheSubcommand)
 {
     const Case& c = GetParam();
     ConfigContext context = contextFor(m_sim.server.slavePath());
-    context.json = c.json;
     if (c.arrange)
         c.arrange(m_sim.server, context, m_dir.path());
     QStringList args = c.args;
     args.replaceInStrings(QStringLiteral("{dir}"), m_dir.path());
 
-    const Result r = runConfig(args, context);
+    const Result r = runConfig(args, context, c.json);
 
     EXPECT_EQ(r.status, c.status) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QString::fromUtf8(c.outHas))) << r.out.toStdString();
@@ -231,12 +230,7 @@ protected:
         ASSERT_TRUE(m_sim.start(&error)) << error.toStdString();
         ASSERT_TRUE(config::writeConfigFile(m_dir.filePath("file.json"), kFile, &error));
     }
-    ConfigContext jsonContext() const
-    {
-        ConfigContext c = contextFor(m_sim.server.slavePath());
-        c.json = true;
-        return c;
-    }
+    ConfigContext jsonContext() const { return contextFor(m_sim.server.slavePath()); }
 
     QTemporaryDir m_dir;
     SimModule m_sim{kHeld};
@@ -245,7 +239,7 @@ protected:
 TEST_F(ConfigOutputTest, ReadGivesTheConfigurationFileAndTheSameFileWithO)
 {
     const QString saved = m_dir.filePath("saved.json");
-    const Result r = runConfig({"read", "-o", saved}, jsonContext());
+    const Result r = runConfig({"read", "-o", saved}, jsonContext(), true);
     ASSERT_EQ(r.status, kDone) << r.err.toStdString();
 
     QString error;
@@ -255,10 +249,10 @@ TEST_F(ConfigOutputTest, ReadGivesTheConfigurationFileAndTheSameFileWithO)
 
 TEST_F(ConfigOutputTest, DiffListsEveryRegisterWithFileAndModuleValues)
 {
-    const Result r = runConfig({"diff", m_dir.filePath("file.json")}, jsonContext());
+    const Result r = runConfig({"diff", m_dir.filePath("file.json")}, jsonContext(), true);
     EXPECT_EQ(r.status, kModuleError);
 
-    const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8()).array();
+    const QJsonArray rows = QJsonDocument::fromJson(r.out.toUtf8())["registers"].toArray();
     ASSERT_EQ(rows.size(), 12);
     const QJsonObject id = rows[0].toObject();
     EXPECT_EQ(id["register"].toInt(), 2);
@@ -276,11 +270,11 @@ TEST_F(ConfigOutputTest, VerifyListsOnlyTheByteTheModuleKept)
 {
     ConfigContext context = jsonContext();
     context.makePort = [] { return std::make_unique<P2KeepingPort>(); };
-    const Result r = runConfig({"write", m_dir.filePath("file.json"), "--verify"}, context);
+    const Result r = runConfig({"write", m_dir.filePath("file.json"), "--verify"}, context, true);
     EXPECT_EQ(r.status, kModuleError);
 
     QStringList differing;
-    for (const QJsonValue& row : QJsonDocument::fromJson(r.out.toUtf8()).array()) {
+    for (const QJsonValue& row : QJsonDocument::fromJson(r.out.toUtf8())["registers"].toArray()) {
         if (row.toObject()["differs"].toBool())
             differing << row.toObject()["name"].toString();
     }

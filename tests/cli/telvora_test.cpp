@@ -11,11 +11,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace telvora;
 using telvora::cli::RunHooks;
@@ -27,7 +30,8 @@ namespace {
 RunHooks shortWaits()
 {
     RunHooks hooks;
-    hooks.intervals = selftest::MonitorIntervals{40, 400, 400};
+    hooks.pollMs = 40;
+    hooks.replyMs = 400;
     return hooks;
 }
 
@@ -88,7 +92,11 @@ TEST_F(Telvora, ExitStatusAndTextOfEachPath)
     };
     const Case cases[] = {
         {"version", {"--version"}, 0, "telvora 1.", ""},
-        {"help names the exit statuses", {"--help"}, 0, "4 no answer in time", ""},
+        {"help names the exit statuses", {"--help"}, 0, "  4   no answer in time", ""},
+        {"help names the stop statuses", {"--help"}, 0, "130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM", ""},
+        {"help of a subcommand", {"scan", "--help"}, 0, "--patience", ""},
+        {"help of config", {"config", "--help"}, 0, "-o, --output FILE", ""},
+        {"help of a config subcommand", {"config", "write", "--help"}, 0, "--verify", ""},
         {"info", {"info", "--port", "PORT"}, 0, "Status:  Ready", ""},
         {"info shows the factory directions", {"info", "--port", "PORT"}, 0, "P2=F0 P4=FF P5=FF", ""},
         {"read draws five rows of bits 7..0",
@@ -102,7 +110,7 @@ TEST_F(Telvora, ExitStatusAndTextOfEachPath)
          {"set", "33", "0", "--port", "PORT"},
          1,
          "",
-         "line 33 (P5.0) is an input and was not switched; the module reports its level 1"},
+         "line 33 (P5.0) is an input: nothing was sent"},
         {"no module at the address",
          {"info", "--port", "PORT", "--id", "07"},
          4,
@@ -321,7 +329,7 @@ TEST(TelvoraScan, FindsTheModulesOfTheLine)
     ASSERT_TRUE(dir.isValid());
     const QString log = dir.filePath("scan.log");
     RunHooks patient = shortWaits();
-    patient.scanMarginMs = 200; // a busy machine must not make a probe miss its answer here
+    patient.scanPatienceMs = 200; // a busy machine must not make a probe miss its answer here
     ASSERT_EQ(
         run(QStringList{"scan", "--port", line->path(), "--rate", "19200", "--ids", "04-06", "--log", log},
             patient)
@@ -370,7 +378,7 @@ TEST_F(Telvora, WatchPrintsAJsonLineForEachChange)
     RunHooks hooks = shortWaits();
     QStringList seen;
     int polls = 0;
-    hooks.watching = [&](const std::function<void()>& stop) {
+    hooks.stopping = [&](const std::function<void(int)>& stop) {
         // Change an input after a few polls, stop a few polls later.
         auto* ticker = new QTimer;
         QObject::connect(ticker, &QTimer::timeout, [&, stop, ticker] {
@@ -379,7 +387,7 @@ TEST_F(Telvora, WatchPrintsAJsonLineForEachChange)
                 m_module.setInputLevel(35, false);
             if (polls == 8) {
                 ticker->deleteLater();
-                stop();
+                stop(SIGINT);
             }
         });
         ticker->start(40);
@@ -402,7 +410,7 @@ TEST_F(Telvora, WatchRedrawsInPlaceOnATerminal)
 {
     RunHooks hooks = shortWaits();
     hooks.outIsTerminal = true;
-    hooks.watching = [](const std::function<void()>& stop) { QTimer::singleShot(300, stop); };
+    hooks.stopping = [](const std::function<void(int)>& stop) { QTimer::singleShot(300, [stop] { stop(SIGINT); }); };
     const Result r = run(expand({"watch", "--port", "PORT"}), hooks);
     ASSERT_EQ(r.status, 0) << qPrintable(r.err);
     // The header, five rows and the status line, redrawn from the top on each poll.
@@ -465,12 +473,60 @@ TEST_F(Telvora, ScanShowsItsProgressOnATerminalAndClearsIt)
 TEST_F(Telvora, WatchEndsWhenThePortIsLost)
 {
     RunHooks hooks = shortWaits();
-    hooks.watching = [&](const std::function<void()>& stop) {
+    hooks.stopping = [&](const std::function<void(int)>& stop) {
         QTimer::singleShot(150, [&] { m_server.reset(); });
-        QTimer::singleShot(5000, stop); // a watch that missed the loss still ends
+        QTimer::singleShot(5000, [stop] { stop(SIGINT); }); // a watch that missed the loss still ends
     };
     const QString path = port();
     const Result r = run(expand({"watch", "--port", "PORT"}), hooks);
     EXPECT_EQ(r.status, 3);
     EXPECT_TRUE(r.err.contains("Connection to " + path + " lost")) << qPrintable(r.err);
+}
+
+// The program itself: a signal stops a command once the request on the line has ended, and
+// output that cannot be written is a failure.
+TEST_F(Telvora, ProgramStopsOnASignalAndFailsWhenItsOutputIsLost)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        int signal; // 0: none
+        const char* stdoutFile;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"SIGTERM during a read", {"read"}, SIGTERM, "", 143, "Stopped by SIGTERM."},
+        {"SIGINT during a read", {"read", "--json"}, SIGINT, "", 130, "Stopped by SIGINT."},
+        {"standard output full", {"read", "--json"}, 0, "/dev/full", 5, "cannot write standard output"},
+        {"standard output full, info", {"info"}, 0, "/dev/full", 5, "cannot write standard output"},
+    };
+    for (const Case& c : cases) {
+        // The input read is never answered: the signal comes while the program waits for it.
+        m_module.setSilentOperations(c.signal ? QSet<int>{2} : QSet<int>{});
+        QProcess p;
+        if (*c.stdoutFile)
+            p.setStandardOutputFile(QString::fromLatin1(c.stdoutFile));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TELVORA_TEST_WAIT_MS", "1500");
+        p.setProcessEnvironment(env);
+        QByteArray err;
+        QObject::connect(&p, &QProcess::readyReadStandardError, [&] { err += p.readAllStandardError(); });
+        p.start(QStringLiteral(TELVORA_PATH), QStringList(c.args) << "--port" << port());
+        ASSERT_TRUE(p.waitForStarted(5000)) << c.name;
+        QElapsedTimer clock;
+        clock.start();
+        if (c.signal) {
+            // Once the open sequence is through, the input read waits.
+            ASSERT_TRUE(telvora::testing::waitFor([&] { return m_module.outputLatch(0) == 0xFF && clock.elapsed() > 300; }, 5000));
+            ::kill(pid_t(p.processId()), c.signal);
+        }
+        QSignalSpy done(&p, &QProcess::finished);
+        ASSERT_TRUE(p.state() == QProcess::NotRunning || done.wait(10000)) << c.name;
+        err += p.readAllStandardError();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(p.exitCode(), c.status) << c.name << ": " << err.constData();
+        EXPECT_TRUE(err.contains(c.err)) << c.name << ": " << err.constData();
+        EXPECT_LT(clock.elapsed(), 3500) << c.name;
+    }
 }

@@ -1,0 +1,95 @@
+#include "run.h"
+
+#include <QJsonDocument>
+#include <QTimer>
+
+#include <csignal>
+
+namespace telvora::cli {
+
+int Output::finish(int status, QJsonObject document, const QString& message)
+{
+    if (!message.isEmpty())
+        m_err << message << '\n';
+    if (!m_json || m_printed)
+        return status;
+    if (status != kDone)
+        document.insert(QStringLiteral("error"),
+                        QJsonObject{{QStringLiteral("exit"), status}, {QStringLiteral("message"), message}});
+    m_out << QJsonDocument(document).toJson(QJsonDocument::Indented);
+    m_printed = true;
+    return status;
+}
+
+int stoppedStatus(int signal)
+{
+    return 128 + signal;
+}
+
+QString stoppedText(int signal)
+{
+    return QStringLiteral("Stopped by %1.")
+        .arg(signal == SIGTERM ? QStringLiteral("SIGTERM")
+                               : signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("signal %1").arg(signal));
+}
+
+int CommandLoop::exec(const std::function<void()>& start)
+{
+    if (m_hook) {
+        m_hook([alive = m_alive](int signal) {
+            if (CommandLoop* self = *alive)
+                self->stop(signal);
+        });
+    }
+    QTimer::singleShot(0, &m_loop, start);
+    if (!m_finished)
+        m_loop.exec();
+    return m_status;
+}
+
+void CommandLoop::stop(int signal)
+{
+    if (m_finished)
+        return;
+    const bool again = m_signal != 0;
+    m_signal = signal;
+    if (again || !m_stopHandler)
+        finish(stoppedStatus(signal));
+    else
+        m_stopHandler();
+}
+
+void CommandLoop::finish(int status)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_status = status;
+    m_loop.quit();
+}
+
+Failure failureOf(const engine::Result& result, const engine::Sequence& sequence, int stopSignal,
+                  const QString& timeOut)
+{
+    Failure f;
+    switch (result.outcome) {
+    case engine::Outcome::Answered:
+        f = {kModuleError, sequence.problem()};
+        break;
+    case engine::Outcome::TimedOut:
+        f = {kNoAnswer, timeOut};
+        break;
+    case engine::Outcome::PortFailed:
+        f = {kPortFailed, result.error};
+        break;
+    case engine::Outcome::Cancelled:
+        break;
+    }
+    if (stopSignal == 0)
+        return f;
+    // The user stopped it: that is the outcome, whatever the last request did meanwhile.
+    const QString stopped = stoppedText(stopSignal);
+    return {stoppedStatus(stopSignal), f.message.isEmpty() ? stopped : f.message + QLatin1Char('\n') + stopped};
+}
+
+} // namespace telvora::cli

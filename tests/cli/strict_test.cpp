@@ -1,0 +1,350 @@
+// telvora against a module stand-in on a line that is not clean: stale bytes, late and wrong
+// replies, a module that goes silent, and stops by signal. Results are never taken from the
+// wrong reply, and a failure is never reported as success.
+#include "configfile.h"
+#include "standin.h"
+#include "telvora.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/stat.h>
+
+using namespace telvora;
+using telvora::cli::RunHooks;
+using telvora::testing::StandIn;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    QString out;
+    QString err;
+
+    QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
+};
+
+class Strict : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    RunHooks hooks()
+    {
+        RunHooks h;
+        h.replyMs = 150;
+        h.configWaitMs = 150;
+        h.pollMs = 30;
+        h.makePort = [this] { return m_line.makePort(); };
+        return h;
+    }
+
+    Result run(QStringList args, RunHooks h)
+    {
+        args.replaceInStrings(QStringLiteral("DIR"), m_dir.path());
+        args << QStringLiteral("--port") << QStringLiteral("line");
+        Result r;
+        QTextStream out(&r.out);
+        QTextStream err(&r.err);
+        r.status = cli::runTelvora(args, out, err, h);
+        out.flush();
+        err.flush();
+        return r;
+    }
+    Result run(const QStringList& args) { return run(args, hooks()); }
+
+    /// Answers `frame`'s command with `reply` instead of the module's own.
+    void answer(const QByteArray& command, const QByteArray& reply)
+    {
+        m_line.rewrite = [command, reply](const QByteArray& frame, const QByteArray& own) {
+            return frame.startsWith(command) ? reply : own;
+        };
+    }
+
+    StandIn m_line;
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(Strict, StaleRepliesOnTheLineNeverAnswer)
+{
+    // A program sent a BIOS read and a switch command and left without reading the replies.
+    m_line.stale = "*01:E0,00=TELVORA RIO40 V1.00\r\n*01:E4,03=01\r\n";
+    m_line.delayMs = 20;
+    Result r = run({"set", "3", "0"});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.out, "line 3 (P0.2) output level 0\n");
+    EXPECT_EQ(m_line.module.outputLatch(0), 0xFB);
+
+    m_line.module.setMode(sim::Mode::Setup);
+    m_line.stale = "*??:E02,00=07\r\n*??:E00,00=TELVORA RIO40 V1.00\r\n";
+    r = run({"config", "read", "--json"});
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.json()["idCode"].toString(), "01") << qPrintable(r.out);
+}
+
+TEST_F(Strict, EveryResultIsTheModulesOwnOrAFailure)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        QByteArray command; // answered with `reply` instead of the module's own
+        QByteArray reply;
+        int status;
+        const char* out;
+        const char* err;
+        const char* notHeard; // a command that must not be sent
+    };
+    const Case cases[] = {
+        {"a level other than asked", {"set", "3", "0"}, "*01:4,03", "*01:E4,03=01\r\n", 1,
+         "line 3 (P0.2) output level 1", "other than 0 for line 3", ""},
+        {"set all, one line other than asked", {"set", "all", "0"}, "*01:4,99", "*01:E4,99=0200F0FFFF\r\n", 1,
+         "line 2 (P0.1) output level 1", "other than 0 for line 2", ""},
+        {"an input line", {"set", "21", "0"}, "", "", 1, "", "line 21 (P2.4) is an input: nothing was sent",
+         "*01:4,21"},
+        {"status Error: info", {"info"}, "*01:1,", "*01:E1,00=01\r\n", 1, "Status:  Error", "status Error", ""},
+        {"status Error: read", {"read"}, "*01:1,", "*01:E1,00=01\r\n", 1, "P0 ", "status Error", ""},
+        {"status Error: set", {"set", "3", "1"}, "*01:1,", "*01:E1,00=01\r\n", 1, "output level 1",
+         "status Error", ""},
+        {"a status that means nothing", {"info"}, "*01:1,", "*01:E1,00=07\r\n", 1, "",
+         "*01:E1,00=07 is not a status", ""},
+        {"a direction that is no byte", {"read"}, "*01:7,", "*01:E7,00=ZZ\r\n", 1, "",
+         "*01:E7,00=ZZ is not a direction byte", "*01:2,99"},
+        {"a silent module", {"info"}, "*01:0,", "", 4, "", "Time-Out: module 01 did not answer", "*01:1,"},
+    };
+    for (const Case& c : cases) {
+        m_line = StandIn();
+        if (!c.command.isEmpty())
+            answer(c.command, c.reply);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << qPrintable(r.err);
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.out))) << c.name << ":\n" << qPrintable(r.out);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.err))) << c.name << ":\n" << qPrintable(r.err);
+        if (*c.notHeard) {
+            EXPECT_FALSE(m_line.heard.join('\n').contains(QLatin1String(c.notHeard)))
+                << c.name << ":\n" << qPrintable(m_line.heard.join('\n'));
+        }
+    }
+}
+
+TEST_F(Strict, JsonIsOneDocumentAlsoOnErrors)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        int status;
+        const char* key; // beside "error"
+    };
+    const Case cases[] = {
+        {"bad usage", {"set", "99", "0", "--json"}, 2, ""},
+        {"an input line", {"set", "21", "0", "--json"}, 1, ""},
+        {"a level other than asked", {"set", "3", "0", "--json"}, 1, "lines"},
+        {"no answer", {"info", "--json", "--id", "07"}, 4, ""},
+        {"the port cannot be opened", {"read", "--json"}, 3, ""},
+    };
+    for (const Case& c : cases) {
+        m_line = StandIn();
+        answer("*01:4,03", "*01:E4,03=01\r\n");
+        RunHooks h = hooks();
+        if (c.status == 3)
+            h.makePort = [this] {
+                auto port = m_line.makePort();
+                static_cast<telvora::testing::FakeSerialPort*>(port.get())->setOpenError("Unable to open com port");
+                return port;
+            };
+        const Result r = run(c.args, h);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << c.name << ":\n" << qPrintable(r.out);
+        EXPECT_EQ(document["error"]["exit"].toInt(), c.status) << c.name;
+        EXPECT_FALSE(document["error"]["message"].toString().isEmpty()) << c.name;
+        if (*c.key) {
+            EXPECT_TRUE(document.object().contains(QLatin1String(c.key))) << c.name;
+        }
+    }
+}
+
+TEST_F(Strict, ConfigWritesAreCheckedAndAnEarlyStopSaysWhatWasWritten)
+{
+    m_line.module.setMode(sim::Mode::Setup);
+    // The module keeps its own P2 direction, whatever is written.
+    m_line.rewrite = [](const QByteArray& frame, const QByteArray& own) {
+        return frame.startsWith("*06:1,") ? QByteArray("*??:E06,00=00\r\n") : own;
+    };
+    sim::Module& module = m_line.module;
+    module::Configuration held = module::kFactoryConfiguration;
+    held.direction[2] = 0x00;
+    module.setConfiguration(held);
+    m_line.rewrite = [&module](const QByteArray& frame, const QByteArray& own) {
+        if (!frame.startsWith("*06:1,"))
+            return own;
+        module::Configuration c = module.configuration();
+        c.direction[2] = 0x00;
+        module.setConfiguration(c);
+        return QByteArray("*??:E06,00=00\r\n");
+    };
+    Result r = run({"config", "default"});
+    EXPECT_EQ(r.status, 1) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains("P2 direction: written F0, read back 00")) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.contains("06  P2 direction         F0      written, the reply reports another value"))
+        << qPrintable(r.out);
+
+    // Silent after the BIOS read and four writes.
+    m_line = StandIn();
+    m_line.module.setMode(sim::Mode::Setup);
+    int answered = 0;
+    m_line.rewrite = [&answered](const QByteArray&, const QByteArray& own) {
+        return ++answered <= 5 ? own : QByteArray();
+    };
+    const QString file = m_dir.filePath("c.json");
+    QString error;
+    ASSERT_TRUE(config::writeConfigFile(file, module::kFactoryConfiguration, &error));
+    r = run({"config", "write", file, "--json"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_TRUE(r.err.contains("Stopped after writing 4 of 12 registers; written and confirmed: ID code, Baud rate, "
+                               "P0 direction, P1 direction."))
+        << qPrintable(r.err);
+    const QJsonArray written = r.json()["written"].toArray();
+    ASSERT_EQ(written.size(), 4) << qPrintable(r.out);
+    EXPECT_EQ(written[3]["name"].toString(), "P1 direction");
+    EXPECT_TRUE(written[3]["confirmed"].toBool());
+    EXPECT_EQ(r.json()["error"].toObject()["exit"].toInt(), 4);
+}
+
+TEST_F(Strict, ASignalStopsEveryCommandWithinOneRequest)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        int stopAfterHeard; // frames the module heard before the signal
+        int signal;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"read", {"read"}, 3, SIGINT, "Stopped by SIGINT."},
+        {"info", {"info"}, 1, SIGTERM, "Stopped by SIGTERM."},
+        {"config read", {"config", "read"}, 4, SIGINT, "Stopped by SIGINT."},
+        {"config write", {"config", "write", "DIR/c.json"}, 5, SIGTERM,
+         "Stopped after writing 4 of 12 registers; written and confirmed: ID code, Baud rate, P0 direction, P1 direction."},
+        {"scan", {"scan", "--rate", "9600", "--rate", "19200"}, 6, SIGINT, "Stopped by SIGINT."},
+    };
+    QString error;
+    ASSERT_TRUE(config::writeConfigFile(m_dir.filePath("c.json"), module::kFactoryConfiguration, &error));
+    for (const Case& c : cases) {
+        m_line = StandIn();
+        if (c.args.first() == QLatin1String("config"))
+            m_line.module.setMode(sim::Mode::Setup);
+        // A slow module: a request takes 60 ms.
+        m_line.delayMs = 60;
+        RunHooks h = hooks();
+        h.replyMs = 1000;
+        h.configWaitMs = 1000;
+        h.stopping = [this, &c](const std::function<void(int)>& stop) {
+            auto* check = new QTimer;
+            QObject::connect(check, &QTimer::timeout, check, [this, &c, stop, check] {
+                if (m_line.heard.size() >= c.stopAfterHeard) {
+                    check->deleteLater();
+                    stop(c.signal);
+                }
+            });
+            check->start(1);
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const Result r = run(c.args, h);
+        EXPECT_EQ(r.status, 128 + c.signal) << c.name << "\n" << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.err))) << c.name << ":\n" << qPrintable(r.err);
+        EXPECT_LT(clock.elapsed(), 2000) << c.name;
+        // Nothing new went out after the signal.
+        EXPECT_LE(m_line.heard.size(), c.stopAfterHeard + 1) << c.name << ":\n" << qPrintable(m_line.heard.join('\n'));
+    }
+}
+
+TEST_F(Strict, ConfigReadOutputIsARegularFileOrRefusedBeforeAsking)
+{
+    m_line.module.setMode(sim::Mode::Setup);
+    const QString fifo = m_dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(m_dir.filePath("loop"), m_dir.filePath("loop")));
+    struct Case {
+        const char* file;
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"DIR/fifo", 2, "not a regular file"},
+        {"DIR/loop", 2, "DIR/loop"},
+        {"DIR", 2, "not a regular file"},
+        {"DIR/none/x.json", 2, "does not exist"},
+        {"/dev/null", 2, "not a regular file"},
+        {"DIR/new.json", 0, ""},
+    };
+    for (const Case& c : cases) {
+        m_line.heard.clear();
+        const Result r = run({"config", "read", "-o", c.file});
+        EXPECT_EQ(r.status, c.status) << c.file << "\n" << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.err).replace("DIR", m_dir.path()))) << c.file << ":\n"
+                                                                                            << qPrintable(r.err);
+        EXPECT_EQ(m_line.heard.isEmpty(), c.status != 0) << c.file;
+    }
+    QFileInfo fifoInfo(fifo);
+    EXPECT_FALSE(fifoInfo.isFile()) << "the FIFO is still a FIFO";
+}
+
+TEST_F(Strict, WatchShowsASilentModuleAndStartsWithTheInputsRead)
+{
+    m_line.module.setInputLevel(35, false);
+    bool silent = false;
+    m_line.rewrite = [&silent](const QByteArray&, const QByteArray& own) { return silent ? QByteArray() : own; };
+    struct Case {
+        const char* name;
+        bool json;
+        QStringList expected; // lines that must come, in this order
+    };
+    const Case cases[] = {
+        {"piped", false, {"Status: Ready", "Time-Out: module 01 did not answer", "Module 01 answers again."}},
+        {"json", true, {"\"status\":\"Ready\"", "{\"id\":\"01\",\"port\":\"line\",\"status\":\"timeout\"}", "\"status\":\"Ready\""}},
+    };
+    for (const Case& c : cases) {
+        silent = false;
+        RunHooks h = hooks();
+        h.replyMs = 60;
+        h.stopping = [&silent](const std::function<void(int)>& stop) {
+            QTimer::singleShot(300, [&silent] { silent = true; });
+            QTimer::singleShot(700, [&silent] { silent = false; });
+            QTimer::singleShot(1000, [stop] { stop(SIGINT); });
+        };
+        QStringList args{"watch"};
+        if (c.json)
+            args << "--json";
+        const Result r = run(args, h);
+        EXPECT_EQ(r.status, 0) << c.name << qPrintable(r.err);
+        qsizetype at = 0;
+        for (const QString& line : c.expected) {
+            const qsizetype found = r.out.indexOf(line, at);
+            EXPECT_GE(found, 0) << c.name << ": " << qPrintable(line) << " in\n" << qPrintable(r.out);
+            at = found < 0 ? at : found + 1;
+        }
+        // The first frame already shows the input that was low before the watch began.
+        if (c.json) {
+            const QJsonDocument first = QJsonDocument::fromJson(r.out.section('\n', 0, 0).toUtf8());
+            EXPECT_EQ(first["lines"][34]["level"].toInt(), 0) << qPrintable(r.out.section('\n', 0, 0));
+        } else {
+            EXPECT_TRUE(r.out.section("Status", 0, 0).contains("P5   i1 i1 i1 i1 i1 i0 i1 i1")) << qPrintable(r.out);
+        }
+    }
+}
+
+TEST_F(Strict, ARateGivenTwiceIsScannedOnce)
+{
+    RunHooks h = hooks();
+    const Result r = run({"scan", "--rate", "9600", "--rate", "9600", "--ids", "01-02"}, h);
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.out.count("01    9600 bit/s"), 1) << qPrintable(r.out);
+}
