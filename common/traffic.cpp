@@ -72,11 +72,24 @@ qint64 monotonicUs()
     return qint64(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
+namespace {
+
+// Logs hold a frame's text without its CR LF, as the simulator writes them.
+QString loggedText(const Entry& entry)
+{
+    QString text = entry.text;
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text;
+}
+
+} // namespace
+
 QByteArray jsonLine(const Entry& entry)
 {
     QJsonObject line{{QStringLiteral("dir"), dirName(entry)},
                      {QStringLiteral("t_us"), entry.tUs},
-                     {QStringLiteral("text"), entry.text},
+                     {QStringLiteral("text"), loggedText(entry)},
                      {QStringLiteral("kind"), kindName(entry.kind)}};
     if (!entry.decoded.isEmpty())
         line.insert(QStringLiteral("decoded"), entry.decoded);
@@ -93,7 +106,7 @@ QByteArray csvHeader()
 QByteArray csvLine(const Entry& entry)
 {
     return QByteArray::number(entry.tUs) + ',' + dirName(entry).toLatin1() + ',' + kindName(entry.kind).toLatin1() +
-           ',' + csvField(visibleText(entry.text)) + ',' + csvField(entry.decoded) + ',' +
+           ',' + csvField(visibleText(loggedText(entry))) + ',' + csvField(entry.decoded) + ',' +
            (entry.latencyUs >= 0 ? QByteArray::number(entry.latencyUs) : QByteArray()) + "\r\n";
 }
 

@@ -82,8 +82,8 @@ double runTelvora(const QStringList& arguments, const QString& port)
     cli::ConfigContext context;
     context.portName = port;
     context.makePort = [] { return std::make_unique<SystemSerialPort>(); };
-    context.out = &outStream;
-    context.err = &errStream;
+    cli::Output io(outStream, errStream, false);
+    context.io = &io;
     QElapsedTimer clock;
     clock.start();
     const int status = cli::runConfigCommand(arguments, context);

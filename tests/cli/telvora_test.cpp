@@ -266,12 +266,12 @@ TEST_F(Telvora, LogHasEveryFrameSentAndReceivedInWordsWithItsReplyTime)
     }
     // The open sequence: BIOS, status, the five directions, the outputs; each one answered.
     ASSERT_EQ(frames.size(), 16) << qPrintable(frames.join('\n'));
-    EXPECT_EQ(frames[0], R"(tx frame *01:0,00=00\r\n | read BIOS)");
+    EXPECT_EQ(frames[0], R"(tx frame *01:0,00=00 | read BIOS)");
     EXPECT_EQ(frames[1], "rx frame *01:E0,00=" + Module::biosName() + ' ' + Module::biosVersion() +
                              " | BIOS: " + Module::biosName() + ' ' + Module::biosVersion());
-    EXPECT_EQ(frames[2], R"(tx frame *01:1,00=00\r\n | read status)");
+    EXPECT_EQ(frames[2], R"(tx frame *01:1,00=00 | read status)");
     EXPECT_EQ(frames[3], "rx frame *01:E1,00=00 | status Ready");
-    EXPECT_EQ(frames[14], R"(tx frame *01:3,99=00\r\n | read all output lines)");
+    EXPECT_EQ(frames[14], R"(tx frame *01:3,99=00 | read all output lines)");
 }
 
 TEST_F(Telvora, LogOfASilentModuleHasItsTimeOut)
@@ -283,7 +283,7 @@ TEST_F(Telvora, LogOfASilentModuleHasItsTimeOut)
     QStringList frames;
     for (const QJsonObject& o : lines)
         frames << shown(o);
-    EXPECT_EQ(frames, (QStringList{R"(tx frame *01:0,00=00\r\n | read BIOS)", "rx timeout  | "}));
+    EXPECT_EQ(frames, (QStringList{R"(tx frame *01:0,00=00 | read BIOS)", "rx timeout  | "}));
 }
 
 TEST_F(Telvora, ConfigLogHasTheRegistersInWords)

@@ -55,6 +55,12 @@ const Case kCases[] = {
 
 class CommandLineTable : public ::testing::TestWithParam<Case> {};
 
+// ctest and failures name the row, not its bytes.
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 } // namespace
 
 TEST_P(CommandLineTable, Reads)

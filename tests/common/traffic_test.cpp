@@ -125,11 +125,11 @@ TEST(TrafficRecorder, JsonLinesAndCsvCarryEveryFieldAndQuoteWhatNeedsIt)
     sent.sent = true;
     sent.text = QStringLiteral("*01:2,21=00\r\n");
     const QJsonObject sentObject = QJsonDocument::fromJson(jsonLine(sent)).object();
-    EXPECT_EQ(sentObject.value("text").toString(), sent.text);
+    EXPECT_EQ(sentObject.value("text").toString(), QStringLiteral("*01:2,21=00")) << "logs keep no CR LF";
     EXPECT_FALSE(sentObject.contains("latency_us"));
     EXPECT_FALSE(sentObject.contains("decoded"));
 
     EXPECT_EQ(csvLine(reply), QByteArray("42,rx,frame,\"*01:E2,21=00\",\"line 21 is 0, \"\"low\"\"\",2500\r\n"));
-    EXPECT_EQ(csvLine(sent), QByteArray("0,tx,frame,\"*01:2,21=00\\r\\n\",,\r\n"));
+    EXPECT_EQ(csvLine(sent), QByteArray("0,tx,frame,\"*01:2,21=00\",,\r\n"));
     EXPECT_EQ(visibleText(QString::fromLatin1("a\x01\x7f\r\n", 5)), QStringLiteral("a\\x01\\x7F\\r\\n"));
 }

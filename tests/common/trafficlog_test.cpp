@@ -56,7 +56,7 @@ TEST(LogWriter, AppendsEachEntryAsItIsRecordedAndStopsWhenDetached)
     const QJsonObject rx = QJsonDocument::fromJson(lines[2]).object();
     const QJsonObject dropped = QJsonDocument::fromJson(lines[3]).object();
     const QJsonObject timeout = QJsonDocument::fromJson(lines[4]).object();
-    EXPECT_EQ(tx["text"].toString(), "*01:2,99=00\r\n");
+    EXPECT_EQ(tx["text"].toString(), "*01:2,99=00");
     EXPECT_EQ(tx["decoded"].toString(), "read all input lines");
     EXPECT_EQ(rx["dir"].toString(), "rx");
     EXPECT_EQ(rx["latency_us"].toInteger(), 240);
@@ -102,7 +102,7 @@ TEST(SessionSave, TheWholeRingAsJsonLinesAndAsCsv)
     QFile csv(csvPath);
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll(), "t_us,dir,kind,text,decoded,latency_us\r\n"
-                             "100,tx,frame,\"*01:4,05=01\\r\\n\",set output line 5 to 1,\r\n"
+                             "100,tx,frame,\"*01:4,05=01\",set output line 5 to 1,\r\n"
                              "180,rx,frame,\"*01:E4,05=01\",line 5 is 1,80\r\n");
 
     EXPECT_FALSE(writeLog(dir.filePath("no/such/folder/x.csv"), allEntries(recorder), &error));

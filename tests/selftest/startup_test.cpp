@@ -42,6 +42,12 @@ const StartCase kStartCases[] = {
 
 class StartChoices : public ::testing::TestWithParam<StartCase> {};
 
+// ctest and failures name the row, not its bytes.
+void PrintTo(const StartCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 } // namespace
 
 TEST_P(StartChoices, PreselectWithoutOpening)
