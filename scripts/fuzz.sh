@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh [SECONDS]: installs clang when missing, builds the libFuzzer targets into
-# build-fuzz/ (or $FUZZ_BUILD_DIR) and runs each for SECONDS (default 60), one after the other.
+# build-fuzz/ (or $FUZZ_BUILD_DIR) and runs them one after the other, about 2 x SECONDS in all
+# (default 60): each fast target for two thirds of SECONDS, each target with the dearer checks
+# beside it for one third. Ends with one line of every target's executions per second.
 # Exits non-zero when a target finds anything (crash, sanitizer report, broken invariant,
 # hang, leak, memory blow-up); the input is kept under build-fuzz/findings/<target>/ and its
 # report is printed again with full allocation stacks. New corpus entries stay in
@@ -10,7 +12,10 @@ set -euo pipefail
 seconds=${1:-60}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
-targets=(fuzz_assembler fuzz_dispatch)
+# target:share of SECONDS in percent. The fast targets find most per second; the checking
+# targets beside them (drops, the traffic recorder) cost twice as much per run.
+plan=(fuzz_assembler:67 fuzz_assembler_drops:33 fuzz_dispatch:67 fuzz_recorder:33)
+targets=("${plan[@]%%:*}")
 
 "$root/scripts/deps.sh" --fuzz
 cmake -S "$root" -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -28,24 +33,32 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 max_len=1280
 
 failed=0
-for target in "${targets[@]}"; do
+summary=()
+for entry in "${plan[@]}"; do
+    target=${entry%%:*}
+    share=${entry##*:}
+    run_seconds=$(( (seconds * share + 50) / 100 ))
+    [ "$run_seconds" -ge 1 ] || run_seconds=1
     bin=$build/tests/fuzz/$target
     work=$build/corpus/$target
     findings=$build/findings/$target
     log=$build/logs/$target.log
     mkdir -p "$work" "$findings" "$(dirname "$log")"
     touch "$log.start"
-    echo "== $target: ${seconds} s"
+    echo "== $target: ${run_seconds} s"
     status=0
     TIMEFORMAT='%U %S'
     { time ASAN_OPTIONS=${ASAN_OPTIONS:-$fast_asan} "$bin" \
-        -max_total_time="$seconds" -max_len=$max_len -timeout=10 -print_final_stats=1 \
+        -max_total_time="$run_seconds" -max_len=$max_len -timeout=10 -print_final_stats=1 \
         -dict="$root/tests/fuzz/replies.dict" -artifact_prefix="$findings/" \
         "$work" "$root/tests/fuzz/corpus" >"$log" 2>&1 || status=$?; } 2>"$log.cpu"
     grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|^stat::(average_exec_per_sec|peak_rss_mb)' "$log" || true
     # Per second of CPU time: the wall clock figure above drops when other work shares the cores.
-    awk -v runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")" \
-        '$1 + $2 > 0 && runs > 0 { printf "%d runs, %.0f per CPU second\n", runs, runs / ($1 + $2) }' "$log.cpu"
+    per_cpu=$(awk -v runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")" \
+        '$1 + $2 > 0 && runs > 0 { printf "%.0f", runs / ($1 + $2) }' "$log.cpu")
+    [ -z "$per_cpu" ] || echo "$per_cpu runs per CPU second"
+    exec_s=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
+    summary+=("$target ${exec_s:-?} (${per_cpu:-?} per CPU s)")
     if [ "$status" -ne 0 ]; then
         failed=1
         echo "!! $target found something (exit $status); log: $log"
@@ -56,4 +69,6 @@ for target in "${targets[@]}"; do
         done
     fi
 done
+# Every target's executions per second (wall clock, as libFuzzer counts them) in one line.
+(IFS=';' && echo "exec/s: ${summary[*]}" | sed 's/;/; /g')
 exit "$failed"

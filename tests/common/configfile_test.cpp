@@ -240,8 +240,10 @@ TEST_F(ConfigFileTest, RefusesWhatIsNotAConfigurationFileNamingIt)
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString notJson = path(QStringLiteral("notes.txt"));
     const QString large = path(QStringLiteral("large.json"));
+    const QString extraKey = path(QStringLiteral("extra.json"));
     for (const auto& [name, bytes] :
-         {std::pair{notJson, QByteArray("pump settings\n")}, std::pair{large, QByteArray(100 * 1024, ' ')}}) {
+         {std::pair{notJson, QByteArray("pump settings\n")}, std::pair{large, QByteArray(100 * 1024, ' ')},
+          std::pair{extraKey, edited(R"("version": 1)", R"("version": 1, "colour": "red")")}}) {
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -257,6 +259,7 @@ TEST_F(ConfigFileTest, RefusesWhatIsNotAConfigurationFileNamingIt)
         {QStringLiteral("/dev/null"), "is not a regular file"},
         {notJson, "not JSON"},
         {large, "is too large"},
+        {extraKey, "colour: unknown key"},
     };
     for (const auto& c : cases) {
         QString error;

@@ -68,6 +68,30 @@ TEST_F(SharedPortTest, AWriteSetsTheWritersRateAndOnlyTheWriterHearsTheAnswer)
     EXPECT_EQ(b->read(64), QByteArray()); // not b's turn
 }
 
+TEST_F(SharedPortTest, BytesArrivingWhileNobodyTalksNeverReachTheNextWriter)
+{
+    ASSERT_TRUE(a->open("sim0", 9600, &error));
+    ASSERT_TRUE(b->open("sim0", 9600, &error));
+    QSignalSpy heardA(a.get(), &SerialPort::received);
+    QSignalSpy heardB(b.get(), &SerialPort::received);
+
+    // Before anyone's first write: a late reply or noise left on the line.
+    device->feed("*05:E2,99=00\r\n");
+    ASSERT_TRUE(a->write("*05:1,00=00\r\n", &error));
+    device->feed("*05:E1,00=00\r\n");
+    EXPECT_EQ(a->read(64), "*05:E1,00=00\r\n");
+
+    // After the talking user closed, the other one's turn starts clean too.
+    a->close();
+    device->feed("*05:E1,00=00\r\n");
+    EXPECT_EQ(heardB.count(), 0);
+    ASSERT_TRUE(b->write("*06:1,00=00\r\n", &error));
+    device->feed("*06:E1,00=00\r\n");
+    ASSERT_EQ(heardB.count(), 1);
+    EXPECT_EQ(b->read(64), "*06:E1,00=00\r\n");
+    EXPECT_EQ(heardA.count(), 1);
+}
+
 TEST_F(SharedPortTest, ALostDeviceClosesAndTellsEveryOpenUser)
 {
     ASSERT_TRUE(a->open("sim0", 9600, &error));

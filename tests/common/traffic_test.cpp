@@ -10,6 +10,20 @@
 
 using namespace telvora::traffic;
 
+namespace {
+
+// The histogram keeps latencies below 256 us exactly and then 128 buckets per power of two,
+// each read as its middle: the most any latency may read off.
+double halfSubBucket(qint64 us)
+{
+    if (us < 256)
+        return 0.0;
+    const int power = 63 - __builtin_clzll(quint64(us));
+    return double(qint64(1) << (power - 8));
+}
+
+} // namespace
+
 TEST(TrafficRecorder, ARingKeepsTheNewestEntriesAndCountsWhatFellOut)
 {
     Recorder recorder(3);
@@ -75,7 +89,8 @@ TEST(TrafficRecorder, AReplyIsPairedWithTheCommandBeforeItUnlessItsWaitRanOut)
     EXPECT_EQ(health.replies, 3u);
     EXPECT_EQ(health.timeouts, 1u);
     EXPECT_EQ(health.droppedBytes, 3u);
-    EXPECT_NEAR(double(health.medianUs), 2500.0, 25.0) << "one paired reply: median is its latency";
+    EXPECT_NEAR(double(health.medianUs), 2500.0, halfSubBucket(2500))
+        << "one paired reply: median is its latency";
 
     recorder.resetHealth();
     EXPECT_EQ(recorder.health().replies, 0u);
@@ -83,7 +98,7 @@ TEST(TrafficRecorder, AReplyIsPairedWithTheCommandBeforeItUnlessItsWaitRanOut)
     EXPECT_EQ(recorder.size(), 7) << "the ring stays";
 }
 
-TEST(TrafficRecorder, MedianAndP99StayWithinOnePercentOfTheExactRanks)
+TEST(TrafficRecorder, MedianAndP99StayWithinHalfASubBucketOfTheExactRanks)
 {
     std::mt19937 random(7);
     std::lognormal_distribution<double> latency(std::log(3000.0), 0.8);
@@ -101,8 +116,29 @@ TEST(TrafficRecorder, MedianAndP99StayWithinOnePercentOfTheExactRanks)
     const Health health = recorder.health();
     const qint64 median = exact[(exact.size() + 1) / 2 - 1];
     const qint64 p99 = exact[(exact.size() * 99 + 99) / 100 - 1];
-    EXPECT_NEAR(double(health.medianUs), double(median), median * 0.01);
-    EXPECT_NEAR(double(health.p99Us), double(p99), p99 * 0.01);
+    EXPECT_NEAR(double(health.medianUs), double(median), halfSubBucket(median));
+    EXPECT_NEAR(double(health.p99Us), double(p99), halfSubBucket(p99));
+}
+
+TEST(TrafficRecorder, ALatencyOnEitherSideOfABucketEdgeReadsAsItsOwnBucket)
+{
+    // The last and the first latency of neighbouring buckets: exact ones, then 2, 4, 16 and
+    // 2^24 us (about an hour) wide.
+    const std::pair<qint64, qint64> edges[] = {
+        {0, 1},       {255, 256},   {257, 258},   {511, 512},
+        {515, 516},   {999, 1000},  {1003, 1004}, {2047, 2048},
+        {2495, 2496}, {2511, 2512}, {4095, 4096}, {214 * (qint64(1) << 24) - 1, 214 * (qint64(1) << 24)}};
+    for (const auto& [below, above] : edges) {
+        for (const qint64 us : {below, above}) {
+            SCOPED_TRACE(us);
+            Recorder recorder;
+            recorder.recordSent(QStringLiteral("*01:2,99=00\r\n"), 0);
+            recorder.recordReceived(QStringLiteral("*01:E2,99=00"), us);
+            const Health health = recorder.health();
+            EXPECT_NEAR(double(health.medianUs), double(us), halfSubBucket(us));
+            EXPECT_NEAR(double(health.p99Us), double(us), halfSubBucket(us));
+        }
+    }
 }
 
 TEST(TrafficRecorder, JsonLinesAndCsvCarryEveryFieldAndQuoteWhatNeedsIt)

@@ -1,9 +1,9 @@
 // The receive assembler and the reply field helpers without any QObject: chunked bytes in,
-// reply texts out, each text cut into fields by both protocols' rules.
-#include "chunks.h"
+// reply texts out, each text cut into fields by both protocols' rules. The thrown-away bytes
+// are fuzz_assembler_drops' part.
+#include "assembly.h"
 #include "frame.h"
 #include "modulefacts.h"
-#include "packetassembler.h"
 
 #include <QString>
 
@@ -136,35 +136,6 @@ void checkReply(const QString& text)
     }
 }
 
-// Feeds the stream, in the input's chunks or whole, and collects what reached the dispatcher
-// and, when `dropped` is given, every byte thrown away.
-void assemble(const Input& in, bool chunked, std::vector<QString>& frames, QString* lastBuffer,
-              QByteArray* dropped = nullptr)
-{
-    PacketAssembler assembler;
-    if (dropped) {
-        dropped->clear();
-        assembler.setDropHandler([dropped](const QByteArray& bytes) {
-            FUZZ_CHECK(!bytes.isEmpty());
-            dropped->append(bytes);
-        });
-    }
-    frames.clear();
-    const PacketAssembler::Dispatch dispatch = [&](const QString& text) {
-        FUZZ_CHECK(assembler.buffer().size() <= kBound);
-        frames.push_back(text);
-    };
-    const auto deliver = [&](const QByteArray& chunk) {
-        assembler.feed(chunk, dispatch);
-        FUZZ_CHECK(assembler.buffer().size() <= kBound);
-    };
-    if (chunked)
-        in.forEachChunk(deliver);
-    else
-        deliver(in.stream);
-    *lastBuffer = assembler.buffer();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -172,31 +143,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Kept from run to run for their capacity.
     static std::vector<QString> chunked;
     static std::vector<QString> whole;
-    static std::vector<QString> watched;
 
     const Input in = Input::parse(data, size);
     QString chunkedBuffer;
     QString wholeBuffer;
-    assemble(in, true, chunked, &chunkedBuffer);
+    fuzz::assemble(in, true, chunked, &chunkedBuffer);
     // How the bytes were split must not matter.
-    assemble(in, false, whole, &wholeBuffer);
+    fuzz::assemble(in, false, whole, &wholeBuffer);
     FUZZ_CHECK(whole == chunked);
     FUZZ_CHECK(wholeBuffer == chunkedBuffer);
     FUZZ_CHECK(matchesRule(chunked, in.stream));
-
-    // Listening for drops changes nothing handed on, and what is thrown away does not depend
-    // on how the bytes were split either. A frame's bytes and its CR are never counted as dropped.
-    QByteArray chunkedDropped;
-    QByteArray wholeDropped;
-    QString watchedBuffer;
-    assemble(in, true, watched, &watchedBuffer, &chunkedDropped);
-    FUZZ_CHECK(watched == chunked && watchedBuffer == chunkedBuffer);
-    assemble(in, false, watched, &watchedBuffer, &wholeDropped);
-    FUZZ_CHECK(chunkedDropped == wholeDropped);
-    qsizetype handedOn = 0;
-    for (const QString& text : chunked)
-        handedOn += text.size() + 1;
-    FUZZ_CHECK(chunkedDropped.size() + handedOn <= in.stream.size());
 
     for (size_t i = 0; i < chunked.size(); ++i) {
         const QString& text = chunked[i];
@@ -208,6 +164,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     chunked.clear();
     whole.clear();
-    watched.clear();
     return 0;
 }

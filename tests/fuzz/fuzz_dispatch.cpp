@@ -69,6 +69,8 @@ struct MonitorRig {
     {
         QString error;
         FUZZ_CHECK(monitor.link().open(QStringLiteral("fuzz"), 9600, &error));
+        // Recording and putting every frame in words would double a run's cost: fuzz_recorder's part.
+        monitor.link().setRecorder(nullptr);
         // Commands only clear CommandDone here; a refused write shows nothing and waits for nothing.
         port->setWriteError(QStringLiteral("not sent"));
         // One poll (it fails to send) puts the heartbeat on its first LED, so replies light it.
@@ -151,6 +153,7 @@ struct SetupRig {
     SetupRig() : port(new FakeSerialPort), model(std::unique_ptr<SerialPort>(port))
     {
         port->setWriteError(QStringLiteral("not sent"));
+        model.link().setRecorder(nullptr); // fuzz_recorder's part, as for the monitor
         model.link().setDispatcher([this](const QString& text) { dispatch(text); });
         finish();
     }

@@ -113,6 +113,10 @@ TEST_F(EndToEnd, OpenPollSwitchAndClose)
     EXPECT_TRUE(waitFor(
         [&] { return led(40)->colour() == LedColour::Lime && led(33)->colour() == LedColour::Menu; }));
     EXPECT_GE(framesLogged("rx", QStringLiteral("*01:2,99=00")), 2);
+    // Each answered poll steps the heartbeat on; after the last LED comes the first again.
+    const auto beating = [&](int n) { return find<LedShape>(heartbeatName(n))->colour() == LedColour::Lime; };
+    EXPECT_TRUE(waitFor([&] { return beating(kHeartbeatCount); }));
+    EXPECT_TRUE(waitFor([&] { return beating(1); }));
 
     // Switch one output, then all of them.
     click(QStringLiteral("out01"));

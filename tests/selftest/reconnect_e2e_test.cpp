@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstdio>
 
 using namespace telvora;
@@ -23,7 +25,8 @@ namespace {
 
 constexpr MonitorIntervals kIntervals{50, 1500, 1500, 1000};
 
-class ReconnectEndToEnd : public telvora::selftest::testing::MonitorSimProgramTest {
+class ReconnectEndToEnd : public telvora::selftest::testing::MonitorSimProgramTest,
+                          public ::testing::WithParamInterface<qint32> {
 protected:
     void TearDown() override
     {
@@ -31,10 +34,12 @@ protected:
         MonitorSimProgramTest::TearDown();
     }
 
-    /// Starts the simulator as sim0, its frames logged to `log`.
+    /// Starts the simulator as sim0 with module 01 at the test's rate, its frames logged to `log`.
     void startSim(QProcess& p, const QString& log)
     {
-        MonitorSimProgramTest::startSim(p, {"--log", log});
+        // A module hears only frames sent at its own rate.
+        const QString module = QStringLiteral("01@%1").arg(GetParam());
+        MonitorSimProgramTest::startSim(p, {"--module", module, "--log", log});
         ASSERT_TRUE(outputUntil(p, "run mode").contains("run mode")) << out.toStdString();
     }
 
@@ -50,7 +55,7 @@ protected:
 
 } // namespace
 
-TEST_F(ReconnectEndToEnd, KilledSimulatorStartedAgainIsPolledWithinTwoSecondsUnderOneOpenBox)
+TEST_P(ReconnectEndToEnd, KilledSimulatorStartedAgainIsPolledWithinTwoSecondsUnderOneOpenBox)
 {
     const QString firstLog = filePath("first.jsonl");
     const QString secondLog = filePath("second.jsonl");
@@ -77,7 +82,7 @@ TEST_F(ReconnectEndToEnd, KilledSimulatorStartedAgainIsPolledWithinTwoSecondsUnd
     m_window->show();
     monitor.ComboPortDropDown();
     ASSERT_TRUE(monitor.selectPort(QStringLiteral("sim0"), false));
-    monitor.selectBitRate(9600);
+    monitor.selectBitRate(GetParam());
     monitor.OpenPortClick();
     ASSERT_TRUE(monitor.pollRunning()) << qPrintable(boxes.join('\n'));
     ASSERT_TRUE(waitFor([&] { return answeredPolls(firstLog) >= 3; }));
@@ -123,3 +128,8 @@ TEST_F(ReconnectEndToEnd, KilledSimulatorStartedAgainIsPolledWithinTwoSecondsUnd
     EXPECT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.value(0).startsWith(QLatin1String("Connection to sim0 lost: ")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, ReconnectEndToEnd, ::testing::Values(9600, 19200),
+                         [](const ::testing::TestParamInfo<qint32>& info) {
+                             return "At" + std::to_string(info.param);
+                         });

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace telvora;
 using namespace telvora::selftest;
 using namespace telvora::selftest::testing;
@@ -57,19 +59,23 @@ protected:
     QStringList m_present{QStringLiteral("sim0")};
 };
 
+class ReconnectAtRateTest : public ReconnectTest, public ::testing::WithParamInterface<qint32> {};
+
 } // namespace
 
-TEST_F(ReconnectTest, DeviceBackRunsTheOpenSequenceAndPollingResumes)
+TEST_P(ReconnectAtRateTest, DeviceBackRunsTheOpenSequenceAtTheSameRateAndPollingResumes)
 {
+    m_monitor->selectBitRate(GetParam());
     QSignalSpy reconnected(m_monitor.get(), &Monitor::reconnected);
     openAndLose();
     EXPECT_TRUE(m_monitor->reconnectPending());
     EXPECT_EQ(m_port->openCount(), 1) << "nothing is opened while the device is away";
+    ASSERT_EQ(m_port->baudRate(), GetParam());
 
     plugBackIn();
     EXPECT_EQ(m_port->openCount(), 2);
     EXPECT_EQ(m_port->portName(), QStringLiteral("sim0"));
-    EXPECT_EQ(m_port->baudRate(), 9600);
+    EXPECT_EQ(m_port->baudRate(), GetParam());
     EXPECT_EQ(withoutPolls(m_port->frames()), kOpenSequence);
     EXPECT_TRUE(pollsAgain());
     EXPECT_TRUE(form().SetAllOutput().enabled());
@@ -80,6 +86,11 @@ TEST_F(ReconnectTest, DeviceBackRunsTheOpenSequenceAndPollingResumes)
     EXPECT_FALSE(m_monitor->reconnectPending());
     EXPECT_EQ(m_errors, QStringList{kLost});
 }
+
+INSTANTIATE_TEST_SUITE_P(Rates, ReconnectAtRateTest, ::testing::Values(9600, 19200),
+                         [](const ::testing::TestParamInfo<qint32>& info) {
+                             return "At" + std::to_string(info.param);
+                         });
 
 TEST_F(ReconnectTest, FailedReopensShowNoBoxAndRetryWhileTheDeviceIsThere)
 {
