@@ -154,6 +154,8 @@ const Case kCases[] = {
     {"diff with another file", {"diff", "{dir}/file.json"}, kModuleError,
      "02  ID code              2B      05      differs\n", "", kHeld},
     {"write a bad file", {"write", "{dir}/bad.json"}, kBadUsage, "", "idCode", kHeld},
+    {"write a file with an unknown key", {"write", "{dir}/bad-key.json"}, kBadUsage, "", "colour", kHeld},
+    {"write a file with a key twice", {"write", "{dir}/twice.json"}, kBadUsage, "", "idCode: the key appears twice", kHeld},
     {"diff a missing file", {"diff", "{dir}/absent.json"}, kBadUsage, "", "absent.json", kHeld},
     {"missing port", {"read"}, kPortFailed, "", "Unable to open com port", kHeld,
      [](sim::PtyServer&, ConfigContext& c, const QString& dir) { c.portName = dir + "/no-such-port"; }},
@@ -195,6 +197,12 @@ protected:
         QFile bad(path("bad.json"));
         ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
         bad.write(config::toJson(kFile).replace("\"2B\"", "\"2G\""));
+        QFile badKey(path("bad-key.json"));
+        ASSERT_TRUE(badKey.open(QIODevice::WriteOnly));
+        badKey.write(config::toJson(kFile).replace("\"idCode\"", "\"colour\": \"red\",\n    \"idCode\""));
+        QFile twice(path("twice.json"));
+        ASSERT_TRUE(twice.open(QIODevice::WriteOnly));
+        twice.write(config::toJson(kFile).replace("\"idCode\"", "\"idCode\": \"01\",\n    \"idCode\""));
     }
     QString path(const QString& name) const { return m_dir.filePath(name); }
 
