@@ -146,7 +146,8 @@ void BusScanner::onResult(const engine::Result& result)
         break;
     }
     const Probe p = m_probes.front();
-    const module::BiosFields bios = module::biosFields(result.reply, p.setupMode ? kSetupOpWidth : kMonitorOpWidth);
+    const module::BiosFields bios =
+        module::biosFields(result.reply, p.setupMode ? kSetupOpWidth : kMonitorOpWidth);
     const ScanHit hit{p.setupMode ? QString() : IntToStr2(p.address), m_plan[m_session].rate, bios.name,
                       bios.version, p.setupMode};
     if (!m_confirming) {

@@ -143,9 +143,9 @@ private:
     int m_lastAddress = 32;
     std::vector<Session> m_plan;
     size_t m_session = 0;
-    std::deque<Probe> m_probes;      // of the current rate; the front is on the line
-    std::set<int> m_asked;           // addresses of the current rate already probed (0: setup read)
-    std::set<int> m_askedLate;       // ... and asked again after a late reply
+    std::deque<Probe> m_probes; // of the current rate; the front is on the line
+    std::set<int> m_asked;      // addresses of the current rate already probed (0: setup read)
+    std::set<int> m_askedLate;  // ... and asked again after a late reply
     bool m_running = false;
     bool m_confirming = false;
     ScanHit m_candidate;

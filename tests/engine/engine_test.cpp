@@ -166,7 +166,8 @@ TEST_F(EngineTest, EveryFrameThrownAwayIsSignalledWithItsText)
     QStringList texts;
     for (const QVariantList& args : dropped)
         texts << args.at(0).toString();
-    EXPECT_EQ(texts, (QStringList{"*05:E0,00=TELVORA RIO40 V1.00", "*02:E1,00=00", "*01:E0,00=TELVORA RIO40 V1.00"}));
+    EXPECT_EQ(texts, (QStringList{"*05:E0,00=TELVORA RIO40 V1.00", "*02:E1,00=00",
+                                  "*01:E0,00=TELVORA RIO40 V1.00"}));
 }
 
 TEST_F(EngineTest, CancelEndsARequestAndItsLateReplyIsDropped)

@@ -189,7 +189,8 @@ TEST_P(BusScannerFaults, OnlyAValidTwiceReadBiosReplyIsAHit)
         EXPECT_EQ(line.scanner.hits(), QList<ScanHit>{runHit("05", 9600)});
     else
         EXPECT_TRUE(line.scanner.hits().isEmpty()) << line.scanner.hits().first().address.toStdString();
-    EXPECT_EQ(line.heard().count(QStringLiteral("*05:0,00=00")), GetParam().asks05) << qPrintable(line.heard().join(' '));
+    EXPECT_EQ(line.heard().count(QStringLiteral("*05:0,00=00")), GetParam().asks05)
+        << qPrintable(line.heard().join(' '));
     expectOnlyBiosReads(line.heard());
 }
 
@@ -364,7 +365,8 @@ public:
         QSignalSpy done(&scanner, &BusScanner::finished);
         EXPECT_TRUE(scanner.start(o));
         EXPECT_TRUE(done.wait(20000));
-        return done.isEmpty() ? BusScanner::Outcome::Cancelled : done.first().at(0).value<BusScanner::Outcome>();
+        return done.isEmpty() ? BusScanner::Outcome::Cancelled
+                              : done.first().at(0).value<BusScanner::Outcome>();
     }
 
     int timeouts() const
@@ -394,16 +396,18 @@ TEST(BusScannerStandIn, LateAndBatchedRepliesAreFoundWithTheDefaultPatience)
         bool firstAsk;
     };
     // A module's firmware, an adapter's 16 ms latency timer and a gateway each delay the reply.
+    // clang-format off
     const Case cases[] = {
-        {"9600 at once", 9600, 0, 0, true},
-        {"9600 in 16 ms batches", 9600, 16, 15, true},
-        {"9600 50 ms late", 9600, 50, 0, true},
-        {"9600 100 ms late", 9600, 100, 0, true},
-        {"115200 at once", 115200, 0, 0, true},
-        {"115200 in 16 ms batches", 115200, 16, 15, true},
-        {"115200 50 ms late", 115200, 50, 0, true},
-        {"115200 100 ms late", 115200, 100, 0, false},
+        {"9600 at once",            9600,   0,   0,  true},
+        {"9600 in 16 ms batches",   9600,   16,  15, true},
+        {"9600 50 ms late",         9600,   50,  0,  true},
+        {"9600 100 ms late",        9600,   100, 0,  true},
+        {"115200 at once",          115200, 0,   0,  true},
+        {"115200 in 16 ms batches", 115200, 16,  15, true},
+        {"115200 50 ms late",       115200, 50,  0,  true},
+        {"115200 100 ms late",      115200, 100, 0,  false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         const QByteArray module = "05@" + QByteArray::number(c.rate);
         StandInScan s(module.constData(), c.delayMs, c.batchBytes);
@@ -413,7 +417,8 @@ TEST(BusScannerStandIn, LateAndBatchedRepliesAreFoundWithTheDefaultPatience)
             EXPECT_EQ(s.scanner.lateAsks(), 0) << c.name;
         }
         expectOnlyBiosReads(s.line.heard);
-        EXPECT_EQ(s.line.module.configuration(), configOf(module.constData())) << c.name << ": nothing written";
+        EXPECT_EQ(s.line.module.configuration(), configOf(module.constData()))
+            << c.name << ": nothing written";
     }
 }
 
@@ -432,8 +437,7 @@ TEST(BusScannerStandIn, ReplyJustInsideOrJustOutsideThePatience)
     };
     const QStringList inside{"*04:0,00=00", "*05:0,00=00", "*05:0,00=00", "*06:0,00=00"};
     // 05's reply comes while 06 is asked: 05 is asked again with a long wait and confirmed.
-    const QStringList outside{"*04:0,00=00", "*05:0,00=00", "*06:0,00=00",
-                              "*05:0,00=00", "*05:0,00=00"};
+    const QStringList outside{"*04:0,00=00", "*05:0,00=00", "*06:0,00=00", "*05:0,00=00", "*05:0,00=00"};
     const Case cases[] = {
         {"9600 just inside", 9600, -kSlackMs, inside, 2},
         {"9600 just outside", 9600, kSlackMs, outside, 3},

@@ -144,10 +144,11 @@ TEST_F(ScanDialogTest, CancelStopsTheScanThenClosesTheDialog)
 TEST_F(ScanDialogTest, ThePatienceFieldIsTheScansPatience)
 {
     auto* patience = find<QSpinBox>("scanPatience");
-    EXPECT_EQ(ScanDialog([](QStringList&) {}, QString(), 9600, [] { return std::make_unique<SystemSerialPort>(); })
-                  .findChild<QSpinBox*>(QStringLiteral("scanPatience"))
-                  ->value(),
-              BusScanner::kDefaultPatienceMs);
+    EXPECT_EQ(
+        ScanDialog([](QStringList&) {}, QString(), 9600, [] { return std::make_unique<SystemSerialPort>(); })
+            .findChild<QSpinBox*>(QStringLiteral("scanPatience"))
+            ->value(),
+        BusScanner::kDefaultPatienceMs);
     patience->setValue(350);
     QTest::mouseClick(find<QPushButton>("scanStart"), Qt::LeftButton);
     ASSERT_TRUE(m_dialog->scanner().isRunning());
