@@ -294,6 +294,20 @@ TEST_F(BusScannerPort, EachRateOpensItsOwnPortAtThatRate)
     EXPECT_EQ(scanner.hits(), (QList<ScanHit>{runHit("01", 9600)}));
 }
 
+TEST_F(BusScannerPort, ARateNamedTwiceIsScannedOnce)
+{
+    ScanOptions o{QStringLiteral("fake0")};
+    o.rates = {9600, 19200, 9600};
+    o.firstAddress = o.lastAddress = 1;
+    QList<qint32> started;
+    QObject::connect(&scanner, &BusScanner::rateStarted, [&](qint32 rate) { started << rate; });
+    ASSERT_TRUE(scanner.start(o));
+    EXPECT_EQ(scanner.total(), 3) << "the setup read and 01 at 9600, 01 at 19200";
+    waitForEnd();
+    EXPECT_EQ(started, (QList<qint32>{9600, 19200}));
+    EXPECT_EQ(scanner.hits(), (QList<ScanHit>{runHit("01", 9600)})) << "one hit, not one per mention";
+}
+
 TEST(BusScannerOptions, RefusedWithoutStarting)
 {
     struct Case {
