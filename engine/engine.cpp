@@ -169,6 +169,7 @@ void Engine::onFrame(const QString& text)
         m_recorder->recordDropped(text.toLatin1());
     // Another frame may still be the answer: its first byte starts the rest's time again.
     m_heard = false;
+    emit dropped(text);
 }
 
 void Engine::armUntil(qint64 deadlineUs)

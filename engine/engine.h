@@ -79,6 +79,9 @@ signals:
     /// The port failed while open and was closed; every request ended as PortFailed.
     /// `text` is the user's message: "Connection to <port> lost: <reason>".
     void lost(const QString& text);
+    /// A whole frame was thrown away: stray, stale, wrong or too late for its request. It
+    /// still names its sender, so a caller may ask that module again.
+    void dropped(const QString& frameText);
 
 private:
     struct Pending {

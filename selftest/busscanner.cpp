@@ -6,48 +6,35 @@ namespace telvora::selftest {
 
 namespace {
 
-const QString kBiosOperation = QString::number(module::kOpBios);
-const QString kZero = QStringLiteral("00");
+constexpr int kSetupRead = 0; // the address slot of the setup protocol's BIOS read
 
-bool isRunBios(const QString& text, const QString& address)
+engine::Request probeRequest(int address)
 {
-    return text.size() == module::biosReplyLength(kMonitorOpWidth) && isMonitorReply(text, address) &&
-           SplitReplyFrame(text, kMonitorOpWidth).operation == kBiosOperation;
-}
-
-// isSetupReply already asks a 30-character reply for register 00 and parameter 00.
-bool isSetupBios(const QString& text)
-{
-    return text.size() == module::biosReplyLength(kSetupOpWidth) && isSetupReply(text);
+    return address == kSetupRead ? engine::setupRequest(module::kRegBios, false)
+                                 : engine::monitorRequest(address, module::kOpBios);
 }
 
 } // namespace
 
-ProbeTiming ProbeTiming::at(qint32 rate, int marginMs)
-{
-    const qint64 margin = qint64(marginMs) * 1000;
-    const auto bytes = [rate](int n) { return module::lineTimeUs(n, rate); };
-    ProbeTiming t;
-    t.firstByteUs = bytes(module::kCommandBytes + 2) + margin;
-    t.runReplyUs = bytes(module::biosReplyLength(kMonitorOpWidth) + module::kFrameEndBytes) + margin;
-    t.setupReplyUs = bytes(module::biosReplyLength(kSetupOpWidth) + module::kFrameEndBytes) + margin;
-    t.quietUs = bytes(1) + margin / 2;
-    t.gapUs = bytes(2) + margin;
-    return t;
-}
-
 BusScanner::BusScanner(SerialPortFactory factory, QObject* parent)
     : QObject(parent), m_factory(std::move(factory))
 {
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &BusScanner::onTimer);
+    m_openTimer.setSingleShot(true);
+    connect(&m_openTimer, &QTimer::timeout, this, &BusScanner::openSession);
 }
 
 BusScanner::~BusScanner()
 {
-    if (m_link)
-        m_link->close();
+    m_running = false;
+    if (m_engine) {
+        m_engine->disconnect(this);
+        m_engine->close();
+    }
+}
+
+qint64 BusScanner::silentProbeUs(qint32 rate, int patienceMs)
+{
+    return module::lineTimeUs(module::kCommandBytes, rate) + qint64(patienceMs) * 1000;
 }
 
 QList<qint32> BusScanner::ratesCurrentFirst(qint32 current)
@@ -68,29 +55,34 @@ bool BusScanner::start(const ScanOptions& options)
         options.lastAddress > 32 || options.firstAddress > options.lastAddress)
         return false;
     std::vector<Session> plan;
+    QList<qint32> seen;
     for (const qint32 rate : options.rates) {
         if (!module::bitRateIndex(rate))
             return false;
+        if (seen.contains(rate))
+            continue;
+        seen << rate;
         Session s{rate, {}};
         // First, so the "??" answers that follow at 9600 are expected.
         if (options.probeSetupMode && rate == module::kSetupLineRate)
-            s.probes << Probe{0, true};
+            s.probes << Probe{kSetupRead, true};
         for (int a = options.firstAddress; a <= options.lastAddress; ++a)
             s.probes << Probe{a, false};
         plan.push_back(s);
     }
     m_plan = std::move(plan);
     m_portName = options.portName;
+    m_firstAddress = options.firstAddress;
+    m_lastAddress = options.lastAddress;
     m_total = 0;
     for (const Session& s : m_plan)
         m_total += int(s.probes.size());
     m_hits.clear();
     m_done = 0;
+    m_lateAsks = 0;
     m_session = 0;
     m_running = true;
-    m_clock.start();
-    m_phase = Phase::Opening;
-    m_timer.start(0);
+    m_openTimer.start(0);
     return true;
 }
 
@@ -100,111 +92,68 @@ void BusScanner::cancel()
         finish(Outcome::Cancelled);
 }
 
-void BusScanner::armUntil(qint64 deadlineUs)
-{
-    m_deadlineUs = deadlineUs;
-    const qint64 left = deadlineUs - nowUs();
-    m_timer.start(left <= 0 ? 0 : int((left + 999) / 1000));
-}
-
-void BusScanner::onTimer()
-{
-    switch (m_phase) {
-    case Phase::Idle:
-        return;
-    case Phase::Opening:
-        openSession();
-        return;
-    case Phase::Quiet:
-    case Phase::AwaitFirstByte:
-    case Phase::AwaitRest:
-        if (nowUs() < m_deadlineUs) {
-            armUntil(m_deadlineUs); // a timer may wake a little early
-            return;
-        }
-        if (m_phase == Phase::Quiet)
-            sendProbe();
-        else
-            probeDone(false);
-        return;
-    }
-}
-
 void BusScanner::openSession()
 {
-    retireLink();
-    m_link = std::make_unique<DeviceLink>(m_factory());
-    connect(m_link.get(), &DeviceLink::lost, this, [this](const QString& text) {
+    retireEngine();
+    m_engine = std::make_unique<engine::Engine>(m_factory());
+    m_engine->setRecorder(m_recorder);
+    m_engine->setRestMarginMs(m_marginMs);
+    connect(m_engine.get(), &engine::Engine::dropped, this, &BusScanner::onDropped);
+    // Between two requests no result tells of a lost port.
+    connect(m_engine.get(), &engine::Engine::lost, this, [this](const QString& text) {
         if (m_running)
             finish(Outcome::PortLost, text);
     });
-    // Connected after the link's own reader: frames are dispatched before this sees the bytes.
-    connect(&m_link->port(), &SerialPort::received, this, &BusScanner::onBytes);
-    m_link->setDispatcher([this](const QString& text) { onFrame(text); });
-    m_link->setRecorder(m_recorder);
-    const qint32 rate = session().rate;
-    m_timing = ProbeTiming::at(rate, m_marginMs);
+    const Session& s = m_plan[m_session];
     QString error;
-    if (!m_link->open(m_portName, rate, &error)) {
+    if (!m_engine->open(m_portName, s.rate, &error)) {
         finish(Outcome::OpenFailed, error);
         return;
     }
-    m_probe = 0;
+    m_probes.assign(s.probes.begin(), s.probes.end());
+    m_asked.clear();
+    m_askedLate.clear();
     m_confirming = false;
-    emit rateStarted(rate);
+    emit rateStarted(s.rate);
     if (m_running)
         sendProbe();
 }
 
 void BusScanner::sendProbe()
 {
-    const Probe& p = probe();
-    const QString target = p.setupMode ? kZero : IntToStr2(p.address);
-    const QString frame = BuildCommandFrame(target, kBiosOperation, kZero, kZero);
-    QString error;
-    m_phase = Phase::AwaitFirstByte;
-    const qint64 sentAt = nowUs();
-    if (!m_link->SendFrame(frame, &error)) {
-        finish(Outcome::WriteFailed, error);
-        return;
-    }
-    armUntil(sentAt + m_timing.firstByteUs);
+    const Probe& p = m_probes.front();
+    m_asked.insert(p.address);
+    engine::Request r = probeRequest(p.address);
+    r.patienceMs = p.late ? latePatienceMs() : m_patienceMs;
+    m_engine->submit(r, [this](const engine::Result& result) { onResult(result); });
 }
 
-void BusScanner::onBytes()
+void BusScanner::onResult(const engine::Result& result)
 {
-    const qint64 now = nowUs();
-    if (m_phase == Phase::AwaitFirstByte) {
-        m_phase = Phase::AwaitRest;
-        const qint64 reply = probe().setupMode ? m_timing.setupReplyUs : m_timing.runReplyUs;
-        m_replyLimitUs = now + 4 * reply;
-        armUntil(now + reply);
-    } else if (m_phase == Phase::AwaitRest) {
-        // A reply that arrives slower than its line time still counts while it keeps coming.
-        const qint64 until = qMin(m_replyLimitUs, now + m_timing.gapUs);
-        if (until > m_deadlineUs)
-            armUntil(until);
+    if (!m_running)
+        return;
+    switch (result.outcome) {
+    case engine::Outcome::Cancelled:
+        return;
+    case engine::Outcome::PortFailed:
+        // A lost port is closed by then; a failed write leaves it open.
+        finish(m_engine->isOpen() ? Outcome::WriteFailed : Outcome::PortLost, result.error);
+        return;
+    case engine::Outcome::TimedOut:
+        probeDone();
+        return;
+    case engine::Outcome::Answered:
+        break;
     }
-}
-
-void BusScanner::onFrame(const QString& text)
-{
-    if (m_phase != Phase::AwaitFirstByte && m_phase != Phase::AwaitRest)
-        return;
-    const Probe& p = probe();
-    // Anything else (noise, another target, a "??" answer to a run-mode read) is no answer:
-    // the probe keeps waiting until its deadline.
-    if (p.setupMode ? !isSetupBios(text) : !isRunBios(text, IntToStr2(p.address)))
-        return;
-    const int opWidth = p.setupMode ? kSetupOpWidth : kMonitorOpWidth;
-    const module::BiosFields bios = module::biosFields(text, opWidth);
-    ScanHit hit{p.setupMode ? QString() : IntToStr2(p.address), session().rate, bios.name, bios.version,
-                p.setupMode};
+    const Probe p = m_probes.front();
+    const module::BiosFields bios =
+        module::biosFields(result.reply, p.setupMode ? kSetupOpWidth : kMonitorOpWidth);
+    const ScanHit hit{p.setupMode ? QString() : IntToStr2(p.address), m_plan[m_session].rate, bios.name,
+                      bios.version, p.setupMode};
     if (!m_confirming) {
         m_candidate = hit;
         m_confirming = true;
-        m_phase = Phase::Quiet;
-        armUntil(nowUs() + m_timing.quietUs);
+        sendProbe();
         return;
     }
     if (hit == m_candidate) {
@@ -213,53 +162,77 @@ void BusScanner::onFrame(const QString& text)
         if (!m_running)
             return;
     }
-    probeDone(true);
+    probeDone();
 }
 
-void BusScanner::probeDone(bool afterReply)
+void BusScanner::onDropped(const QString& text)
+{
+    if (!m_running || m_probes.empty())
+        return;
+    // Only a BIOS reply names a module that was asked: anything else is no reason to ask again.
+    int address = kSetupRead;
+    if (!probeRequest(kSetupRead).expect.matches(text)) {
+        bool isNumber = false;
+        address = text.mid(1, 2).toInt(&isNumber);
+        if (!isNumber || address < m_firstAddress || address > m_lastAddress ||
+            !probeRequest(address).expect.matches(text))
+            return;
+    }
+    const qint32 rate = m_plan[m_session].rate;
+    const bool setupMode = address == kSetupRead;
+    // Asked already, not on the line now, no hit yet, not asked again yet: a late reply.
+    // An address still to come is asked anyway; a hit needs nothing more.
+    if (!m_asked.count(address) || m_askedLate.count(address) || m_probes.front().address == address)
+        return;
+    for (const ScanHit& h : std::as_const(m_hits)) {
+        if (h.rate == rate && h.setupMode == setupMode && (setupMode || h.address.toInt() == address))
+            return;
+    }
+    m_askedLate.insert(address);
+    ++m_lateAsks;
+    m_probes.insert(m_probes.begin() + 1, Probe{address, setupMode, true});
+}
+
+void BusScanner::probeDone()
 {
     m_confirming = false;
-    ++m_done;
-    emit progress(m_done, m_total);
-    if (!m_running)
-        return;
-    if (++m_probe < session().probes.size()) {
-        if (afterReply) {
-            m_phase = Phase::Quiet;
-            armUntil(nowUs() + m_timing.quietUs);
-        } else {
-            sendProbe();
-        }
+    const Probe p = m_probes.front();
+    m_probes.pop_front();
+    if (!p.late) {
+        ++m_done;
+        emit progress(m_done, m_total);
+        if (!m_running)
+            return;
+    }
+    if (!m_probes.empty()) {
+        sendProbe();
         return;
     }
     if (++m_session == m_plan.size()) {
         finish(Outcome::Completed);
         return;
     }
-    // The link is replaced from the event loop, never from inside its own receive handler.
-    m_phase = Phase::Opening;
-    m_timer.start(0);
+    // The engine is replaced from the event loop, never from inside its own callback.
+    m_openTimer.start(0);
 }
 
 void BusScanner::finish(Outcome outcome, const QString& error)
 {
-    m_timer.stop();
-    m_phase = Phase::Idle;
+    m_openTimer.stop();
     m_running = false;
-    retireLink();
+    retireEngine();
     emit finished(outcome, error);
 }
 
-void BusScanner::retireLink()
+void BusScanner::retireEngine()
 {
-    if (!m_link)
+    if (!m_engine)
         return;
-    m_link->close();
-    m_link->disconnect(this);
-    m_link->port().disconnect(this);
-    // This may run inside the link's own dispatcher or lost handler: the dispatcher stays (frames
-    // it still hands on find the scan over) and the link goes from the event loop.
-    m_link.release()->deleteLater();
+    m_engine->disconnect(this);
+    // Ends the request on the line as Cancelled: this scan no longer takes its result.
+    m_engine->close();
+    // This may run inside the engine's own callback: it goes from the event loop.
+    m_engine.release()->deleteLater();
 }
 
 } // namespace telvora::selftest

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "devicelink.h"
+#include "engine.h"
 #include "modulefacts.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QTimer>
 
+#include <deque>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace telvora::selftest {
@@ -43,33 +44,17 @@ struct ScanOptions {
     bool probeSetupMode = true;
 };
 
-/// When a probe gives up, in microseconds after its command was handed to the port.
-/// With b = the line time of one byte (10 bits / rate) and m = the margin:
-///   - no byte yet:   13 b (the command) + 2 b (the module's turnaround) + m
-///   - once the first byte of an answer is in: from that byte, the whole reply
-///     (31 b for a monitor BIOS reply, 32 b for the setup one, CR LF included) + m
-///   - while the bytes of an answer keep coming (an adapter that hands them over in bursts, a
-///     module slower than its rate), until a gap of 2 b + m, at most 4 whole replies from the
-///     first byte
-///   - after a reply was taken, the next command waits 1 b (its LF) + m/2, so it never
-///     meets a module that is still talking (a module misses a command while it sends).
-/// The second phase is what keeps slow rates fast: a silent address costs 15 b + m,
-/// not twice a round trip.
-struct ProbeTiming {
-    qint64 firstByteUs = 0;
-    qint64 runReplyUs = 0;
-    qint64 setupReplyUs = 0;
-    qint64 quietUs = 0;
-    qint64 gapUs = 0;
-
-    static ProbeTiming at(qint32 rate, int marginMs);
-};
-
 /// Finds the modules on a line: for each rate, opens its own port through the factory and
-/// sends the BIOS read (operation 0) to every address; a valid BIOS reply from that address,
-/// read the same a second time, is a hit. At 9600 bit/s it also reads the BIOS register with
-/// the setup protocol (`*00:0,00=00`), which finds a module in setup mode. Only reads are ever
-/// sent: a module in setup mode takes every frame as a register command.
+/// sends the BIOS read (operation 0) to every address, one request at a time through the
+/// engine; a valid BIOS reply from that address, read the same a second time, is a hit. At
+/// 9600 bit/s it also reads the BIOS register with the setup protocol (`*00:0,00=00`), which
+/// finds a module in setup mode. Only reads are ever sent: a module in setup mode takes every
+/// frame as a register command.
+///
+/// An address is given the patience for the first byte of its reply after the probe has left
+/// (a USB adapter hands bytes over in batches, firmware and gateways take their time), then the
+/// reply's line time and the margin. A BIOS reply that comes later, while another address is
+/// asked, still names its sender: that address is asked again, once, with a long wait.
 /// Asynchronous and without widgets or nested event loops.
 class BusScanner final : public QObject {
     Q_OBJECT
@@ -77,21 +62,30 @@ public:
     enum class Outcome { Completed, Cancelled, OpenFailed, WriteFailed, PortLost };
     Q_ENUM(Outcome)
 
-    static constexpr int kDefaultMarginMs = 20;
+    /// Up to this long after a probe's last byte the first byte of its reply finds the module.
+    static constexpr int kDefaultPatienceMs = 100;
+    static constexpr int kDefaultMarginMs = engine::Engine::kDefaultRestMarginMs;
+    /// The least patience for an address asked again because its reply came late.
+    static constexpr int kLatePatienceMs = 1000;
 
     explicit BusScanner(SerialPortFactory factory, QObject* parent = nullptr);
     ~BusScanner() override;
 
+    /// How long a reply's first byte may take after the probe has left; for the next scan.
+    void setPatienceMs(int ms) { m_patienceMs = qMax(0, ms); }
+    int patienceMs() const { return m_patienceMs; }
+    /// Allowance over a reply's line time once its first byte is in; for the next scan.
     void setMarginMs(int ms) { m_marginMs = qMax(0, ms); }
-    /// How long a reply's first byte may take after the probe has left.
-    void setPatienceMs(int ms) { setMarginMs(ms); }
     int marginMs() const { return m_marginMs; }
-    /// Given to the link of every rate's port; null records nothing. It must outlive the scan.
+    /// How long an address asked again after a late reply may take: four times the patience,
+    /// at least kLatePatienceMs.
+    int latePatienceMs() const { return qMax(kLatePatienceMs, 4 * m_patienceMs); }
+    /// Given to the engine of every rate's port; null records nothing. It must outlive the scan.
     void setRecorder(traffic::Recorder* recorder) { m_recorder = recorder; }
 
-    /// Starts a scan; the first command goes out from the event loop. False, with nothing
-    /// started, while a scan runs or when the options name no port, no rate, a rate the
-    /// module does not know or an address range outside 1..32.
+    /// Starts a scan; the first command goes out from the event loop. A rate named twice is
+    /// scanned once. False, with nothing started, while a scan runs or when the options name
+    /// no port, no rate, a rate the module does not know or an address range outside 1..32.
     bool start(const ScanOptions& options);
     /// Stops at once: the port is closed and finished(Cancelled) emitted before this returns.
     void cancel();
@@ -99,9 +93,14 @@ public:
 
     /// The hits of the last or running scan, in the order found.
     const QList<ScanHit>& hits() const { return m_hits; }
-    /// Planned probes of the running or last scan; a confirmation is not counted.
+    /// Planned probes of the running or last scan; a confirmation or a second ask is not counted.
     int total() const { return m_total; }
+    /// Addresses asked again in the running or last scan because their reply came late.
+    int lateAsks() const { return m_lateAsks; }
 
+    /// How long an address that does not answer holds the line at `rate`, from the probe
+    /// handed to the port: the probe's line time and the patience.
+    static qint64 silentProbeUs(qint32 rate, int patienceMs);
     /// The module's rates with `current` first, then the others from slowest to fastest.
     static QList<qint32> ratesCurrentFirst(qint32 current);
 
@@ -117,47 +116,43 @@ private:
     struct Probe {
         int address = 0; // 0: the setup protocol's BIOS register read
         bool setupMode = false;
+        bool late = false; // asked again after a late reply: long wait, not counted
     };
     struct Session {
         qint32 rate = 0;
         QList<Probe> probes;
     };
-    enum class Phase { Idle, Opening, AwaitFirstByte, AwaitRest, Quiet };
 
-    void onTimer();
     void openSession();
     void sendProbe();
-    void onBytes();
-    void onFrame(const QString& text);
-    void probeDone(bool afterReply);
+    void onResult(const engine::Result& result);
+    void onDropped(const QString& text);
+    void probeDone();
     void finish(Outcome outcome, const QString& error = {});
-    void retireLink();
-    void armUntil(qint64 deadlineUs);
-    qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
-    const Session& session() const { return m_plan[m_session]; }
-    const Probe& probe() const { return session().probes[m_probe]; }
+    void retireEngine();
 
     SerialPortFactory m_factory;
+    int m_patienceMs = kDefaultPatienceMs;
     int m_marginMs = kDefaultMarginMs;
     traffic::Recorder* m_recorder = nullptr;
-    std::unique_ptr<DeviceLink> m_link;
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_deadlineUs = 0;
-    qint64 m_replyLimitUs = 0;
-    ProbeTiming m_timing;
+    std::unique_ptr<engine::Engine> m_engine;
+    QTimer m_openTimer;
 
     QString m_portName;
+    int m_firstAddress = 1;
+    int m_lastAddress = 32;
     std::vector<Session> m_plan;
     size_t m_session = 0;
-    int m_probe = 0;
-    Phase m_phase = Phase::Idle;
+    std::deque<Probe> m_probes; // of the current rate; the front is on the line
+    std::set<int> m_asked;      // addresses of the current rate already probed (0: setup read)
+    std::set<int> m_askedLate;  // ... and asked again after a late reply
     bool m_running = false;
     bool m_confirming = false;
     ScanHit m_candidate;
     QList<ScanHit> m_hits;
     int m_done = 0;
     int m_total = 0;
+    int m_lateAsks = 0;
 };
 
 } // namespace telvora::selftest

@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -26,6 +27,8 @@ namespace {
 enum Column { AddressColumn, RateColumn, NameColumn, VersionColumn, ColumnCount };
 constexpr int kRateRole = Qt::UserRole;
 constexpr int kAddressRole = Qt::UserRole + 1;
+constexpr int kMinPatienceMs = 10;
+constexpr int kMaxPatienceMs = 5000;
 
 QComboBox* addressBox(const QString& name, int selected)
 {
@@ -81,9 +84,29 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
     addressRow->addWidget(m_to);
     addressRow->addStretch();
 
+    // USB adapters hand bytes over in batches, gateways and some firmware answer late.
+    m_patience = new QSpinBox;
+    m_patience->setObjectName(QStringLiteral("scanPatience"));
+    m_patience->setRange(kMinPatienceMs, kMaxPatienceMs);
+    m_patience->setSingleStep(50);
+    m_patience->setSuffix(QStringLiteral(" ms"));
+    m_patience->setValue(m_scanner.patienceMs());
+    const QString patienceTip = QStringLiteral(
+        "How long a module may take to start its reply. Raise it for a slow adapter, gateway or module.");
+    m_patience->setToolTip(patienceTip);
+    auto* patienceHint = new QLabel(QStringLiteral("for a reply to start"));
+    patienceHint->setEnabled(false);
+    auto* patienceRow = new QHBoxLayout;
+    patienceRow->addWidget(m_patience);
+    patienceRow->addWidget(patienceHint);
+    patienceRow->addStretch();
+
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Port:"), m_port);
     form->addRow(QStringLiteral("Addresses:"), addressRow);
+    form->addRow(QStringLiteral("Patience:"), patienceRow);
+    if (QWidget* label = form->labelForField(patienceRow))
+        label->setToolTip(patienceTip);
 
     // Enter belongs to the table's rows, so no button takes it.
     m_start = new QPushButton(QStringLiteral("Start"));
@@ -183,6 +206,7 @@ void ScanDialog::startScan()
     }
     m_table->setRowCount(0);
     m_progress->setValue(0);
+    m_scanner.setPatienceMs(m_patience->value());
     if (m_scanner.start(options))
         setIdle(false);
 }
@@ -255,6 +279,7 @@ void ScanDialog::setIdle(bool idle)
     m_port->setEnabled(idle);
     m_from->setEnabled(idle);
     m_to->setEnabled(idle);
+    m_patience->setEnabled(idle);
     for (auto& [rate, box] : m_rateBoxes)
         box->setEnabled(idle);
 }

@@ -15,6 +15,7 @@ class QMenu;
 class QAction;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 
 namespace telvora::widgets {
@@ -65,6 +66,7 @@ private:
     std::map<qint32, QCheckBox*> m_rateBoxes;
     QComboBox* m_from = nullptr;
     QComboBox* m_to = nullptr;
+    QSpinBox* m_patience = nullptr;
     QPushButton* m_start = nullptr;
     QPushButton* m_cancel = nullptr;
     QProgressBar* m_progress = nullptr;

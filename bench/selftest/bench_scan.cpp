@@ -1,26 +1,22 @@
-// Bus scan benchmarks against the simulator program with wire pacing, "--pace 9600" and
-// "--pace auto" (paced at whatever rate the scanner set):
-//  (1) 32 addresses at 9600 bit/s (and the setup-mode read) with one module, 05, on the line.
-//      Target: the measured time within 1.2 x the sum of its probes' line times and time-outs.
+// Bus scan benchmarks against the simulator program with wire pacing ("--pace 9600" and
+// "--pace auto", paced at whatever rate the scanner set), with the scanner's default patience:
+//  (1) 32 addresses at 9600 bit/s and the setup-mode read, one module (05) on the line.
+//      Goal: under 4 s, the module found.
 //  (2) all eight rates, 32 addresses, a line of three modules (05@19200, 17@38400, one in
-//      setup mode). Target: under 25 s.
-// The sum is taken probe by probe from the simulator's frame log, with b = one byte's line
-// time at the probe's rate and m = the margin:
-//   no reply                 15 b + m       (the first-byte time-out)
-//   a BIOS reply taken       13 b + 30 b + 1 b + m/2  (command, reply up to its CR, its LF, quiet)
-//   another reply ignored    14 b + 31 b + m  (up to the first byte, then the reply time-out)
-// Run: build/bench/selftest/bench_scan [--margin MS]; exit status 3 when a target is missed.
+//      setup mode). Goal: under 35 s, all three found.
+//  (3) 32 addresses at 9600 bit/s, module 05 answering 47 ms late (a slow adapter or gateway).
+//      Goal: found at the first ask.
+//  (4) the same, 150 ms late: beyond the patience. Goal: found, by asking 05 again.
+// Each rate's time is printed beside its floor: every planned probe on the wire and the
+// patience after it, as an address that does not answer costs.
+// Run: build/bench/selftest/bench_scan [--patience MS]; exit status 3 when a goal is missed.
 #include "busscanner.h"
-#include "frame.h"
 #include "modulefacts.h"
 #include "simprocess.h"
 #include "systemserialport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -35,69 +31,23 @@ namespace {
 
 struct Figure {
     double measuredMs = 0;
-    double expectedMs = 0;
     int hits = 0;
+    int lateAsks = 0;
     bool completed = false;
     std::map<qint32, double> measuredPerRate; // ms from the rate's open to the next one
-    std::map<qint32, double> expectedPerRate;
 };
 
-/// The sum of the probes' line times and time-outs, per rate, from the frame log.
-std::map<qint32, double> expectedFromLog(const QString& logPath, int marginMs)
-{
-    struct Frame {
-        QString dir;
-        QString text;
-        qint32 rate;
-    };
-    QList<Frame> frames;
-    QFile file(logPath);
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& raw : file.readAll().split('\n')) {
-            const QJsonObject o = QJsonDocument::fromJson(raw).object();
-            if (!o.isEmpty())
-                frames.append({o.value(QStringLiteral("dir")).toString(), o.value(QStringLiteral("text")).toString(),
-                               o.value(QStringLiteral("rate")).toInt()});
-        }
-    }
-    std::map<qint32, double> out;
-    const double m = marginMs;
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        if (frames[i].dir != QLatin1String("rx"))
-            continue;
-        const qint32 rate = frames[i].rate;
-        const double b = double(module::lineTimeUs(1, rate)) / 1000.0;
-        const QString target = frames[i].text.mid(1, 2);
-        QString reply;
-        for (qsizetype j = i + 1; j < frames.size() && frames[j].dir != QLatin1String("rx"); ++j) {
-            if (frames[j].dir == QLatin1String("tx"))
-                reply = frames[j].text;
-        }
-        const bool taken = reply.size() == module::biosReplyLength(kMonitorOpWidth)
-                               ? isMonitorReply(reply, target)
-                               : target == QLatin1String("00") && isSetupReply(reply);
-        if (reply.isEmpty())
-            out[rate] += 15 * b + m;
-        else if (taken)
-            out[rate] += 44 * b + m / 2;
-        else
-            out[rate] += 45 * b + m;
-    }
-    return out;
-}
-
-Figure runScan(const QStringList& simArgs, const QList<qint32>& rates, int marginMs)
+Figure runScan(const QStringList& simArgs, const QList<qint32>& rates, int patienceMs)
 {
     Figure f;
     QTemporaryDir dir;
-    const QString logPath = dir.filePath(QStringLiteral("frames.jsonl"));
     SimProcess sim;
-    if (!sim.start(logPath, simArgs)) {
+    if (!sim.start(dir.filePath(QStringLiteral("frames.jsonl")), simArgs)) {
         std::fprintf(stderr, "the simulator did not start\n");
         return f;
     }
     BusScanner scanner([] { return std::make_unique<SystemSerialPort>(); });
-    scanner.setMarginMs(marginMs);
+    scanner.setPatienceMs(patienceMs);
     ScanOptions options;
     options.portName = sim.slavePath();
     options.rates = rates;
@@ -122,25 +72,31 @@ Figure runScan(const QStringList& simArgs, const QList<qint32>& rates, int margi
     closeRate();
     f.completed = !done.isEmpty() && done.first().at(0).value<BusScanner::Outcome>() == BusScanner::Outcome::Completed;
     f.hits = int(scanner.hits().size());
+    f.lateAsks = scanner.lateAsks();
     for (const ScanHit& h : scanner.hits())
         std::printf("    hit: %s at %d bit/s: %s %s\n",
                     h.setupMode ? "a module in setup mode" : qPrintable(QStringLiteral("address ") + h.address),
                     h.rate, qPrintable(h.biosName), qPrintable(h.version));
     sim.stop();
-    f.expectedPerRate = expectedFromLog(logPath, marginMs);
-    for (const auto& [rate, ms] : f.expectedPerRate)
-        f.expectedMs += ms;
     return f;
 }
 
-void printPerRate(const Figure& f)
+void printPerRate(const Figure& f, int patienceMs)
 {
     for (const auto& [rate, ms] : f.measuredPerRate) {
-        const auto e = f.expectedPerRate.find(rate);
-        const double expected = e == f.expectedPerRate.end() ? 0 : e->second;
-        std::printf("    %6d bit/s: %7.1f ms measured, %7.1f ms line times and time-outs (%+.1f ms)\n", rate, ms,
-                    expected, ms - expected);
+        const int probes = 32 + (rate == module::kSetupLineRate ? 1 : 0);
+        const double floorMs = probes * double(BusScanner::silentProbeUs(rate, patienceMs)) / 1000.0;
+        std::printf("    %6d bit/s: %7.1f ms measured, floor %7.1f ms (%d probes), %+.2f ms a probe\n", rate, ms,
+                    floorMs, probes, (ms - floorMs) / probes);
     }
+}
+
+QStringList simArgs(QStringList modules, const char* pace)
+{
+    QStringList args;
+    for (const QString& m : modules)
+        args << QStringLiteral("--module") << m;
+    return args << QStringLiteral("--pace") << QString::fromLatin1(pace);
 }
 
 } // namespace
@@ -148,40 +104,53 @@ void printPerRate(const Figure& f)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    int marginMs = BusScanner::kDefaultMarginMs;
+    int patienceMs = BusScanner::kDefaultPatienceMs;
     const QStringList args = app.arguments();
-    const qsizetype at = args.indexOf(QStringLiteral("--margin"));
+    const qsizetype at = args.indexOf(QStringLiteral("--patience"));
     if (at > 0 && at + 1 < args.size())
-        marginMs = args[at + 1].toInt();
-    std::printf("bus scan, margin %d ms\n", marginMs);
+        patienceMs = args[at + 1].toInt();
+    std::printf("bus scan, patience %d ms\n", patienceMs);
     bool ok = true;
 
     for (const char* pace : {"9600", "auto"}) {
         std::printf("(1) one module (05 at 9600), 32 addresses at 9600 bit/s, --pace %s\n", pace);
-        const Figure one = runScan({QStringLiteral("--module"), QStringLiteral("05"), QStringLiteral("--pace"),
-                                    QString::fromLatin1(pace)},
-                                   {9600}, marginMs);
-        const double ratio = one.expectedMs > 0 ? one.measuredMs / one.expectedMs : 0;
-        const bool met = one.completed && one.hits == 1 && ratio > 0 && ratio <= 1.2;
-        std::printf("    %.1f ms measured, %.1f ms sum of line times and time-outs: %.3f x (target <= 1.2) %s\n",
-                    one.measuredMs, one.expectedMs, ratio, met ? "met" : "MISSED");
-        if (!met)
-            printPerRate(one);
+        const Figure one = runScan(simArgs({QStringLiteral("05")}, pace), {9600}, patienceMs);
+        const bool met = one.completed && one.hits == 1 && one.measuredMs < 4000;
+        std::printf("    %.2f s measured (goal < 4 s, 1 found) %s\n", one.measuredMs / 1000, met ? "met" : "MISSED");
+        printPerRate(one, patienceMs);
         ok &= met;
 
         std::printf("(2) three modules (05@19200, 17@38400, one in setup mode), 8 rates x 32 addresses, --pace %s\n",
                     pace);
-        const Figure all = runScan({QStringLiteral("--module"), QStringLiteral("09"), QStringLiteral("--module"),
-                                    QStringLiteral("05@19200"), QStringLiteral("--module"),
-                                    QStringLiteral("17@38400"), QStringLiteral("--mode"), QStringLiteral("setup"),
-                                    QStringLiteral("--pace"), QString::fromLatin1(pace)},
-                                   BusScanner::ratesCurrentFirst(9600), marginMs);
-        const bool metAll = all.completed && all.hits == 3 && all.measuredMs < 25000;
-        std::printf("    %.1f s measured (target < 25 s) %s; sum of line times and time-outs %.1f s (%.3f x)\n",
-                    all.measuredMs / 1000, metAll ? "met" : "MISSED", all.expectedMs / 1000,
-                    all.expectedMs > 0 ? all.measuredMs / all.expectedMs : 0);
-        printPerRate(all);
+        const Figure all = runScan(
+            simArgs({QStringLiteral("09"), QStringLiteral("05@19200"), QStringLiteral("17@38400")}, pace)
+                << QStringLiteral("--mode") << QStringLiteral("setup"),
+            BusScanner::ratesCurrentFirst(9600), patienceMs);
+        const bool metAll = all.completed && all.hits == 3 && all.measuredMs < 35000;
+        std::printf("    %.2f s measured (goal < 35 s, 3 found) %s\n", all.measuredMs / 1000,
+                    metAll ? "met" : "MISSED");
+        printPerRate(all, patienceMs);
         ok &= metAll;
+    }
+
+    struct Late {
+        const char* name;
+        const char* delayMs;
+        bool firstAsk; // found without asking again
+    };
+    const Late lates[] = {{"(3) module 05 answering 47 ms late", "47", true},
+                          {"(4) module 05 answering 150 ms late", "150", false}};
+    for (const Late& l : lates) {
+        std::printf("%s, 32 addresses at 9600 bit/s, --pace auto\n", l.name);
+        const Figure late =
+            runScan(simArgs({QStringLiteral("05")}, "auto")
+                        << QStringLiteral("--delay") << QString::fromLatin1(l.delayMs),
+                    {9600}, patienceMs);
+        const bool met = late.completed && late.hits == 1 && (late.lateAsks == 0) == l.firstAsk;
+        std::printf("    %.2f s measured, %d found, %d asked again (goal: found%s) %s\n", late.measuredMs / 1000,
+                    late.hits, late.lateAsks, l.firstAsk ? " at the first ask" : " by asking again",
+                    met ? "met" : "MISSED");
+        ok &= met;
     }
     return ok ? 0 : 3;
 }

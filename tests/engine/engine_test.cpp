@@ -147,6 +147,29 @@ TEST_F(EngineTest, ALateReplyAnswersNothingLater)
     EXPECT_TRUE(recorded().contains("dropped rx *01:E1,00=00")) << qPrintable(recorded().join('\n'));
 }
 
+TEST_F(EngineTest, EveryFrameThrownAwayIsSignalledWithItsText)
+{
+    QSignalSpy dropped(m_engine.get(), &Engine::dropped);
+    // Stale bytes: a frame, then noise that is no frame; then another module's reply.
+    m_line.stale = "*05:E0,00=TELVORA RIO40 V1.00\r\n\x07\x7f";
+    m_line.rewrite = [](const QByteArray& frame, const QByteArray& own) {
+        return frame.startsWith("*01:1") ? QByteArray("*02:E1,00=00\r\n") + own : own;
+    };
+    ASSERT_EQ(ask(monitorRequest(1, module::kOpStatus)).outcome, Outcome::Answered);
+    // A reply too late for its request arrives while the next one waits.
+    m_line.rewrite = nullptr;
+    m_line.delayMs = 80;
+    EXPECT_EQ(ask(monitorRequest(1, module::kOpBios), 30).outcome, Outcome::TimedOut);
+    m_line.delayMs = 60;
+    ASSERT_EQ(ask(monitorRequest(1, module::kOpStatus), 200).outcome, Outcome::Answered);
+
+    QStringList texts;
+    for (const QVariantList& args : dropped)
+        texts << args.at(0).toString();
+    EXPECT_EQ(texts, (QStringList{"*05:E0,00=TELVORA RIO40 V1.00", "*02:E1,00=00",
+                                  "*01:E0,00=TELVORA RIO40 V1.00"}));
+}
+
 TEST_F(EngineTest, CancelEndsARequestAndItsLateReplyIsDropped)
 {
     m_line.delayMs = 60;

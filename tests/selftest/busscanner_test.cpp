@@ -1,13 +1,15 @@
 // The bus scanner against simulated lines of modules on a pseudo-terminal (the real serial
-// port), and against the fake port for the failures a pty cannot show.
+// port), against a stand-in that answers late and in batches, and against the fake port for
+// the failures a pty cannot show.
 #include "busscanner.h"
 
 #include "bus.h"
 #include "casename.h"
 #include "fakeserialport.h"
 #include "module.h"
-#include "simline.h"
 #include "ptyserver.h"
+#include "simline.h"
+#include "standin.h"
 #include "systemserialport.h"
 #include "waitfor.h"
 
@@ -23,12 +25,14 @@ using namespace telvora;
 using namespace telvora::selftest;
 using telvora::testing::FakeSerialPort;
 using telvora::testing::SimLine;
+using telvora::testing::StandIn;
 using telvora::testing::waitFor;
 
 namespace {
 
-// In-process simulator and scanner share one event loop; 10 ms is plenty there.
-constexpr int kTestMarginMs = 10;
+// In-process simulator and scanner share one event loop and the pty does not pace: the reply
+// is there within a few ms.
+constexpr int kTestPatienceMs = 20;
 
 sim::Configuration configOf(const char* option)
 {
@@ -57,7 +61,7 @@ public:
         EXPECT_TRUE(m_line->start(&error)) << qPrintable(error);
         QObject::connect(&server(), &sim::PtyServer::frameReceived,
                          [this](const QByteArray& frame) { m_heard << QString::fromLatin1(frame); });
-        scanner.setMarginMs(kTestMarginMs);
+        scanner.setPatienceMs(kTestPatienceMs);
     }
 
     ScanOptions options(QList<qint32> rates, int first = 1, int last = 32) const
@@ -146,24 +150,23 @@ struct FaultCase {
     const char* name;
     void (*set)(sim::Faults&);
     bool found;
-    int marginMs = kTestMarginMs;
+    int asks05; // reads of address 05
 };
 
 const FaultCase kFaultCases[] = {
-    {"clean", [](sim::Faults&) {}, true},
-    {"noise before each reply", [](sim::Faults& f) { f.noise = sim::defaultNoise(); }, true},
-    {"reply in three pieces", [](sim::Faults& f) { f.splitPieces = 3, f.splitGapMs = 2; }, true},
-    {"stray CR after each reply", [](sim::Faults& f) { f.strayCr = true; }, true},
-    // 75 ms from first to last piece, longer than the reply's line time and margin (52 ms), as
-    // an adapter that hands bytes over in bursts delivers it: still an answer while it keeps
-    // coming. The default margin leaves a loaded machine 17 ms of slack on each gap.
-    {"reply trickling in", [](sim::Faults& f) { f.splitPieces = 16, f.splitGapMs = 5; }, true,
-     BusScanner::kDefaultMarginMs},
-    {"wrong address", [](sim::Faults& f) { f.wrongAddress = true; }, false},
+    {"clean", [](sim::Faults&) {}, true, 2},
+    {"noise before each reply", [](sim::Faults& f) { f.noise = sim::defaultNoise(); }, true, 2},
+    {"reply in three pieces", [](sim::Faults& f) { f.splitPieces = 3, f.splitGapMs = 2; }, true, 2},
+    {"stray CR after each reply", [](sim::Faults& f) { f.strayCr = true; }, true, 2},
+    // 75 ms from first to last piece, longer than the reply's line time (32 ms), as an adapter
+    // that hands bytes over in bursts delivers it: the margin (50 ms) takes it.
+    {"reply trickling in", [](sim::Faults& f) { f.splitPieces = 16, f.splitGapMs = 5; }, true, 2},
+    {"wrong address", [](sim::Faults& f) { f.wrongAddress = true; }, false, 1},
     // The confirming read goes unanswered: one answer alone is no hit.
-    {"every second reply lost", [](sim::Faults& f) { f.dropEvery = 2; }, false},
-    // The reply lands in the next address's probe, where it is no hit either.
-    {"reply too late", [](sim::Faults& f) { f.delayMs = 30; }, false},
+    {"every second reply lost", [](sim::Faults& f) { f.dropEvery = 2; }, false, 2},
+    // The reply lands in the next address's probe, which drops it; it names 05, so 05 is
+    // asked again with a long wait, and read the same twice.
+    {"reply later than the patience", [](sim::Faults& f) { f.delayMs = 3 * kTestPatienceMs; }, true, 3},
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os)
@@ -179,7 +182,6 @@ TEST_P(BusScannerFaults, OnlyAValidTwiceReadBiosReplyIsAHit)
 {
     ScannedLine line(oneModule("05"));
     GetParam().set(line.server().faults());
-    line.scanner.setMarginMs(GetParam().marginMs);
 
     ASSERT_EQ(line.scan(line.options({9600}, 1, 8)), BusScanner::Outcome::Completed);
 
@@ -187,6 +189,8 @@ TEST_P(BusScannerFaults, OnlyAValidTwiceReadBiosReplyIsAHit)
         EXPECT_EQ(line.scanner.hits(), QList<ScanHit>{runHit("05", 9600)});
     else
         EXPECT_TRUE(line.scanner.hits().isEmpty()) << line.scanner.hits().first().address.toStdString();
+    EXPECT_EQ(line.heard().count(QStringLiteral("*05:0,00=00")), GetParam().asks05)
+        << qPrintable(line.heard().join(' '));
     expectOnlyBiosReads(line.heard());
 }
 
@@ -290,6 +294,20 @@ TEST_F(BusScannerPort, EachRateOpensItsOwnPortAtThatRate)
     EXPECT_EQ(scanner.hits(), (QList<ScanHit>{runHit("01", 9600)}));
 }
 
+TEST_F(BusScannerPort, ARateNamedTwiceIsScannedOnce)
+{
+    ScanOptions o{QStringLiteral("fake0")};
+    o.rates = {9600, 19200, 9600};
+    o.firstAddress = o.lastAddress = 1;
+    QList<qint32> started;
+    QObject::connect(&scanner, &BusScanner::rateStarted, [&](qint32 rate) { started << rate; });
+    ASSERT_TRUE(scanner.start(o));
+    EXPECT_EQ(scanner.total(), 3) << "the setup read and 01 at 9600, 01 at 19200";
+    waitForEnd();
+    EXPECT_EQ(started, (QList<qint32>{9600, 19200}));
+    EXPECT_EQ(scanner.hits(), (QList<ScanHit>{runHit("01", 9600)})) << "one hit, not one per mention";
+}
+
 TEST(BusScannerOptions, RefusedWithoutStarting)
 {
     struct Case {
@@ -326,26 +344,164 @@ TEST(BusScannerOptions, CurrentRateFirstThenSlowestToFastest)
         << "a rate the module does not know is left out";
 }
 
-TEST(BusScannerOptions, TimeOutsFollowTheLineTime)
+TEST(BusScannerOptions, ASilentAddressCostsItsProbeAndThePatience)
+{
+    // The bench's sums build on this: 13 bytes of probe on the wire, then the patience.
+    EXPECT_EQ(BusScanner::silentProbeUs(9600, 100), 13541 + 100000);
+    EXPECT_EQ(BusScanner::silentProbeUs(1200, 100), 108333 + 100000);
+    EXPECT_EQ(BusScanner::silentProbeUs(115200, 0), 1128);
+    BusScanner scanner([] { return std::make_unique<FakeSerialPort>(); });
+    EXPECT_EQ(scanner.patienceMs(), 100);
+    EXPECT_EQ(scanner.latePatienceMs(), 1000);
+    scanner.setPatienceMs(400);
+    EXPECT_EQ(scanner.latePatienceMs(), 1600) << "a second ask waits longer than the first";
+}
+
+namespace {
+
+/// One module behind a line that is not clean, scanned with the scanner's own timing.
+class StandInScan {
+public:
+    StandInScan(const char* module, int delayMs, int batchBytes = 0, int batchGapMs = 16)
+    {
+        line.module.setConfiguration(configOf(module));
+        line.delayMs = delayMs;
+        line.batchBytes = batchBytes;
+        line.batchGapMs = batchGapMs;
+        recorder.setProtocol(traffic::Protocol::Monitor);
+        scanner.setRecorder(&recorder);
+    }
+
+    BusScanner::Outcome scan(qint32 rate, int first, int last)
+    {
+        // A module in run mode: the setup protocol's read is another test's.
+        ScanOptions o{QStringLiteral("adapter0"), {rate}, first, last, false};
+        QSignalSpy done(&scanner, &BusScanner::finished);
+        EXPECT_TRUE(scanner.start(o));
+        EXPECT_TRUE(done.wait(20000));
+        return done.isEmpty() ? BusScanner::Outcome::Cancelled
+                              : done.first().at(0).value<BusScanner::Outcome>();
+    }
+
+    int timeouts() const
+    {
+        int n = 0;
+        for (qsizetype i = 0; i < recorder.size(); ++i)
+            n += recorder.at(i).kind == traffic::Kind::Timeout;
+        return n;
+    }
+
+    StandIn line;
+    traffic::Recorder recorder;
+    BusScanner scanner{[this] { return line.makePort(); }};
+};
+
+} // namespace
+
+TEST(BusScannerStandIn, LateAndBatchedRepliesAreFoundWithTheDefaultPatience)
 {
     struct Case {
+        const char* name;
         qint32 rate;
-        int marginMs;
-        ProbeTiming expected; // first byte, run reply, setup reply, quiet, gap; µs
+        int delayMs;    // from the probe handed to the port to the reply's first byte
+        int batchBytes; // 0: the reply at once
+        // Found at the first ask. 100 ms after the probe left is 1 ms inside the patience at
+        // 115200 bit/s, closer than a timer keeps: there a second ask may find it.
+        bool firstAsk;
     };
-    // 15 bytes to the first reply byte, 31 and 32 bytes of reply, 1 byte + half the margin of
-    // quiet, 2 bytes of gap.
+    // A module's firmware, an adapter's 16 ms latency timer and a gateway each delay the reply.
+    // clang-format off
     const Case cases[] = {
-        {9600, 20, {15625 + 20000, 32291 + 20000, 33333 + 20000, 1041 + 10000, 2083 + 20000}},
-        {1200, 20, {125000 + 20000, 258333 + 20000, 266666 + 20000, 8333 + 10000, 16666 + 20000}},
-        {115200, 0, {1302, 2690, 2777, 86, 173}},
+        {"9600 at once",            9600,   0,   0,  true},
+        {"9600 in 16 ms batches",   9600,   16,  15, true},
+        {"9600 50 ms late",         9600,   50,  0,  true},
+        {"9600 100 ms late",        9600,   100, 0,  true},
+        {"115200 at once",          115200, 0,   0,  true},
+        {"115200 in 16 ms batches", 115200, 16,  15, true},
+        {"115200 50 ms late",       115200, 50,  0,  true},
+        {"115200 100 ms late",      115200, 100, 0,  false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        const QByteArray module = "05@" + QByteArray::number(c.rate);
+        StandInScan s(module.constData(), c.delayMs, c.batchBytes);
+        ASSERT_EQ(s.scan(c.rate, 3, 7), BusScanner::Outcome::Completed) << c.name;
+        EXPECT_EQ(s.scanner.hits(), QList<ScanHit>{runHit("05", c.rate)}) << c.name;
+        if (c.firstAsk) {
+            EXPECT_EQ(s.scanner.lateAsks(), 0) << c.name;
+        }
+        expectOnlyBiosReads(s.line.heard);
+        EXPECT_EQ(s.line.module.configuration(), configOf(module.constData()))
+            << c.name << ": nothing written";
+    }
+}
+
+TEST(BusScannerStandIn, ReplyJustInsideOrJustOutsideThePatience)
+{
+    // The first byte may come until the probe's 13 bytes are on the wire and the patience is
+    // over; 15 ms either side of that line, with a patience of 60 ms.
+    constexpr int kPatienceMs = 60;
+    constexpr int kSlackMs = 15;
+    struct Case {
+        const char* name;
+        qint32 rate;
+        int beyondMs; // the reply's start, after the probe's line time and the patience
+        QStringList heard;
+        int timeouts;
+    };
+    const QStringList inside{"*04:0,00=00", "*05:0,00=00", "*05:0,00=00", "*06:0,00=00"};
+    // 05's reply comes while 06 is asked: 05 is asked again with a long wait and confirmed.
+    const QStringList outside{"*04:0,00=00", "*05:0,00=00", "*06:0,00=00", "*05:0,00=00", "*05:0,00=00"};
+    const Case cases[] = {
+        {"9600 just inside", 9600, -kSlackMs, inside, 2},
+        {"9600 just outside", 9600, kSlackMs, outside, 3},
+        {"1200 just inside", 1200, -kSlackMs, inside, 2},
+        {"1200 just outside", 1200, kSlackMs, outside, 3},
+        {"115200 just inside", 115200, -kSlackMs, inside, 2},
+        {"115200 just outside", 115200, kSlackMs, outside, 3},
     };
     for (const Case& c : cases) {
-        const ProbeTiming t = ProbeTiming::at(c.rate, c.marginMs);
-        EXPECT_EQ(t.firstByteUs, c.expected.firstByteUs) << c.rate;
-        EXPECT_EQ(t.runReplyUs, c.expected.runReplyUs) << c.rate;
-        EXPECT_EQ(t.setupReplyUs, c.expected.setupReplyUs) << c.rate;
-        EXPECT_EQ(t.quietUs, c.expected.quietUs) << c.rate;
-        EXPECT_EQ(t.gapUs, c.expected.gapUs) << c.rate;
+        const QByteArray module = "05@" + QByteArray::number(c.rate);
+        const int delayMs =
+            int(module::lineTimeUs(module::kCommandBytes, c.rate) / 1000) + kPatienceMs + c.beyondMs;
+        StandInScan s(module.constData(), delayMs);
+        s.scanner.setPatienceMs(kPatienceMs);
+        ASSERT_EQ(s.scan(c.rate, 4, 6), BusScanner::Outcome::Completed) << c.name;
+        EXPECT_EQ(s.scanner.hits(), QList<ScanHit>{runHit("05", c.rate)}) << c.name;
+        EXPECT_EQ(s.line.heard, c.heard) << c.name;
+        EXPECT_EQ(s.timeouts(), c.timeouts) << c.name << ": 04, 06 and a late 05";
+        EXPECT_EQ(s.scanner.lateAsks(), c.beyondMs > 0 ? 1 : 0) << c.name;
+        EXPECT_EQ(s.scanner.total(), 3) << c.name << ": a second ask is not a planned probe";
     }
+}
+
+TEST(BusScannerStandIn, TheRestOfAReplyHasItsLineTimeAndTheMargin)
+{
+    // From the first byte, a 31-byte BIOS reply at 9600 bit/s has 32 ms of line time and a
+    // margin of 30 ms, or the patience if that ends later: with a short patience, batches 20 ms
+    // apart end in time, 40 ms apart they do not.
+    struct Case {
+        const char* name;
+        int batchGapMs;
+        bool found;
+    };
+    const Case cases[] = {{"batches 20 ms apart", 20, true}, {"batches 40 ms apart", 40, false}};
+    for (const Case& c : cases) {
+        StandInScan s("05", 10, 11, c.batchGapMs);
+        s.scanner.setMarginMs(30);
+        s.scanner.setPatienceMs(20);
+        ASSERT_EQ(s.scan(9600, 5, 5), BusScanner::Outcome::Completed) << c.name;
+        EXPECT_EQ(s.scanner.hits().size(), c.found ? 1 : 0) << c.name;
+    }
+}
+
+TEST(BusScannerStandIn, AStaleReplyOfAnAddressNotYetAskedIsNoReasonToAskIt)
+{
+    // Left on the line by another program: 06 is asked in its turn, once, and not found.
+    StandInScan s("05", 0);
+    s.line.stale = "*06:E0,00=TELVORA RIO40 V1.00\r\n";
+    ASSERT_EQ(s.scan(9600, 5, 7), BusScanner::Outcome::Completed);
+    EXPECT_EQ(s.scanner.hits(), QList<ScanHit>{runHit("05", 9600)});
+    EXPECT_EQ(s.line.heard.count("*06:0,00=00"), 1);
+    EXPECT_EQ(s.scanner.lateAsks(), 0);
 }

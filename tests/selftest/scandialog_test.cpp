@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ protected:
         m_dialog = std::make_unique<ScanDialog>(
             [](QStringList& list) { list << QStringLiteral("ttyUSB9"); }, m_line->path(), 19200,
             [] { return std::make_unique<SystemSerialPort>(); });
-        m_dialog->scanner().setMarginMs(10);
+        // The line answers within a few ms: a short patience keeps the test short.
+        find<QSpinBox>("scanPatience")->setValue(20);
         // Nobody listens at the other rates (the scanner's own test covers them); they only take time.
         for (const char* rate : {"scanRate1200", "scanRate2400", "scanRate4800", "scanRate57600", "scanRate115200"})
             find<QCheckBox>(rate)->setChecked(false);
@@ -139,6 +141,23 @@ TEST_F(ScanDialogTest, CancelStopsTheScanThenClosesTheDialog)
     EXPECT_EQ(m_dialog->result(), QDialog::Rejected);
 }
 
+TEST_F(ScanDialogTest, ThePatienceFieldIsTheScansPatience)
+{
+    auto* patience = find<QSpinBox>("scanPatience");
+    EXPECT_EQ(
+        ScanDialog([](QStringList&) {}, QString(), 9600, [] { return std::make_unique<SystemSerialPort>(); })
+            .findChild<QSpinBox*>(QStringLiteral("scanPatience"))
+            ->value(),
+        BusScanner::kDefaultPatienceMs);
+    patience->setValue(350);
+    QTest::mouseClick(find<QPushButton>("scanStart"), Qt::LeftButton);
+    ASSERT_TRUE(m_dialog->scanner().isRunning());
+    EXPECT_EQ(m_dialog->scanner().patienceMs(), 350);
+    EXPECT_FALSE(patience->isEnabled()) << "fixed while the scan runs";
+    m_dialog->scanner().cancel();
+    EXPECT_TRUE(patience->isEnabled());
+}
+
 TEST_F(ScanDialogTest, PortListPreselectsTheCurrentPort)
 {
     auto* port = find<QComboBox>("scanPort");
@@ -167,7 +186,7 @@ TEST(ScanBusCommand, TheScanIsRecordedInTheMonitorsTraffic)
     ASSERT_NE(dialog, nullptr);
     for (QCheckBox* rate : dialog->findChildren<QCheckBox*>())
         rate->setChecked(rate->objectName() == QLatin1String("scanRate19200"));
-    dialog->scanner().setMarginMs(10);
+    dialog->findChild<QSpinBox*>(QStringLiteral("scanPatience"))->setValue(20);
     QSignalSpy done(&dialog->scanner(), &BusScanner::finished);
     QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("scanStart")), Qt::LeftButton);
     ASSERT_TRUE(done.wait(30000));
