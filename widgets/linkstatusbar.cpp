@@ -1,5 +1,6 @@
 #include "linkstatusbar.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QStyle>
 
@@ -66,6 +67,25 @@ QString LinkStatusBar::healthText(const traffic::Health& health)
 QString LinkStatusBar::text() const
 {
     return m_text;
+}
+
+void LinkStatusBar::showProblem(const QString& text)
+{
+    if (!m_problem) {
+        m_problem = new QLabel(this);
+        m_problem->setObjectName(QStringLiteral("linkProblem"));
+        m_problem->setStyleSheet(QStringLiteral("color: #b00020;"));
+        addPermanentWidget(m_problem);
+    }
+    // The reason fits the bar; the whole message is in the tooltip.
+    m_problem->setText(fontMetrics().elidedText(text, Qt::ElideRight, 48 * fontMetrics().averageCharWidth()));
+    m_problem->setToolTip(text);
+    m_problem->setAccessibleName(text);
+}
+
+QString LinkStatusBar::problem() const
+{
+    return m_problem ? m_problem->toolTip() : QString();
 }
 
 void LinkStatusBar::showHealth()
