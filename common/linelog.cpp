@@ -3,9 +3,11 @@
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,38 @@ QString kindOf(mode_t mode)
         return QStringLiteral("a socket");
     return QStringLiteral("not a regular file");
 }
+
+// While it lives a write to a pipe whose reader went away fails with EPIPE, which is
+// reported, instead of raising a SIGPIPE that would end the program without a word.
+class NoBrokenPipeSignal {
+public:
+    NoBrokenPipeSignal()
+    {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        m_wasPending = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &m_pipe, &m_old);
+    }
+    ~NoBrokenPipeSignal()
+    {
+        sigset_t pending;
+        sigpending(&pending);
+        if (!m_wasPending && sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{0, 0};
+            sigtimedwait(&m_pipe, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
+    }
+    NoBrokenPipeSignal(const NoBrokenPipeSignal&) = delete;
+    NoBrokenPipeSignal& operator=(const NoBrokenPipeSignal&) = delete;
+
+private:
+    sigset_t m_pipe{};
+    sigset_t m_old{};
+    bool m_wasPending = false;
+};
 
 } // namespace
 
@@ -108,6 +142,12 @@ void LineLog::close()
     m_pending.clear();
 }
 
+QString LineLog::what() const
+{
+    return m_name == QLatin1String("standard output") ? QStringLiteral("the log on standard output")
+                                                       : QStringLiteral("the log %1").arg(m_name);
+}
+
 LineLog::Outcome LineLog::fail(int code)
 {
     if (!m_failed && onProblem)
@@ -142,12 +182,13 @@ LineLog::Outcome LineLog::writeLine(const QByteArray& line)
         return Outcome::Failed;
     const auto dropped = [this] {
         if (m_dropped++ == 0 && onProblem)
-            onProblem(QStringLiteral("the log on %1 is not being read (a full pipe?): lines are dropped and "
-                                     "counted while it stays full")
-                          .arg(m_name));
+            onProblem(QStringLiteral("%1 is not being read (a full pipe?): lines are dropped and counted while "
+                                     "it stays full")
+                          .arg(what()));
         return Outcome::Dropped;
     };
     if (!m_regular) {
+        const NoBrokenPipeSignal quiet;
         if (!flushPending())
             return m_failed ? Outcome::Failed : dropped();
         // Without a description of its own the output is asked first, so the write cannot wait.

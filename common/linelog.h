@@ -44,6 +44,7 @@ public:
 
 private:
     bool flushPending();
+    QString what() const; ///< "the log PATH", "the log on standard output"
     Outcome fail(int code);
 
     int m_fd = -1;

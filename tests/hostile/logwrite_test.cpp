@@ -47,6 +47,7 @@ TEST(LogWrites, AFailedOrBlockedOutputIsReportedOnceAndNoLineIsCut)
         {"full disk (file-size limit)", "File too large", true},
         {"/dev/full", "No space left on device", true},
         {"a pipe nobody reads", "is not being read", false},
+        {"a pipe whose reader went away", "Broken pipe", true}, // and no SIGPIPE ends the test
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,6 +69,10 @@ TEST(LogWrites, AFailedOrBlockedOutputIsReportedOnceAndNoLineIsCut)
         } else {
             ASSERT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
             log.openDescriptor(pipeEnds[1], "standard output"); // as a "-" that could not be reopened
+            if (&c == &cases[3]) {
+                ::close(pipeEnds[0]);
+                pipeEnds[0] = -1;
+            }
         }
         int written = 0;
         for (int i = 0; i < 2000; ++i)
@@ -98,6 +103,8 @@ TEST(LogWrites, AFailedOrBlockedOutputIsReportedOnceAndNoLineIsCut)
         }
         if (full >= 0)
             ::close(full);
+        if (pipeEnds[0] < 0 && pipeEnds[1] >= 0)
+            ::close(pipeEnds[1]);
     }
 }
 
