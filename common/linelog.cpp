@@ -151,10 +151,7 @@ QString LineLog::what() const
 LineLog::Outcome LineLog::fail(int code)
 {
     if (!m_failed && onProblem)
-        onProblem(
-            QStringLiteral("cannot write the log %1: %2; logging stopped, the log ends with its last whole "
-                           "line")
-                .arg(m_name, systemError(code)));
+        onProblem(QStringLiteral("cannot write %1: %2; logging stopped").arg(what(), systemError(code)));
     m_failed = true;
     return Outcome::Failed;
 }

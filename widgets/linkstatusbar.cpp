@@ -77,8 +77,11 @@ void LinkStatusBar::showProblem(const QString& text)
         m_problem->setStyleSheet(QStringLiteral("color: #b00020;"));
         addPermanentWidget(m_problem);
     }
-    // The reason fits the bar; the whole message is in the tooltip.
-    m_problem->setText(fontMetrics().elidedText(text, Qt::ElideRight, 48 * fontMetrics().averageCharWidth()));
+    // Half the bar at most, beside the health; the whole message is in the tooltip.
+    const int room = qMax(160, width() / 2);
+    m_problem->setFixedWidth(room);
+    // Cut in the middle: a long path goes, what happened stays.
+    m_problem->setText(m_problem->fontMetrics().elidedText(text, Qt::ElideMiddle, room - 4));
     m_problem->setToolTip(text);
     m_problem->setAccessibleName(text);
 }

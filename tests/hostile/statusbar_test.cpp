@@ -4,6 +4,7 @@
 #include "programwindow.h"
 #include "traffic.h"
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,5 +43,10 @@ TEST(WindowLog, AFailedLogWriteShowsInTheStatusBarOnce)
     EXPECT_TRUE(problem.startsWith("cannot write the log " + options.logPath + ": File too large"))
         << problem.toStdString();
     EXPECT_EQ(err, "telvora-test: " + problem.toStdString() + "\n");
+    QCoreApplication::processEvents(); // the bar lays out its new part
+    const QWidget* shownPart = window.linkStatusBar()->findChild<QWidget*>("linkProblem");
+    ASSERT_NE(shownPart, nullptr);
+    EXPECT_TRUE(shownPart->isVisible());
+    EXPECT_LE(shownPart->geometry().right(), window.linkStatusBar()->width()) << "inside the bar";
     EXPECT_TRUE(window.grab().save(QStringLiteral("hostile-statusbar.png")));
 }
