@@ -1,5 +1,7 @@
 #include "bridge.h"
 
+#include "outsidetext.h"
+
 namespace telvora::bridge {
 
 namespace {
@@ -18,6 +20,7 @@ Bridge::Bridge(const BridgeConfig& config, std::unique_ptr<SerialPort> device, M
     connect(&m_poller, &BusPoller::moduleChanged, this,
             [this](int index) { m_publisher.setModule(index, m_poller.state(index)); });
     connect(&m_poller, &BusPoller::note, this, [this](const QString& text) { m_log(text); });
+    connect(&m_publisher, &RetainedPublisher::refused, this, [this](const QString& text) { m_log(text); });
     connect(&m_client, &MqttClient::connected, this,
             [this] { m_log(QStringLiteral("connected to the broker")); });
     connect(&m_client, &MqttClient::disconnected, this,
@@ -54,17 +57,19 @@ void Bridge::onMessage(const QString& topic, const QByteArray& payload, bool ret
     if (retained) {
         // A kept command would switch again at every restart of the bridge.
         ignore(QStringLiteral("retained ") + topic,
-               QStringLiteral("%1: a retained command is ignored").arg(topic));
+               QStringLiteral("%1: a retained command is ignored").arg(outsideText(topic)));
         return;
     }
     QString why;
     const std::optional<LineCommand> command = m_topics.parseCommand(topic, payload, &why);
     if (!command) {
-        ignore(topic + QLatin1Char('\n') + why, QStringLiteral("%1: ignored, %2").arg(topic, why));
+        ignore(topic + QLatin1Char('\n') + why,
+               QStringLiteral("%1: ignored, %2").arg(outsideText(topic), why));
         return;
     }
     if (!m_poller.request(*command, &why))
-        ignore(topic + QLatin1Char('\n') + why, QStringLiteral("%1: ignored, %2").arg(topic, why));
+        ignore(topic + QLatin1Char('\n') + why,
+               QStringLiteral("%1: ignored, %2").arg(outsideText(topic), why));
 }
 
 void Bridge::ignore(const QString& key, const QString& text)

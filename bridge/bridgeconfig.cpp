@@ -3,6 +3,7 @@
 #include "frame.h"
 #include "jsonreader.h"
 #include "modulefacts.h"
+#include "mqttclient.h"
 #include "wholefile.h"
 
 #include <QFile>
@@ -68,9 +69,14 @@ void readPrefix(Reader& r, const QJsonObject& root, const QString& key, bool emp
         into.clear();
         return;
     }
-    if (value->isEmpty() || !validTopicPrefix(*value))
+    if (value->isEmpty() || !validTopicPrefix(*value)) {
         r.fail(key, shown(*value) + QStringLiteral(" is not a topic prefix (levels without +, #, "
                                                    "empty levels or a leading $ or /)"));
+        return;
+    }
+    // The longest topic under it is far shorter than the limit; the prefix takes the rest.
+    if (const QString why = topicRefusal(*value + QStringLiteral("/x"), 1024); !why.isEmpty())
+        r.fail(key, shown(*value) + QStringLiteral(" is not a topic prefix: it ") + why);
     else
         into = *value;
 }
@@ -155,14 +161,17 @@ void readBroker(Reader& r, const QJsonObject& root, BridgeConfig& config)
     if (broker.contains(kPort)) {
         if (const auto port = r.wholeNumber(broker.value(kPort), prefix + kPort)) {
             if (*port < 1 || *port > 65535)
-                r.fail(prefix + kPort, QStringLiteral("%1 is not a TCP port 1..65535").arg(*port));
+                r.fail(prefix + kPort,
+                       QStringLiteral("%1 is not a TCP port 1..65535 (out of range)").arg(*port));
             b.port = static_cast<int>(*port);
         }
     }
     b.clientId = QStringLiteral("telvora-bridge-") + config.busName;
     if (const auto id = optionalString(r, broker, kClientId, prefix + kClientId)) {
-        if (id->isEmpty() || id->toUtf8().size() > 65535)
+        if (id->isEmpty())
             r.fail(prefix + kClientId, QStringLiteral("%1 is not a client id").arg(shown(*id)));
+        else if (const QString why = clientIdRefusal(*id); !why.isEmpty())
+            r.fail(prefix + kClientId, QStringLiteral("%1 is not a client id: it %2").arg(shown(*id), why));
         b.clientId = *id;
     }
     if (const auto user = optionalString(r, broker, kUser, prefix + kUser)) {
@@ -241,7 +250,7 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
     if (root.contains(kPollMs) && !r.failed()) {
         if (const auto ms = r.wholeNumber(root.value(kPollMs), kPollMs)) {
             if (*ms < 1 || *ms > kMaxPollMs)
-                r.fail(kPollMs, QStringLiteral("%1 is not 1..%2 ms").arg(*ms).arg(kMaxPollMs));
+                r.fail(kPollMs, QStringLiteral("%1 is not 1..%2 ms (out of range)").arg(*ms).arg(kMaxPollMs));
             config.pollMs = static_cast<int>(*ms);
         }
     }

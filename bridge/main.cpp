@@ -2,6 +2,7 @@
 #include "bridge.h"
 #include "bridgeconfig.h"
 #include "devicewatcher.h"
+#include "filelimits.h"
 #include "mqttclient.h"
 #include "stopsignals.h"
 #include "systemserialport.h"
@@ -40,6 +41,7 @@ const QString kDescription = QStringLiteral(
 
 int main(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("telvora-bridge"));
     QTextStream out(stdout);

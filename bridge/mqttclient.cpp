@@ -1,10 +1,46 @@
 #include "mqttclient.h"
 
+#include "outsidetext.h"
+
 #include <QSocketNotifier>
 
 #include <mosquitto.h>
 
 namespace telvora::bridge {
+
+namespace {
+
+// The reason common to topics and client ids, or empty.
+QString textRefusal(const QString& text, int maxBytes)
+{
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > maxBytes)
+        return QStringLiteral("is longer than %1 bytes").arg(maxBytes);
+    if (const qsizetype at = firstForbidden(text); at >= 0)
+        return QStringLiteral("has a control character or a Unicode non-character (%1) at position %2")
+            .arg(outsideText(text.mid(at, text.at(at).isHighSurrogate() ? 2 : 1)))
+            .arg(at + 1);
+    if (mosquitto_validate_utf8(utf8.constData(), int(utf8.size())) != MOSQ_ERR_SUCCESS)
+        return QStringLiteral("is not text MQTT takes");
+    return {};
+}
+
+} // namespace
+
+QString topicRefusal(const QString& topic, int maxBytes)
+{
+    if (QString why = textRefusal(topic, maxBytes); !why.isEmpty())
+        return why;
+    const QByteArray utf8 = topic.toUtf8();
+    if (mosquitto_pub_topic_check2(utf8.constData(), size_t(utf8.size())) != MOSQ_ERR_SUCCESS)
+        return QStringLiteral("is not a topic to publish on (+ or #)");
+    return {};
+}
+
+QString clientIdRefusal(const QString& id)
+{
+    return textRefusal(id, 65535);
+}
 
 namespace {
 

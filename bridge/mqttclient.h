@@ -13,6 +13,12 @@ class QSocketNotifier;
 
 namespace telvora::bridge {
 
+/// Why libmosquitto would refuse `topic` for a publish, as the rest of a sentence ("has a
+/// control character at 5"); empty when it takes it. Topics of at most `maxBytes` (UTF-8).
+QString topicRefusal(const QString& topic, int maxBytes = 65535);
+/// The same for a client id.
+QString clientIdRefusal(const QString& id);
+
 /// What the bridge needs of an MQTT connection. Implementations keep themselves connected
 /// and never queue without bound: `canPublish()` is false while the connection is down or its
 /// output has not drained, and `writable()` says when to try again.

@@ -2,6 +2,7 @@
 
 #include "frame.h"
 #include "mqttclient.h"
+#include "outsidetext.h"
 #include "version.h"
 
 #include <QJsonArray>
@@ -217,14 +218,15 @@ std::optional<LineCommand> TopicTree::parseCommand(const QString& topic, const Q
             command.moduleIndex = i;
     }
     if (command.moduleIndex < 0)
-        return refuse(QStringLiteral("no module %1 on this bus").arg(levels.value(0)));
+        return refuse(QStringLiteral("no module %1 on this bus").arg(quotedOutsideText(levels.value(0), 32)));
     if (levels.size() == 3 && levels[1] == QLatin1String("all") && levels[2] == QLatin1String("set")) {
         command.line = module::kAllLines;
     } else if (levels.size() == 4 && levels[1] == QLatin1String("line") &&
                levels[3] == QLatin1String("set")) {
         const std::optional<int> line = levels[2].size() == 2 ? decimalField(levels[2]) : std::nullopt;
         if (!line || *line < 1 || *line > module::kLineCount)
-            return refuse(QStringLiteral("no line %1 (lines are 01..40)").arg(levels[2]));
+            return refuse(
+                QStringLiteral("no line %1 (lines are 01..40)").arg(quotedOutsideText(levels[2], 32)));
         command.line = *line;
     } else {
         return refuse(QStringLiteral("not a command topic"));
@@ -235,8 +237,8 @@ std::optional<LineCommand> TopicTree::parseCommand(const QString& topic, const Q
     else if (value == "0" || value == "OFF")
         command.high = false;
     else
-        return refuse(
-            QStringLiteral("payload \"%1\" is not 0, 1, OFF or ON").arg(QString::fromUtf8(payload.left(32))));
+        return refuse(QStringLiteral("payload \"%1\" is not 0, 1, OFF or ON")
+                          .arg(outsideText(QByteArrayView(payload), 32)));
     return command;
 }
 
@@ -336,6 +338,18 @@ void RetainedPublisher::flush()
     while (!m_offline && !m_dirty.empty() && m_client.canPublish()) {
         const QString topic = m_dirty.front();
         const QByteArray payload = m_desired.value(topic);
+        // A topic the library refuses would stay at the head and hold back all the rest.
+        const bool known = m_refused.contains(topic);
+        if (const QString why = known ? QString() : topicRefusal(topic); known || !why.isEmpty()) {
+            m_dirty.pop_front();
+            m_dirtySet.remove(topic);
+            if (!known) {
+                m_refused.insert(topic);
+                emit refused(QStringLiteral("not published, MQTT refuses the topic %1: it %2")
+                                 .arg(quotedOutsideText(topic), why));
+            }
+            continue;
+        }
         if (!m_client.publish(topic, payload, true))
             return;
         m_dirty.pop_front();

@@ -116,6 +116,10 @@ public:
     /// Topics waiting for the client; tests look.
     int pendingCount() const { return int(m_dirty.size()); }
 
+signals:
+    /// Once per topic the MQTT library would refuse: it is dropped, the rest goes on.
+    void refused(const QString& message);
+
 private:
     void want(const QString& topic, const QByteArray& payload);
     void flush();
@@ -129,6 +133,7 @@ private:
     QHash<QString, QByteArray> m_sent;
     std::deque<QString> m_dirty;
     QSet<QString> m_dirtySet;
+    QSet<QString> m_refused;
     bool m_offline = false;
 };
 

@@ -60,7 +60,7 @@ std::optional<StartOptions> readStartOptions(const CommandLineReader& read, int*
 }
 
 std::optional<int> startSessionLog(traffic::Recorder& recorder, const StartOptions& options,
-                                   const QString& program)
+                                   const QString& program, const std::function<void(const QString&)>& show)
 {
     if (options.logPath.isEmpty())
         return std::nullopt;
@@ -69,6 +69,13 @@ std::optional<int> startSessionLog(traffic::Recorder& recorder, const StartOptio
     QString error;
     if (writer->open(options.logPath, &error)) {
         writer->attach(recorder);
+        QObject::connect(
+            writer, &traffic::LogWriter::writeFailed, writer, [program, show](const QString& message) {
+                const QByteArray text = QStringLiteral("%1: %2\n").arg(program, message).toLocal8Bit();
+                std::fputs(text.constData(), stderr);
+                if (show)
+                    show(message);
+            });
         return std::nullopt;
     }
     delete writer;
@@ -77,6 +84,37 @@ std::optional<int> startSessionLog(traffic::Recorder& recorder, const StartOptio
     failed.message = QStringLiteral("%1: %2").arg(program, error);
     printMessage(failed);
     return failed.exitStatus;
+}
+
+QString missingForOpen(bool portPicked, bool ratePicked, bool rateChoice)
+{
+    QStringList missing;
+    if (!portPicked)
+        missing << QStringLiteral("no port is picked (give one with --port, for example --port ttyUSB0)");
+    if (rateChoice && !ratePicked)
+        missing << QStringLiteral("no bit rate is picked and none is remembered (give one with --rate, for "
+                                  "example --rate 9600)");
+    if (missing.isEmpty())
+        return {};
+    return QStringLiteral("--open: the port was not opened: %1.").arg(missing.join(QStringLiteral("; ")));
+}
+
+void openAtStart(bool offered, const std::function<void()>& press, const QString& program, bool portPicked,
+                 bool ratePicked, bool rateChoice, const std::function<void(const QString&)>& box)
+{
+    if (offered) {
+        press();
+        return;
+    }
+    const QString text = missingForOpen(portPicked, ratePicked, rateChoice);
+    if (text.isEmpty())
+        return;
+    CommandLine said;
+    said.exitStatus = 2;
+    said.message = QStringLiteral("%1: %2").arg(program, text);
+    printMessage(said);
+    if (box)
+        box(text);
 }
 
 std::optional<qint32> parseBitRate(const QString& text)

@@ -59,9 +59,20 @@ std::optional<StartOptions> readStartOptions(const CommandLineReader& read, int*
 
 /// Starts the --log of `options`: every entry `recorder` appends from now on goes to the file.
 /// Nothing without --log. A file that cannot be opened is a bad start value: its message goes to
-/// standard error and the exit status (2) is given.
+/// standard error and the exit status (2) is given. A write that fails later is reported once,
+/// on standard error and to `show` (the window's status bar); the program goes on.
 std::optional<int> startSessionLog(traffic::Recorder& recorder, const StartOptions& options,
-                                   const QString& program);
+                                   const QString& program,
+                                   const std::function<void(const QString&)>& show = {});
+
+/// What --open lacks when the window does not offer Open: the words for standard error and the
+/// error box, or empty when nothing is missing. `rateChoice` is false for a program without a rate.
+QString missingForOpen(bool portPicked, bool ratePicked, bool rateChoice = true);
+
+/// --open on a started window: `press` when Open is offered, else what is missing goes to
+/// standard error (after `program`) and to `box`.
+void openAtStart(bool offered, const std::function<void()>& press, const QString& program, bool portPicked,
+                 bool ratePicked, bool rateChoice, const std::function<void(const QString&)>& box);
 
 /// Picks the start port of a window's model: the command line's (listed even when absent, so
 /// that Open explains), else the remembered one when it is present.

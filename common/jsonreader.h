@@ -1,5 +1,6 @@
 #pragma once
 
+#include "outsidetext.h"
 #include "wholefile.h"
 
 #include <QJsonObject>
@@ -13,12 +14,13 @@
 // Strict reading of the programs' JSON files: the first error wins and names its key.
 namespace telvora::json {
 
-/// A value as an error message shows it: strings quoted, containers by their kind.
+/// A value as an error message shows it: strings quoted (as outside text: control characters as
+/// \xHH, cut when long), containers by their kind.
 inline QString shown(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::String:
-        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+        return quotedOutsideText(value.toString());
     case QJsonValue::Double:
         return QString::number(value.toDouble(), 'g', 17);
     case QJsonValue::Bool:
@@ -53,7 +55,7 @@ public:
     {
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (!known.contains(it.key()))
-                fail(prefix + it.key(), text);
+                fail(prefix + outsideText(it.key()), text);
         }
     }
 
@@ -82,8 +84,12 @@ public:
         if (failed())
             return std::nullopt;
         const double d = value.toDouble();
-        if (!value.isDouble() || std::floor(d) != d || std::fabs(d) > 1e15) {
+        if (!value.isDouble() || std::floor(d) != d) {
             fail(path, shown(value) + QStringLiteral(" is not a whole number"));
+            return std::nullopt;
+        }
+        if (std::fabs(d) > 1e15) {
+            fail(path, shown(value) + QStringLiteral(" is out of range"));
             return std::nullopt;
         }
         return static_cast<qint64>(d);
@@ -139,7 +145,7 @@ auto readJsonFile(const QString& path, qint64 maxBytes, const Parse& parse, QStr
     if (data)
         result = parse(*data, &text);
     if (!result && error)
-        *error = path + QStringLiteral(": ") + text;
+        *error = outsideText(path, 4096) + QStringLiteral(": ") + text;
     return result;
 }
 

@@ -1,5 +1,6 @@
 #include "portdoctor.h"
 
+#include "outsidetext.h"
 #include "portnames.h"
 
 #include <QDir>
@@ -200,6 +201,17 @@ Sources Sources::system()
         }
         return out;
     };
+    // A link left behind (a simulator that ended, a by-id name) was a port too.
+    s.wasListed = [](const QString& portName, const QString& devicePath) {
+        return ports::wasListed(portName) || QFileInfo(devicePath).isSymLink();
+    };
+    s.portList = [] {
+        QStringList names;
+        for (const QString& text : ports::candidatePortNames())
+            names << ports::portNameOf(text);
+        names.sort();
+        return names;
+    };
 #endif
     return s;
 }
@@ -224,6 +236,20 @@ QString advice(int code, const QString& portName, const QString& devicePath, con
                    ? QStringLiteral("\nAnother program holds %1. Close it and try again.").arg(devicePath)
                    : QStringLiteral("\n%1 is held by %2. Close that program and try again.")
                          .arg(devicePath, holder);
+    } else if (code == EMFILE || code == ENFILE) {
+        text = QStringLiteral("\nToo many open files: %1 (ulimit -n). Close other ports, windows or "
+                              "programs, or raise the limit, and try again.")
+                   .arg(code == EMFILE ? QStringLiteral("this program has used up its limit of open files")
+                                       : QStringLiteral("the system has used up its open files"));
+    } else if (code == ENOENT && sources.wasListed && !sources.wasListed(portName, devicePath)) {
+        QStringList there = sources.portList ? sources.portList() : QStringList();
+        if (there.size() > 12)
+            there = there.mid(0, 12) << QStringLiteral("…");
+        text = QStringLiteral("\nNo such port: %1. %2")
+                   .arg(outsideText(ports::portNameOf(portName)),
+                        there.isEmpty() ? QStringLiteral("No port is there now.")
+                                        : QStringLiteral("The ports there are now: %1.")
+                                              .arg(there.join(QStringLiteral(", "))));
     } else if (code == ENOENT) {
         text = QStringLiteral(
                    "\nThe port %1 was there when the list was made and is gone now: it was unplugged, "

@@ -37,6 +37,11 @@ struct Sources {
     std::function<UserEntry()> user;
     /// The groups the running process has (supplementary and effective).
     std::function<QList<quint32>()> processGroups;
+    /// Whether a port was listed at some time (it is gone now) rather than never there; unset:
+    /// every port was.
+    std::function<bool(const QString& portName, const QString& devicePath)> wasListed;
+    /// The ports there are now, named for a port that never was.
+    std::function<QStringList()> portList;
 
     /// The real machine.
     static Sources system();

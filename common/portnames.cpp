@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSet>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -356,6 +357,17 @@ void refreshPortList(QStringList& list, const QStringList& candidates,
 
 namespace telvora::ports {
 
+namespace {
+
+// Names are few and the lists are made on the GUI thread only.
+QSet<QString>& listedNames()
+{
+    static QSet<QString> names;
+    return names;
+}
+
+} // namespace
+
 void discoverPorts(QStringList& list, const PortRoots& roots)
 {
     const QStringList offered = candidatePortNames(roots);
@@ -372,6 +384,13 @@ void discoverPorts(QStringList& list, const PortRoots& roots)
             candidates << listed;
     }
     refreshPortList(list, candidates, [&roots](const QString& name) { return probePort(name, roots); });
+    for (const QString& text : std::as_const(list))
+        listedNames().insert(portNameOf(text));
+}
+
+bool wasListed(const QString& portName)
+{
+    return listedNames().contains(portNameOf(portName));
 }
 
 void discoverPorts(QStringList& list, QHash<QString, QString>& details, const PortRoots& roots)

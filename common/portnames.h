@@ -85,6 +85,10 @@ namespace telvora::ports {
 /// port is now offered under another text (the adapter came back as ttyUSB1) gives way to it.
 void discoverPorts(QStringList& list, const PortRoots& roots = PortRoots::system());
 
+/// Whether discoverPorts listed `portName` (a port name or item text) at some time in this
+/// process: a port that is gone now, not one that never was.
+bool wasListed(const QString& portName);
+
 /// The same, and the details text of every listed entry by its text.
 void discoverPorts(QStringList& list, QHash<QString, QString>& details,
                    const PortRoots& roots = PortRoots::system());

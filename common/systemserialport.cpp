@@ -23,6 +23,23 @@ int openFailureCode(const QString& devicePath, QSerialPort::SerialPortError erro
     if (fd < 0)
         return errno;
     ::close(fd);
+    // The port's open needs more descriptors than this one (its lock file, its notifiers): a
+    // process at its limit fails there, and QSerialPort has no word for it.
+    int spare[3] = {-1, -1, -1};
+    int lacking = 0;
+    for (int& d : spare) {
+        d = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (d < 0 && (errno == EMFILE || errno == ENFILE)) {
+            lacking = errno;
+            break;
+        }
+    }
+    for (const int d : spare) {
+        if (d >= 0)
+            ::close(d);
+    }
+    if (lacking != 0)
+        return lacking;
     if (error == QSerialPort::PermissionError)
         return EBUSY; // the device opens, so another program's lock refused us
 #endif

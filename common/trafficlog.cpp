@@ -6,20 +6,17 @@
 
 namespace telvora::traffic {
 
-
-LogWriter::LogWriter(QObject* parent) : QObject(parent) {}
+LogWriter::LogWriter(QObject* parent) : QObject(parent)
+{
+    m_log.onProblem = [this](const QString& message) { emit writeFailed(message); };
+}
 
 LogWriter::~LogWriter() = default;
 
 bool LogWriter::open(const QString& path, QString* error)
 {
-    m_file.close();
-    m_file.setFileName(path);
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Append))
-        return true;
-    if (error)
-        *error = QStringLiteral("cannot open log file %1: %2").arg(path, m_file.errorString());
-    return false;
+    m_path = path;
+    return m_log.open(path, error);
 }
 
 void LogWriter::attach(Recorder& recorder)
@@ -34,12 +31,9 @@ void LogWriter::detach()
     disconnect(m_appended);
 }
 
-void LogWriter::write(const Entry& entry)
+bool LogWriter::write(const Entry& entry)
 {
-    if (!m_file.isOpen())
-        return;
-    m_file.write(jsonLine(entry));
-    m_file.flush();
+    return m_log.writeLine(jsonLine(entry)) == LineLog::Outcome::Written;
 }
 
 LogFormat logFormatFor(const QString& path)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "linelog.h"
 #include "traffic.h"
 
-#include <QFile>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -12,26 +12,39 @@
 // The session logs: a live log that grows with the recorder, and saves of the whole ring.
 namespace telvora::traffic {
 
-/// Appends each new entry of a recorder to a file as its JSON line, flushed at once so a
-/// program ended by a signal leaves every line it recorded.
+/// Appends each new entry of a recorder to a file as its JSON line, written at once so a
+/// program ended by a signal leaves every line it recorded. Lines are whole or absent, and a
+/// write never blocks (see LineLog).
 class LogWriter final : public QObject {
     Q_OBJECT
 public:
     explicit LogWriter(QObject* parent = nullptr);
     ~LogWriter() override;
 
-    /// Opens `path` for appending; false with the user's text in `error` when it cannot be opened.
+    /// Opens `path` for appending, "-" for standard output. A FIFO, a device or a folder is
+    /// refused without blocking on it. False with the user's text (the path in it) in `error`.
     bool open(const QString& path, QString* error);
-    bool isOpen() const { return m_file.isOpen(); }
-    QString path() const { return m_file.fileName(); }
+    bool isOpen() const { return m_log.isOpen(); }
+    QString path() const { return m_path; }
     /// Writes every entry `recorder` appends from now on, until detach() or another attach().
     void attach(Recorder& recorder);
     void detach();
-    /// One entry, as attach() writes it.
-    void write(const Entry& entry);
+    /// One entry, as attach() writes it; false when it was not written.
+    bool write(const Entry& entry);
+
+    /// A write failed and logging stopped.
+    bool failed() const { return m_log.failed(); }
+    /// Lines a full pipe on standard output could not take.
+    qint64 droppedLines() const { return m_log.droppedLines(); }
+
+signals:
+    /// Once when logging stops on a failed write, once when lines start to be dropped; the
+    /// text names the log and the reason, ready for standard error or a status bar.
+    void writeFailed(const QString& message);
 
 private:
-    QFile m_file;
+    LineLog m_log;
+    QString m_path;
     QMetaObject::Connection m_appended;
 };
 

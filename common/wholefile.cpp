@@ -17,9 +17,18 @@ bool writeWholeFile(const QString& path, const QByteArray& data, QString* proble
     if (file.open(QIODevice::WriteOnly)) {
         // Flushed here: commit() ignores a failing flush of its buffer and would put a
         // truncated file in place of the old one.
+        errno = 0;
         if (file.write(data) == data.size() && file.flush() && file.commit())
             return true;
+        // Taken before the cancel, which puts its own words in errorString().
+        const int code = errno;
+        const QString reason = file.errorString();
         file.cancelWriting();
+        if (problem)
+            *problem = code == ENOSPC || code == EFBIG || code == EDQUOT
+                           ? QString::fromLocal8Bit(std::strerror(code))
+                           : reason;
+        return false;
     }
     if (problem)
         *problem = file.errorString();

@@ -1,5 +1,6 @@
 #include "desktopidentity.h"
 #include "devicewatcher.h"
+#include "filelimits.h"
 #include "mainform.h"
 #include "programwindow.h"
 #include "scandialog.h"
@@ -14,6 +15,7 @@ using namespace telvora;
 
 int main(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     if (const std::optional<int> status = answeredBeforeStart(argc, argv, selftest::parseCommandLine))
         return *status;
     QApplication app(argc, argv);
@@ -32,8 +34,9 @@ int main(int argc, char** argv)
     widgets::ProgramWindow window(form);
     window.attachTraffic(monitor.recorder(), QApplication::applicationDisplayName());
 
-    if (const std::optional<int> status =
-            startSessionLog(monitor.recorder(), *options, selftest::kProgramName))
+    if (const std::optional<int> status = startSessionLog(
+            monitor.recorder(), *options, selftest::kProgramName,
+            [&window](const QString& message) { window.linkStatusBar()->showProblem(message); }))
         return *status;
     selftest::applyStartChoices(monitor, settings.lastConnection(), *options);
     selftest::rememberChoices(monitor, settings);
@@ -46,8 +49,11 @@ int main(int argc, char** argv)
     window.show();
     if (options->open) {
         QTimer::singleShot(0, &monitor, [&monitor] {
-            if (monitor.form().OpenPort().enabled())
-                monitor.OpenPortClick();
+            selftest::MonitorForm& form = monitor.form();
+            openAtStart(
+                form.OpenPort().enabled(), [&monitor] { monitor.OpenPortClick(); }, selftest::kProgramName,
+                form.ComboPort().itemIndex() >= 0, !form.ComboBaud().text().isEmpty(), true,
+                [&monitor](const QString& text) { monitor.showStartProblem(text); });
         });
     }
     return QApplication::exec();

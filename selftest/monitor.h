@@ -52,6 +52,8 @@ public:
 
     /// The error box; modal in the window, replaced by tests.
     void setErrorBox(ErrorBox box) { m_errorBox = std::move(box); }
+    /// A problem of the start (--open) in the error box.
+    void showStartProblem(const QString& text) { showError(text); }
     /// Replaces the port discovery of the port list's drop-down (tests).
     void setPortDiscovery(PortDiscovery discover) { m_discover = std::move(discover); }
     const PortDiscovery& portDiscovery() const { return m_discover; }

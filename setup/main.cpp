@@ -1,5 +1,6 @@
 #include "desktopidentity.h"
 #include "devicewatcher.h"
+#include "filelimits.h"
 #include "filemenu.h"
 #include "mainform.h"
 #include "programwindow.h"
@@ -14,6 +15,7 @@ using namespace telvora;
 
 int main(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     if (const std::optional<int> status = answeredBeforeStart(argc, argv, setup::parseCommandLine))
         return *status;
     QApplication app(argc, argv);
@@ -32,7 +34,9 @@ int main(int argc, char** argv)
     setup::addFileMenu(window, model);
     window.attachTraffic(model.recorder(), QStringLiteral("Setup Configuration"));
 
-    if (const std::optional<int> status = startSessionLog(model.recorder(), *options, setup::kProgramName))
+    if (const std::optional<int> status = startSessionLog(
+            model.recorder(), *options, setup::kProgramName,
+            [&window](const QString& message) { window.linkStatusBar()->showProblem(message); }))
         return *status;
     setup::applyStartChoices(model, settings.lastConnection(), *options);
     setup::rememberChoices(model, settings);
@@ -43,8 +47,10 @@ int main(int argc, char** argv)
     window.show();
     if (options->open) {
         QTimer::singleShot(0, &model, [&model] {
-            if (model.OpenPort().enabled())
-                model.OpenPortClick();
+            openAtStart(
+                model.OpenPort().enabled(), [&model] { model.OpenPortClick(); }, setup::kProgramName,
+                model.ComboPort().itemIndex() >= 0, true, false,
+                [&model](const QString& text) { model.reportStartProblem(text); });
         });
     }
     return QApplication::exec();

@@ -59,6 +59,8 @@ public:
     ReplyWait& wait() { return m_wait; }
 
     void setMessageBox(MessageBox box) { m_messageBox = std::move(box); }
+    /// A problem of the start (--open) in the message box.
+    void reportStartProblem(const QString& text) { showMessage(Message::Error, text); }
     void setPortDiscovery(PortDiscovery discover) { m_discover = std::move(discover); }
     void setWaitInterval(int ms) { m_wait.setInterval(ms); }
     /// The window is closing: ends the running wait and makes later ones return at once.

@@ -1,6 +1,7 @@
 #include "controller.h"
 
 #include "frame.h"
+#include "outsidetext.h"
 #include "statefile.h"
 
 #include <QRegularExpression>
@@ -60,19 +61,6 @@ std::optional<quint8> hexByte(const QString& word)
 QString onOffText(bool on)
 {
     return on ? QStringLiteral("on") : QStringLiteral("off");
-}
-
-// Control characters shown as \xHH, so an echoed word reaches the terminal whole.
-QString printable(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            out += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
-        else
-            out += c;
-    }
-    return out;
 }
 
 } // namespace
@@ -225,7 +213,7 @@ Controller::Result Controller::execute(const QString& line)
             for (const Configuration& c : configurations())
                 ids << HexByteToStr2(c.idCode);
             return fail(QStringLiteral("no module with ID code %1 on the line (%2)")
-                            .arg(printable(a1), ids.join(QLatin1Char(' '))));
+                            .arg(outsideText(a1), ids.join(QLatin1Char(' '))));
         }
         const QStringList rest = words.mid(2);
         const QString sub = rest[0].toLower();
@@ -385,7 +373,7 @@ Controller::Result Controller::executeFor(int station, const QStringList& words)
                 ? QStringLiteral("split into %1 pieces, %2 ms apart").arg(f.splitPieces).arg(f.splitGapMs)
                 : QStringLiteral("split off"));
     }
-    return fail(QStringLiteral("unknown command \"%1\"; \"help\" lists them").arg(printable(words[0])));
+    return fail(QStringLiteral("unknown command \"%1\"; \"help\" lists them").arg(outsideText(words[0])));
 }
 
 void Controller::persist()

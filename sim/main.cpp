@@ -2,7 +2,9 @@
 #include "bus.h"
 #include "controlinput.h"
 #include "controller.h"
+#include "filelimits.h"
 #include "frame.h"
+#include "outsidetext.h"
 #include "portnames.h"
 #include "ptyserver.h"
 #include "replay.h"
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <optional>
@@ -30,6 +33,9 @@ using namespace telvora::sim;
 namespace {
 
 int g_signalPipe[2] = {-1, -1};
+
+// A replay file this large takes a noticeable while to read: the user is told first.
+constexpr qint64 kAnnouncedReplayBytes = qint64(8) << 20;
 
 void onSignal(int)
 {
@@ -85,6 +91,7 @@ QString replayControl(const AnswerBook& book, const QString& line, QCoreApplicat
 
 int main(int argc, char** argv)
 {
+    ignoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("telvora-sim"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
@@ -142,17 +149,19 @@ int main(int argc, char** argv)
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
         parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty()) {
-        complain(QStringLiteral("unexpected argument \"%1\"; see --help")
-                     .arg(parser.positionalArguments().first()));
+        complain(QStringLiteral("unexpected argument %1; see --help")
+                     .arg(quotedOutsideText(parser.positionalArguments().first())));
         return 2;
     }
     if (!VirtualPortLink::isValidName(parser.value(name))) {
-        complain(QStringLiteral("\"%1\" is not a usable port name (letters, digits, - _ .)")
-                     .arg(parser.value(name)));
+        complain(QStringLiteral("%1 is not a usable port name (letters, digits, - _ .)")
+                     .arg(quotedOutsideText(parser.value(name))));
         return 2;
     }
 
-    // The log is read before anything is created, so a bad one costs nothing.
+    // The log is looked at before anything is created, so a bad path costs nothing; it is read
+    // once the port is there, so a long read does not leave the user without a word.
+    std::optional<TrafficLogFile> replayFile;
     std::optional<AnswerBook> book;
     if (parser.isSet(replay)) {
         QStringList clash;
@@ -168,8 +177,8 @@ int main(int argc, char** argv)
             return 2;
         }
         QString error;
-        book = readTrafficLog(parser.value(replay), &error);
-        if (!book) {
+        replayFile = TrafficLogFile::open(parser.value(replay), &error);
+        if (!replayFile) {
             complain(error);
             return 2;
         }
@@ -279,10 +288,10 @@ int main(int argc, char** argv)
     for (Module& m : modules)
         m.powerOn();
 
-    if (book) {
+    if (replayFile) {
         const bool atOnce = parser.isSet(fast);
         server.setAnswerer([&book, atOnce](const QByteArray& frame) {
-            const RecordedAnswer a = book->next(frame);
+            const RecordedAnswer a = book ? book->next(frame) : RecordedAnswer{};
             if (a.reply.isEmpty())
                 return PtyServer::Answer{};
             return PtyServer::Answer{a.reply + "\r\n", atOnce ? 0 : a.latencyUs};
@@ -306,14 +315,25 @@ int main(int argc, char** argv)
         return 1;
     }
     VirtualPortLink link;
-    if (!link.create(ports::virtualPortDir(true), parser.value(name), server.slavePath(), &error)) {
+    errno = 0;
+    const QString portFolder = ports::virtualPortDir(true);
+    if (portFolder.isEmpty()) {
+        const int code = errno;
+        complain(
+            QStringLiteral("no private folder for virtual ports%1")
+                .arg(code ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)) : QString()));
+        return 1;
+    }
+    if (!link.create(portFolder, parser.value(name), server.slavePath(), &error)) {
         complain(error);
         return 1;
     }
 
     // Signals end the event loop through a socket pair, so the link is removed on the way out.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
-        complain(QStringLiteral("cannot set up signal handling"));
+        complain(QStringLiteral("cannot set up signal handling: %1")
+                     .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        link.remove();
         return 1;
     }
     ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
@@ -368,6 +388,22 @@ int main(int argc, char** argv)
     say(QStringLiteral("telvora-sim: port %1 -> %2").arg(parser.value(name), server.slavePath()));
     for (const QString& note : notes)
         say(QStringLiteral("telvora-sim: ") + note);
+    if (replayFile) {
+        if (replayFile->size() > kAnnouncedReplayBytes)
+            say(QStringLiteral("telvora-sim: reading %1 (%2 MB)…")
+                    .arg(parser.value(replay))
+                    .arg(replayFile->size() >> 20));
+        QString note;
+        book = replayFile->read(&error, &note);
+        replayFile.reset();
+        if (!book) {
+            complain(error);
+            link.remove();
+            return 2;
+        }
+        if (!note.isEmpty())
+            complain(note);
+    }
     if (book) {
         say(QStringLiteral("telvora-sim: replaying %1 (%2 commands%3); \"help\" lists the commands")
                 .arg(parser.value(replay))
@@ -387,5 +423,8 @@ int main(int argc, char** argv)
 
     const int rc = app.exec();
     link.remove();
+    if (logFile.droppedLines() > 0)
+        complain(QStringLiteral("%1 log lines were dropped: nobody read standard output")
+                     .arg(logFile.droppedLines()));
     return rc;
 }

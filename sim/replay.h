@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace telvora::sim {
 
@@ -39,10 +40,19 @@ public:
     QString statusText() const;
 
 private:
+    // A long log repeats a few replies many times: each turn is an index into the command's
+    // distinct replies and its latency, 8 bytes, whatever the reply's length.
+    struct Turn {
+        quint32 reply = 0; // 0: silence; else replies[reply - 1]
+        qint32 latencyUs = 0;
+    };
     struct Queue {
-        QList<RecordedAnswer> turns;
+        QList<QByteArray> replies;
+        QHash<QByteArray, quint32> replyNumbers; // reply -> its Turn::reply
+        std::vector<Turn> turns;
         qint64 taken = 0;
     };
+    static RecordedAnswer answer(const Queue& q, const Turn& t);
     QHash<QByteArray, Queue> m_queues;
     QList<QByteArray> m_order;
 };
@@ -54,10 +64,37 @@ private:
 /// the turn a silent one. "dropped" entries (noise) and rx frames that follow no command are
 /// left aside. Blank lines are skipped.
 /// Nothing, with "NAME:LINE: reason" in `error`, for a line that is not such an object or a
-/// log without any command.
-std::optional<AnswerBook> parseTrafficLog(const QByteArray& data, const QString& name, QString* error);
+/// log without any command. A last line cut in the middle (no line end, not JSON) after whole
+/// lines is left aside, with "NAME:LINE: ..." in `note`: a program stopped while writing it.
+std::optional<AnswerBook> parseTrafficLog(const QByteArray& data, const QString& name, QString* error,
+                                          QString* note = nullptr);
 
-/// The traffic log at `path`: a regular file (a FIFO or a device is refused without blocking).
-std::optional<AnswerBook> readTrafficLog(const QString& path, QString* error);
+/// A log larger than this is refused before it is read.
+constexpr qint64 kTrafficLogLimit = qint64(256) << 20;
+
+/// A traffic log opened and looked at, not yet read: a regular file within the limit (a FIFO or
+/// a device is refused without blocking), so a bad path fails at once, before the port exists.
+class TrafficLogFile {
+public:
+    TrafficLogFile() = default;
+    ~TrafficLogFile();
+    TrafficLogFile(TrafficLogFile&& other) noexcept;
+    TrafficLogFile& operator=(TrafficLogFile&& other) noexcept;
+    TrafficLogFile(const TrafficLogFile&) = delete;
+
+    static std::optional<TrafficLogFile> open(const QString& path, QString* error);
+    qint64 size() const { return m_size; }
+    /// Reads it line by line: memory grows with the commands and turns learned, never with the
+    /// file. Errors and notes as parseTrafficLog's, after "cannot replay: " for a read error.
+    std::optional<AnswerBook> read(QString* error, QString* note = nullptr);
+
+private:
+    int m_fd = -1;
+    qint64 m_size = 0;
+    QString m_path;
+};
+
+/// The traffic log at `path`, opened and read.
+std::optional<AnswerBook> readTrafficLog(const QString& path, QString* error, QString* note = nullptr);
 
 } // namespace telvora::sim

@@ -129,72 +129,38 @@ LogSink::~LogSink()
 bool LogSink::openPath(const QString& path, QString* error)
 {
     close();
-    if (path == QLatin1String("-")) {
-        openDescriptor(STDOUT_FILENO, QStringLiteral("standard output"));
-        return true;
-    }
-    auto fail = [&](const QString& why) {
-        if (error)
-            *error = QStringLiteral("cannot use the log %1").arg(why);
-        return false;
+    m_log.onProblem = [this](const QString& why) {
+        if (onFirstFailure)
+            onFirstFailure(why);
     };
-    // Look before opening: opening a FIFO waits for a reader, opening a device may act on it.
-    const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
-    if (::stat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        return fail(QStringLiteral("%1: it is %2, not a regular file (\"-\" is standard output)")
-                        .arg(path, kindOf(st.st_mode)));
-    const int fd =
-        ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return fail(QStringLiteral("%1: %2").arg(path, systemError(errno)));
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return fail(QStringLiteral("%1: it is not a regular file").arg(path));
-    }
-    openDescriptor(fd, path);
-    m_ownsFd = true;
+    if (!m_log.open(path, error))
+        return false;
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     return true;
 }
 
 void LogSink::openDescriptor(int fd, const QString& name)
 {
     close();
-    m_fd = fd;
-    m_ownsFd = false;
-    m_failed = false;
-    m_name = name;
+    m_log.onProblem = [this](const QString& why) {
+        if (onFirstFailure)
+            onFirstFailure(why);
+    };
+    m_log.openDescriptor(fd, name);
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
 void LogSink::close()
 {
-    if (m_ownsFd && m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
-    m_ownsFd = false;
+    m_log.close();
     if (isOpen())
         QIODevice::close();
 }
 
 qint64 LogSink::writeData(const char* data, qint64 size)
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(m_fd, data + done, size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int code = n < 0 ? errno : EIO;
-            if (!m_failed && onFirstFailure)
-                onFirstFailure(QStringLiteral("cannot write the log %1: %2; later failures are not reported")
-                                   .arg(m_name, systemError(code)));
-            m_failed = true;
-            return -1;
-        }
-        done += n;
-    }
-    return done;
+    // The server hands over one whole line per write.
+    return m_log.writeLine(QByteArray(data, qsizetype(size))) == LineLog::Outcome::Failed ? -1 : size;
 }
 
 } // namespace telvora::sim::safefile

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linelog.h"
+
 #include <QIODevice>
 #include <QString>
 
@@ -26,8 +28,8 @@ DataFile inspect(const QString& path, qint64 limit = kStateFileLimit);
 /// Reads a regular file of at most `limit` bytes; anything else is refused without blocking.
 bool readRegularFile(const QString& path, qint64 limit, QByteArray* data, QString* error);
 
-/// The frame log: appends to a regular file, or writes to standard output for "-". The first
-/// write that fails is handed to `onFirstFailure`; later lines are still tried, silently.
+/// The frame log as the pty server writes it: a LineLog (whole lines, never blocking). Its
+/// first failure and its first dropped line are handed to `onFirstFailure`.
 class LogSink : public QIODevice {
 public:
     LogSink() = default;
@@ -44,16 +46,14 @@ public:
     bool isSequential() const override { return true; }
 
     std::function<void(const QString&)> onFirstFailure;
+    qint64 droppedLines() const { return m_log.droppedLines(); }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
-    int m_fd = -1;
-    bool m_ownsFd = false;
-    bool m_failed = false;
-    QString m_name;
+    LineLog m_log;
 };
 
 } // namespace telvora::sim::safefile

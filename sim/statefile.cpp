@@ -2,42 +2,39 @@
 
 
 #include "frame.h"
+#include "jsonreader.h"
 #include "safefile.h"
 #include "wholefile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace telvora::sim::statefile {
 
 namespace {
 
-bool readHexByte(const QJsonValue& v, quint8& out)
+// Five port bytes, each two hexadecimal digits.
+std::optional<std::array<quint8, module::kPortCount>> readPorts(json::Reader& r, const QJsonObject& o,
+                                                                const QString& key, const QString& path)
 {
-    const QString s = v.toString();
-    if (s.size() != 2)
-        return false;
-    bool ok = false;
-    const uint n = s.toUInt(&ok, 16);
-    if (!ok)
-        return false;
-    out = quint8(n);
-    return true;
-}
-
-bool readPorts(const QJsonValue& v, std::array<quint8, module::kPortCount>& out)
-{
+    const QJsonValue v = r.member(o, key, path);
+    if (r.failed())
+        return std::nullopt;
     const QJsonArray a = v.toArray();
-    if (a.size() != module::kPortCount)
-        return false;
+    if (!v.isArray() || a.size() != module::kPortCount) {
+        r.fail(path, json::shown(v) + QStringLiteral(" is not an array of %1 bytes").arg(module::kPortCount));
+        return std::nullopt;
+    }
     std::array<quint8, module::kPortCount> bytes{};
     for (int i = 0; i < module::kPortCount; ++i) {
-        if (!readHexByte(a[i], bytes[size_t(i)]))
-            return false;
+        const std::optional<quint8> b = r.hexByte(a[i], QStringLiteral("%1[%2]").arg(path).arg(i));
+        if (!b)
+            return std::nullopt;
+        bytes[size_t(i)] = *b;
     }
-    out = bytes;
-    return true;
+    return bytes;
 }
 
 QJsonArray writePorts(const std::array<quint8, module::kPortCount>& bytes)
@@ -58,19 +55,31 @@ QJsonObject moduleToJson(const Configuration& config)
     return o;
 }
 
-bool moduleFromJson(const QJsonObject& o, Configuration& config)
+const QString kIdCode = QStringLiteral("idCode");
+const QString kBaudIndex = QStringLiteral("baudIndex");
+const QString kDirection = QStringLiteral("direction");
+const QString kPowerOnDefault = QStringLiteral("powerOnDefault");
+const QString kModules = QStringLiteral("modules");
+
+// One module's object; `path` is its place in the file ("modules[2]." or "").
+std::optional<Configuration> moduleFromJson(json::Reader& r, const QJsonObject& o, const QString& path)
 {
+    r.onlyKeys(o, path, {kIdCode, kBaudIndex, kDirection, kPowerOnDefault});
     Configuration c;
-    const QJsonValue baud = o.value(QStringLiteral("baudIndex"));
-    const int baudIndex = baud.toInt(-1);
-    if (!readHexByte(o.value(QStringLiteral("idCode")), c.idCode) || !baud.isDouble() || baudIndex < 0 ||
-        baudIndex > 7 || baud.toDouble() != baudIndex ||
-        !readPorts(o.value(QStringLiteral("direction")), c.direction) ||
-        !readPorts(o.value(QStringLiteral("powerOnDefault")), c.powerOnDefault))
-        return false;
-    c.baudIndex = quint8(baudIndex);
-    config = c;
-    return true;
+    if (const auto id = r.hexByte(r.member(o, kIdCode, path + kIdCode), path + kIdCode))
+        c.idCode = *id;
+    if (const auto baud = r.wholeNumber(r.member(o, kBaudIndex, path + kBaudIndex), path + kBaudIndex)) {
+        if (*baud < 0 || *baud > 7)
+            r.fail(path + kBaudIndex, QStringLiteral("%1 is not 0..7 (out of range)").arg(*baud));
+        c.baudIndex = quint8(*baud);
+    }
+    if (const auto d = readPorts(r, o, kDirection, path + kDirection))
+        c.direction = *d;
+    if (const auto p = readPorts(r, o, kPowerOnDefault, path + kPowerOnDefault))
+        c.powerOnDefault = *p;
+    if (r.failed())
+        return std::nullopt;
+    return c;
 }
 
 } // namespace
@@ -89,33 +98,49 @@ bool fromJson(const QByteArray& json, QList<Configuration>& modules, QString* er
 {
     QJsonParseError parseError{};
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
-    if (!doc.isObject()) {
+    const auto refuse = [error](const QString& why) {
         if (error)
-            *error = parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                  : QStringLiteral("not a JSON object");
+            *error = why;
         return false;
-    }
+    };
+    if (!doc.isObject())
+        return refuse(parseError.error != QJsonParseError::NoError ? parseError.errorString()
+                                                                   : QStringLiteral("not a JSON object"));
     const QJsonObject o = doc.object();
-    // Before buses the file was one module's object.
-    const QJsonArray list =
-        o.contains(QStringLiteral("modules")) ? o.value(QStringLiteral("modules")).toArray() : QJsonArray{o};
+    json::Reader r;
     QList<Configuration> read;
-    for (const QJsonValue& entry : list) {
-        Configuration c;
-        if (!entry.isObject() || !moduleFromJson(entry.toObject(), c)) {
-            if (error)
-                *error =
-                    QStringLiteral("module %1 needs idCode (two hex digits), baudIndex 0-7, and five hex "
-                                   "bytes in direction and powerOnDefault")
-                        .arg(read.size() + 1);
-            return false;
+    if (!o.contains(kModules)) { // before buses the file was one module's object
+        if (const auto c = moduleFromJson(r, o, QString()))
+            read << *c;
+    } else {
+        r.onlyKeys(o, QString(), {kModules});
+        const QJsonArray list = o.value(kModules).toArray();
+        if (list.isEmpty() || list.size() > kMaxModules)
+            r.fail(kModules, QStringLiteral("needs 1 to %1 modules").arg(kMaxModules));
+        for (qsizetype i = 0; i < list.size() && !r.failed(); ++i) {
+            const QString path = QStringLiteral("modules[%1]").arg(i);
+            const QJsonObject entry = r.object(list.at(i), path + QStringLiteral(" (module %1)").arg(i + 1));
+            const std::optional<Configuration> c =
+                r.failed() ? std::nullopt : moduleFromJson(r, entry, path + QLatin1Char('.'));
+            if (!c)
+                break;
+            for (qsizetype k = 0; k < read.size(); ++k) {
+                if (read[k].idCode == c->idCode)
+                    r.fail(path + QLatin1Char('.') + kIdCode,
+                           QStringLiteral("\"%1\" is module %2's ID code too; each module needs its own")
+                               .arg(HexByteToStr2(c->idCode))
+                               .arg(k + 1));
+            }
+            read << *c;
         }
-        read << c;
     }
-    if (read.isEmpty() || read.size() > kMaxModules) {
-        if (error)
-            *error = QStringLiteral("\"modules\" needs 1 to %1 modules").arg(kMaxModules);
-        return false;
+    if (r.failed()) {
+        // The module's number, as the start messages count them.
+        static const QRegularExpression index(QStringLiteral("^modules\\[(\\d+)\\]"));
+        const QRegularExpressionMatch m = index.match(r.error());
+        return refuse(m.hasMatch() && !r.error().contains(QLatin1String("(module "))
+                          ? QStringLiteral("module %1, %2").arg(m.captured(1).toInt() + 1).arg(r.error())
+                          : r.error());
     }
     modules = read;
     return true;
@@ -129,7 +154,7 @@ bool load(const QString& path, QList<Configuration>& modules, QString* error)
     QString why;
     if (!fromJson(json, modules, &why)) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(path, why);
+            *error = QStringLiteral("%1: %2").arg(outsideText(path, 4096), why);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "linkstatusbar.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QStyle>
 
@@ -66,6 +67,28 @@ QString LinkStatusBar::healthText(const traffic::Health& health)
 QString LinkStatusBar::text() const
 {
     return m_text;
+}
+
+void LinkStatusBar::showProblem(const QString& text)
+{
+    if (!m_problem) {
+        m_problem = new QLabel(this);
+        m_problem->setObjectName(QStringLiteral("linkProblem"));
+        m_problem->setStyleSheet(QStringLiteral("color: #b00020;"));
+        addPermanentWidget(m_problem);
+    }
+    // Half the bar at most, beside the health; the whole message is in the tooltip.
+    const int room = qMax(160, width() / 2);
+    m_problem->setFixedWidth(room);
+    // Cut in the middle: a long path goes, what happened stays.
+    m_problem->setText(m_problem->fontMetrics().elidedText(text, Qt::ElideMiddle, room - 4));
+    m_problem->setToolTip(text);
+    m_problem->setAccessibleName(text);
+}
+
+QString LinkStatusBar::problem() const
+{
+    return m_problem ? m_problem->toolTip() : QString();
 }
 
 void LinkStatusBar::showHealth()

@@ -2,6 +2,7 @@
 
 #include "traffic.h"
 
+#include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -22,12 +23,17 @@ public:
     /// latencies are "—" until a reply was paired with its command.
     static QString healthText(const traffic::Health& health);
     QString text() const;
+    /// A lasting problem beside the health (the session log stopped): shown until the window
+    /// closes, the whole text in its tooltip.
+    void showProblem(const QString& text);
+    QString problem() const;
 
 private:
     void showHealth();
 
     const traffic::Recorder& m_recorder;
     QWidget* m_label;
+    QLabel* m_problem = nullptr;
     QString m_text;
     QTimer m_coalesce;
 };
