@@ -4,7 +4,7 @@
 #include "devicewatcher.h"
 #include "mqttclient.h"
 #include "stopsignals.h"
-#include "systemserialport.h"
+#include "portfactory.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -137,7 +137,7 @@ int main(int argc, char** argv)
         log(error);
         return kBadUsage;
     }
-    Bridge bridge(*settings, std::make_unique<SystemSerialPort>(), client, intervals, log);
+    Bridge bridge(*settings, makeSerialPort(), client, intervals, log);
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &bridge,
                      [&bridge] { bridge.poller().devicesChanged(); });

@@ -3,7 +3,7 @@
 #include "configfile.h"
 #include "modulefacts.h"
 #include "setupmodel.h"
-#include "systemserialport.h"
+#include "portfactory.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>
@@ -28,7 +28,7 @@ const QString kUsage = QStringLiteral("usage: telvora config read [-o FILE] | wr
 class ConfigSession {
 public:
     ConfigSession(const ConfigContext& context, QTextStream& err)
-        : m_model(context.makePort ? context.makePort() : std::make_unique<SystemSerialPort>()), m_err(err)
+        : m_model(context.makePort ? context.makePort() : makeSerialPort()), m_err(err)
     {
         m_model.setWaitInterval(context.waitMs);
         if (context.log)

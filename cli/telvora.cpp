@@ -6,7 +6,7 @@
 #include "exitstatus.h"
 #include "frame.h"
 #include "modulefacts.h"
-#include "systemserialport.h"
+#include "portfactory.h"
 #include "trafficlog.h"
 #include "version.h"
 
@@ -62,7 +62,7 @@ QString portName(int portIndex)
 class Session {
 public:
     Session(const Common& common, MonitorIntervals intervals, traffic::LogWriter& log, QTextStream& err)
-        : m_common(common), m_err(err), m_monitor(std::make_unique<SystemSerialPort>(), intervals)
+        : m_common(common), m_err(err), m_monitor(makeSerialPort(), intervals)
     {
         m_monitor.setErrorBox([this](const QString& text) { onError(text); });
         m_monitor.setPortDiscovery([](PortList&) {});
@@ -436,7 +436,7 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     recorder.setProtocol(traffic::Protocol::Monitor);
     if (log.isOpen())
         log.attach(recorder);
-    selftest::BusScanner scanner([] { return std::make_unique<SystemSerialPort>(); });
+    selftest::BusScanner scanner([] { return makeSerialPort(); });
     scanner.setMarginMs(hooks.scanMarginMs);
     if (log.isOpen())
         scanner.setRecorder(&recorder);
@@ -614,7 +614,7 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     if (config) {
         ConfigContext context;
         context.portName = common.port;
-        context.makePort = [] { return std::make_unique<SystemSerialPort>(); };
+        context.makePort = [] { return makeSerialPort(); };
         if (frameLog.isOpen())
             context.log = &frameLog;
         context.json = common.json;

@@ -83,7 +83,11 @@ namespace telvora::ports {
 /// The drop-down handler's work on a real machine: probes every candidate, and also the
 /// entries already listed, so a device that has disappeared leaves the list. An entry whose
 /// port is now offered under another text (the adapter came back as ttyUSB1) gives way to it.
+/// Network ports listed stay and the remembered ones are added; they are never probed.
 void discoverPorts(QStringList& list, const PortRoots& roots = PortRoots::system());
+
+/// The same for serial devices alone.
+void discoverSystemPorts(QStringList& list, const PortRoots& roots = PortRoots::system());
 
 /// The same, and the details text of every listed entry by its text.
 void discoverPorts(QStringList& list, QHash<QString, QString>& details,

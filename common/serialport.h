@@ -25,6 +25,8 @@ public:
     virtual bool write(const QByteArray& data, QString* error) = 0;
     /// Returns at once with up to `maxCount` waiting bytes.
     virtual QByteArray read(qint64 maxCount) = 0;
+    /// Whether open() sets the line's bit rate. A raw TCP gateway keeps the rate set in it.
+    virtual bool canSetRate() const { return true; }
 
 signals:
     /// Bytes are waiting; `count` of them.

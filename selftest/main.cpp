@@ -4,7 +4,7 @@
 #include "programwindow.h"
 #include "scandialog.h"
 #include "startup.h"
-#include "systemserialport.h"
+#include "portfactory.h"
 #include "version.h"
 
 #include <QApplication>
@@ -27,7 +27,7 @@ int main(int argc, char** argv)
     widgets::setDesktopIdentity(QStringLiteral(TELVORA_DESKTOP_ID));
 
     ProgramSettings settings(selftest::kProgramName);
-    auto* form = new selftest::TMainForm(std::make_unique<SystemSerialPort>());
+    auto* form = new selftest::TMainForm(makeSerialPort());
     selftest::Monitor& monitor = form->monitor();
     widgets::ProgramWindow window(form);
     window.attachTraffic(monitor.recorder(), QApplication::applicationDisplayName());
@@ -38,7 +38,7 @@ int main(int argc, char** argv)
     selftest::applyStartChoices(monitor, settings.lastConnection(), *options);
     selftest::rememberChoices(monitor, settings);
     window.bindReconnectSetting(settings, [&monitor](bool on) { monitor.setAutoReconnect(on); });
-    selftest::addScanBusCommand(window.portMenu(), monitor, [] { return std::make_unique<SystemSerialPort>(); },
+    selftest::addScanBusCommand(window.portMenu(), monitor, [] { return makeSerialPort(); },
                                 &window);
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &monitor, &selftest::Monitor::devicesChanged);

@@ -1,6 +1,7 @@
 #include "monitor.h"
 
 #include "frame.h"
+#include "netport.h"
 #include "portnames.h"
 
 #include <QElapsedTimer>
@@ -34,7 +35,10 @@ Monitor::Monitor(std::unique_ptr<SerialPort> port, MonitorIntervals intervals, Q
     connect(&m_pollTimer, &QTimer::timeout, this, &Monitor::Timer1Timer);
     m_errorBox = [](const QString&) {};
     m_discover = [](PortList& list) { ports::discoverPorts(list, list.details); };
-    m_present = [](const QString& name) { return QFileInfo::exists(ports::devicePath(name)); };
+    // A gateway's presence is known only by connecting: the retry finds out.
+    m_present = [](const QString& name) {
+        return net::isNetworkPortName(name) || QFileInfo::exists(ports::devicePath(name));
+    };
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(m_intervals.reconnectRetryMs);
     connect(&m_retryTimer, &QTimer::timeout, this, &Monitor::tryReconnect);
@@ -131,6 +135,7 @@ void Monitor::runOpenSequence(const QString& portName)
         showError(QStringLiteral("'%1' is not a valid integer value").arg(baudText));
         return;
     }
+    const QScopedValueRollback<bool> opening(m_inOpenSequence, true);
     QString error;
     if (!m_link.open(portName, baud, &error)) {
         showError(error);
@@ -464,6 +469,12 @@ void Monitor::onLost(const QString& text)
     // The box is modal: shown from inside the poll's slot it would keep Timer1 from ticking
     // while it is open, so polling after a reconnect would wait for the user. It comes up
     // from the event loop once every handler has returned.
+    // Lost before the open sequence got through (a gateway that cannot be reached): nothing
+    // polls yet, so the box comes up as the user's Open returns, as an open failure would.
+    if (m_inOpenSequence) {
+        m_handlers.whenIdle([this, text] { showLostBox(text); });
+        return;
+    }
     m_handlers.whenIdle([this, text] { QTimer::singleShot(0, this, [this, text] { showLostBox(text); }); });
 }
 

@@ -192,6 +192,8 @@ private:
     /// A reconnect attempt runs: its failures show no box.
     bool m_reconnecting = false;
     bool m_lostBoxOpen = false;
+    /// The open sequence runs (until its last reply or its failure).
+    bool m_inOpenSequence = false;
     /// Devices changed since the port list was last refreshed for a reconnect.
     bool m_entriesStale = false;
     QTimer m_retryTimer;

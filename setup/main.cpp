@@ -4,7 +4,7 @@
 #include "mainform.h"
 #include "programwindow.h"
 #include "startup.h"
-#include "systemserialport.h"
+#include "portfactory.h"
 #include "version.h"
 
 #include <QApplication>
@@ -26,7 +26,7 @@ int main(int argc, char** argv)
     widgets::setDesktopIdentity(QStringLiteral(TELVORA_DESKTOP_ID));
 
     ProgramSettings settings(setup::kProgramName);
-    auto* form = new setup::TMainForm(std::make_unique<SystemSerialPort>());
+    auto* form = new setup::TMainForm(makeSerialPort());
     setup::SetupModel& model = form->model();
     widgets::ProgramWindow window(form);
     setup::addFileMenu(window, model);
