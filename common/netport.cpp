@@ -66,7 +66,8 @@ std::optional<Address> parse(const QString& portName, QString* error)
 {
     const auto refuse = [&](const QString& why) -> std::optional<Address> {
         if (error)
-            *error = QStringLiteral("'%1' is not a network port: %2. Write tcp://HOST:PORT or rfc2217://HOST:PORT.")
+            *error = QStringLiteral(
+                         "'%1' is not a network port: %2. Write tcp://HOST:PORT or rfc2217://HOST:PORT.")
                          .arg(portName, why);
         return std::nullopt;
     };
@@ -210,10 +211,10 @@ Decoder::Events Decoder::feed(const QByteArray& bytes)
 } // namespace net
 
 using namespace net::telnet;
+using doctor::NetFailure;
 using net::kClosedAtOnceMs;
 using net::kMaxHeld;
 using net::monotonicMs;
-using doctor::NetFailure;
 
 NetworkPort::NetworkPort(QObject* parent) : SerialPort(parent)
 {
@@ -500,8 +501,8 @@ void NetworkPort::onConnectTimeout()
 {
     if (!m_open || m_ready)
         return;
-    fail(doctor::networkAdvice(m_connected ? NetFailure::NoConfirmation : NetFailure::TimedOut, m_address.host,
-                               m_address.port, m_rate, m_connectTimer.interval()));
+    fail(doctor::networkAdvice(m_connected ? NetFailure::NoConfirmation : NetFailure::TimedOut,
+                               m_address.host, m_address.port, m_rate, m_connectTimer.interval()));
 }
 
 void NetworkPort::fail(const QString& text)

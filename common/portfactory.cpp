@@ -80,7 +80,8 @@ QList<NetworkPortEntry> NetworkPortBook::entries()
         if (!a)
             continue;
         // The canonical name, so one gateway is listed once however it was typed.
-        if (std::any_of(out.cbegin(), out.cend(), [&](const NetworkPortEntry& e) { return e.name == a->name(); }))
+        if (std::any_of(out.cbegin(), out.cend(),
+                        [&](const NetworkPortEntry& e) { return e.name == a->name(); }))
             continue;
         out.append({a->name(), s.value(QStringLiteral("address")).toString()});
     }
@@ -107,7 +108,8 @@ void NetworkPortBook::remember(const NetworkPortEntry& entry)
     if (!a)
         return;
     QList<NetworkPortEntry> list = entries();
-    const auto it = std::find_if(list.begin(), list.end(), [&](const NetworkPortEntry& e) { return e.name == a->name(); });
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [&](const NetworkPortEntry& e) { return e.name == a->name(); });
     if (it != list.end())
         it->address = entry.address;
     else
@@ -128,7 +130,8 @@ QString NetworkPortBook::details(const QString& name)
     const std::optional<net::Address> a = net::parse(name);
     if (!a)
         return {};
-    QString text = QStringLiteral("Network port (%1)\nHost: %2\nPort: %3").arg(a->kindText(), a->host).arg(a->port);
+    QString text =
+        QStringLiteral("Network port (%1)\nHost: %2\nPort: %3").arg(a->kindText(), a->host).arg(a->port);
     for (const NetworkPortEntry& e : entries()) {
         if (e.name == a->name() && !e.address.isEmpty())
             text += QStringLiteral("\nAddress: %1").arg(e.address);
