@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <utility>
 
 namespace telvora::selftest {
@@ -463,6 +464,10 @@ void Monitor::onLost(const QString& text)
         return;
     m_lostPort = m_link.portName();
     m_lastReconnected.clear();
+    m_failedAttempts = 0;
+    // No device watcher sees a gateway come back: the retry timer asks it.
+    if (net::isNetworkPortName(m_lostPort) && reconnectWanted())
+        m_retryTimer.start(m_intervals.reconnectRetryMs);
     // A box that is open already stays the only one.
     if (m_errorBoxOpen)
         return;
@@ -523,7 +528,7 @@ void Monitor::tryReconnect()
     m_retryTimer.stop();
     // Never inside another handler's wait: try again shortly.
     if (!m_handlers.idle()) {
-        m_retryTimer.start();
+        m_retryTimer.start(m_intervals.reconnectRetryMs);
         return;
     }
     const QString port = m_lostPort;
@@ -557,7 +562,15 @@ void Monitor::tryReconnect()
     m_commandWait.stop();
     m_link.close();
     m_connected = false;
-    m_retryTimer.start();
+    // A gateway that is down is asked less and less often; a local device stays at the first pace.
+    int delay = m_intervals.reconnectRetryMs;
+    if (net::isNetworkPortName(port)) {
+        for (int i = 0; i < m_failedAttempts && delay < m_intervals.reconnectMaxMs; ++i)
+            delay *= 2;
+        delay = std::min(delay, std::max(m_intervals.reconnectMaxMs, m_intervals.reconnectRetryMs));
+    }
+    ++m_failedAttempts;
+    m_retryTimer.start(delay);
 }
 
 // ---- start choices ----------------------------------------------------------------
