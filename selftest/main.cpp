@@ -1,6 +1,7 @@
 #include "desktopidentity.h"
 #include "devicewatcher.h"
 #include "mainform.h"
+#include "networkportdialog.h"
 #include "programwindow.h"
 #include "scandialog.h"
 #include "startup.h"
@@ -40,6 +41,12 @@ int main(int argc, char** argv)
     window.bindReconnectSetting(settings, [&monitor](bool on) { monitor.setAutoReconnect(on); });
     selftest::addScanBusCommand(window.portMenu(), monitor, [] { return makeSerialPort(); },
                                 &window);
+    widgets::addNetworkPortCommand(window.portMenu(), &window, [&monitor](const QString& name) {
+        // Listed now; picked unless a port is open.
+        monitor.ComboPortDropDown();
+        if (monitor.form().ComboPort().enabled())
+            monitor.selectPort(name, true);
+    });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &monitor, &selftest::Monitor::devicesChanged);
 

@@ -2,6 +2,7 @@
 #include "devicewatcher.h"
 #include "filemenu.h"
 #include "mainform.h"
+#include "networkportdialog.h"
 #include "programwindow.h"
 #include "startup.h"
 #include "portfactory.h"
@@ -37,6 +38,11 @@ int main(int argc, char** argv)
     setup::applyStartChoices(model, settings.lastConnection(), *options);
     setup::rememberChoices(model, settings);
     window.bindReconnectSetting(settings, [&model](bool on) { model.setAutoReconnect(on); });
+    widgets::addNetworkPortCommand(window.portMenu(), &window, [&model](const QString& name) {
+        model.ComboPortDropDown();
+        if (model.ComboPort().enabled())
+            model.selectPort(name, true);
+    });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &model, &setup::SetupModel::devicesChanged);
 
