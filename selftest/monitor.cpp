@@ -474,9 +474,9 @@ void Monitor::onLost(const QString& text)
     // The box is modal: shown from inside the poll's slot it would keep Timer1 from ticking
     // while it is open, so polling after a reconnect would wait for the user. It comes up
     // from the event loop once every handler has returned.
-    // Lost before the open sequence got through (a gateway that cannot be reached): nothing
-    // polls yet, so the box comes up as the user's Open returns, as an open failure would.
-    if (m_inOpenSequence) {
+    // A gateway that cannot be reached is lost during its open sequence: nothing polls yet,
+    // so the box comes up as the user's Open returns, as a device's open failure would.
+    if (m_inOpenSequence && net::isNetworkPortName(m_lostPort)) {
         m_handlers.whenIdle([this, text] { showLostBox(text); });
         return;
     }
