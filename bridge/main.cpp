@@ -3,8 +3,8 @@
 #include "bridgeconfig.h"
 #include "devicewatcher.h"
 #include "mqttclient.h"
-#include "stopsignals.h"
 #include "portfactory.h"
+#include "stopsignals.h"
 #include "version.h"
 
 #include <QCommandLineParser>

@@ -2,8 +2,8 @@
 
 #include "configfile.h"
 #include "modulefacts.h"
-#include "setupmodel.h"
 #include "portfactory.h"
+#include "setupmodel.h"
 
 #include <QCommandLineParser>
 #include <QJsonArray>

@@ -112,7 +112,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
-        QStringLiteral("port"), QStringLiteral("Preselect serial port <name> (sim0, ttyUSB0, a /dev path, tcp://HOST:PORT or "
+        QStringLiteral("port"),
+        QStringLiteral("Preselect serial port <name> (sim0, ttyUSB0, a /dev path, tcp://HOST:PORT or "
                        "rfc2217://HOST:PORT for an Ethernet gateway)."),
         QStringLiteral("name"));
     const QCommandLineOption rate(

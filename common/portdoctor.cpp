@@ -250,26 +250,31 @@ namespace telvora::doctor {
 QString networkAdvice(NetFailure failure, const QString& host, quint16 port, qint32 rate, int timeoutMs)
 {
     // An IPv6 literal keeps its brackets, so the port stays readable.
-    const QString where = (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
-                              .arg(host)
-                              .arg(port);
+    const QString where =
+        (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
+            .arg(host)
+            .arg(port);
     switch (failure) {
     case NetFailure::Refused:
-        return QStringLiteral("Nothing listens on %1 (connection refused).\nCheck the port number and that the "
-                              "gateway serves this port as a TCP server (raw) or with RFC 2217.")
+        return QStringLiteral(
+                   "Nothing listens on %1 (connection refused).\nCheck the port number and that the "
+                   "gateway serves this port as a TCP server (raw) or with RFC 2217.")
             .arg(where);
     case NetFailure::Unreachable:
-        return QStringLiteral("%1 cannot be reached (no route to the host).\nCheck the address, that the gateway "
-                              "is on and in this network, and the firewall.")
+        return QStringLiteral(
+                   "%1 cannot be reached (no route to the host).\nCheck the address, that the gateway "
+                   "is on and in this network, and the firewall.")
             .arg(where);
     case NetFailure::TimedOut:
-        return QStringLiteral("%1 did not answer within %2 s.\nCheck that the gateway is on, that the address is "
-                              "right and that no firewall drops the connection.")
+        return QStringLiteral(
+                   "%1 did not answer within %2 s.\nCheck that the gateway is on, that the address is "
+                   "right and that no firewall drops the connection.")
             .arg(where)
             .arg(timeoutMs / 1000.0);
     case NetFailure::NameNotFound:
-        return QStringLiteral("The host name %1 does not resolve (%2).\nCheck the name, or use the gateway's IP "
-                              "address.")
+        return QStringLiteral(
+                   "The host name %1 does not resolve (%2).\nCheck the name, or use the gateway's IP "
+                   "address.")
             .arg(host, where);
     case NetFailure::ClosedAtOnce:
         return QStringLiteral("%1 closed the connection at once: another client may hold the gateway.\nMany "
@@ -288,8 +293,9 @@ QString networkAdvice(NetFailure failure, const QString& host, quint16 port, qin
             .arg(where)
             .arg(timeoutMs / 1000.0);
     case NetFailure::Dropped:
-        return QStringLiteral("The connection to %1 dropped.\nCheck the network cable, the gateway's power and "
-                              "whether another client took it over.")
+        return QStringLiteral(
+                   "The connection to %1 dropped.\nCheck the network cable, the gateway's power and "
+                   "whether another client took it over.")
             .arg(where);
     }
     return {};

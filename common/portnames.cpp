@@ -403,7 +403,7 @@ void discoverPorts(QStringList& list, QHash<QString, QString>& details, const Po
     const QList<QSerialPortInfo> known = QSerialPortInfo::availablePorts(); // one udev walk for the list
     for (const QString& text : std::as_const(list))
         details.insert(text, net::isNetworkPortName(text) ? NetworkPortBook::details(text)
-                                                           : detailsText(factsOf(text, roots, known)));
+                                                          : detailsText(factsOf(text, roots, known)));
 }
 
 } // namespace telvora::ports

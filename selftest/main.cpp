@@ -2,10 +2,10 @@
 #include "devicewatcher.h"
 #include "mainform.h"
 #include "networkportdialog.h"
+#include "portfactory.h"
 #include "programwindow.h"
 #include "scandialog.h"
 #include "startup.h"
-#include "portfactory.h"
 #include "version.h"
 
 #include <QApplication>
@@ -39,8 +39,8 @@ int main(int argc, char** argv)
     selftest::applyStartChoices(monitor, settings.lastConnection(), *options);
     selftest::rememberChoices(monitor, settings);
     window.bindReconnectSetting(settings, [&monitor](bool on) { monitor.setAutoReconnect(on); });
-    selftest::addScanBusCommand(window.portMenu(), monitor, [] { return makeSerialPort(); },
-                                &window);
+    selftest::addScanBusCommand(
+        window.portMenu(), monitor, [] { return makeSerialPort(); }, &window);
     widgets::addNetworkPortCommand(window.portMenu(), &window, [&monitor](const QString& name) {
         // Listed now; picked unless a port is open.
         monitor.ComboPortDropDown();

@@ -3,9 +3,9 @@
 #include "filemenu.h"
 #include "mainform.h"
 #include "networkportdialog.h"
+#include "portfactory.h"
 #include "programwindow.h"
 #include "startup.h"
-#include "portfactory.h"
 #include "version.h"
 
 #include <QApplication>
