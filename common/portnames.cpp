@@ -241,6 +241,8 @@ QString devicePath(const QString& portName, const PortRoots& roots)
     const QString name = portNameOf(portName);
     if (name.isEmpty())
         return {}; // no port picked: not the folder /dev
+    if (net::isNetworkPortName(name))
+        return name; // a gateway has no device here
     if (name.startsWith(QLatin1Char('/'))) {
         const QString real = QFileInfo(name).canonicalFilePath();
         return real.isEmpty() ? name : real;

@@ -42,7 +42,8 @@ int indexOfPort(const QStringList& items, const QString& portName);
 
 /// The device behind a port name or item text, links resolved: "sim0" -> "/dev/pts/3",
 /// "ttyUSB0" and "usb-X-if00-port0" -> "/dev/ttyUSB0". A by-id or virtual link whose device
-/// is gone gives the link itself, so opening it fails as "no such file".
+/// is gone gives the link itself, so opening it fails as "no such file". A network port's
+/// name ("tcp://gw1:4001") maps to itself.
 QString devicePath(const QString& portName, const PortRoots& roots = PortRoots::system());
 
 /// What is known of a port's device, for its tooltip.

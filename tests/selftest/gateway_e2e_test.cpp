@@ -1,47 +1,36 @@
 // The monitor and the command line through a real serial device server (ser2net) on localhost,
 // serving the simulator's pseudo-terminal once as raw TCP and once with RFC 2217.
+#include "busscanner.h"
 #include "monitor.h"
 #include "monitorsimprogram.h"
 #include "portfactory.h"
+#include "ser2netgateway.h"
 #include "waitfor.h"
 
 #include <QFile>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace telvora;
 using namespace telvora::selftest;
+using telvora::testing::Ser2netGateway;
 using telvora::testing::waitFor;
 
 namespace {
 
 constexpr MonitorIntervals kIntervals{50, 1500, 1500, 200};
 
-quint16 freeLocalPort()
-{
-    QTcpServer s;
-    return s.listen(QHostAddress::LocalHost) ? s.serverPort() : 0;
-}
-
 class GatewayEndToEnd : public telvora::selftest::testing::MonitorSimProgramTest {
 protected:
     void SetUp() override
     {
         MonitorSimProgramTest::SetUp();
-        m_ser2net = QStandardPaths::findExecutable("ser2net", {"/usr/sbin", "/usr/bin", "/sbin"});
-        if (m_ser2net.isEmpty())
+        if (Ser2netGateway::program().isEmpty())
             GTEST_SKIP() << "ser2net is not installed (scripts/deps.sh)";
-        m_rawPort = freeLocalPort();
-        m_telnetPort = freeLocalPort();
-        ASSERT_NE(m_rawPort, 0);
-        ASSERT_NE(m_telnetPort, 0);
     }
     void TearDown() override
     {
-        stop(m_gateway);
+        m_gateway.stop();
         MonitorSimProgramTest::TearDown();
     }
 
@@ -49,45 +38,16 @@ protected:
     void startLine(const QStringList& args)
     {
         MonitorSimProgramTest::startSim(sim, args);
-        ASSERT_TRUE(outputUntil(sim, "\n").contains("/dev/pts/")) << out.toStdString();
         const QString pts = QFile::symLinkTarget(portPath("sim0"));
         ASSERT_TRUE(pts.startsWith("/dev/pts/")) << pts.toStdString();
-        QFile config(filePath("ser2net.yaml"));
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral("connection: &raw\n"
-                                    "  accepter: tcp,127.0.0.1,%1\n"
-                                    "  connector: serialdev,%3,9600n81,local\n"
-                                    "connection: &telnet\n"
-                                    "  accepter: telnet(rfc2217),tcp,127.0.0.1,%2\n"
-                                    "  connector: serialdev,%3,9600n81,local\n")
-                         .arg(m_rawPort)
-                         .arg(m_telnetPort)
-                         .arg(pts)
-                         .toUtf8());
-        config.close();
+        ASSERT_TRUE(m_gateway.configure(runtime.path(), pts));
         startGateway();
     }
 
-    void startGateway()
-    {
-        m_gateway.setProcessChannelMode(QProcess::MergedChannels);
-        m_gateway.start(m_ser2net, {"-n", "-c", filePath("ser2net.yaml"), "-P", filePath("ser2net.pid")});
-        ASSERT_TRUE(m_gateway.waitForStarted(5000));
-        // Listening once a connection is taken; the probe closes again at once.
-        const bool listening = waitFor([&] {
-            QTcpSocket probe;
-            probe.connectToHost(QHostAddress::LocalHost, m_rawPort);
-            return probe.waitForConnected(100);
-        });
-        ASSERT_TRUE(listening) << m_gateway.readAll().toStdString();
-        settle();
-    }
-
-    /// ser2net holds the device a moment after a client left; the next client waits for that.
-    static void settle() { QTest::qWait(300); }
-
-    QString raw() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_rawPort); }
-    QString telnet() const { return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_telnetPort); }
+    void startGateway() { ASSERT_TRUE(m_gateway.start()) << m_gateway.output().toStdString(); }
+    static void settle() { Ser2netGateway::settle(); }
+    QString raw() const { return m_gateway.raw(); }
+    QString telnet() const { return m_gateway.telnet(); }
 
     /// The monitor on the port factory's port with a box that only records.
     std::unique_ptr<Monitor> makeMonitor()
@@ -108,10 +68,7 @@ protected:
         return monitor.pollRunning();
     }
 
-    QString m_ser2net;
-    QProcess m_gateway;
-    quint16 m_rawPort = 0;
-    quint16 m_telnetPort = 0;
+    Ser2netGateway m_gateway;
     QStringList boxes;
 };
 
@@ -160,15 +117,17 @@ TEST_F(GatewayEndToEnd, GatewayStoppedAndStartedAgainIsReportedOnceAndPolledAgai
         // In use for longer than a turned-away client would be.
         QTest::qWait(1100);
         QSignalSpy back(monitor.get(), &Monitor::reconnected);
-        stop(m_gateway);
+        m_gateway.stop();
         ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }));
         EXPECT_TRUE(boxes.first().contains("Connection to " + port + " lost")) << qPrintable(boxes.first());
-        EXPECT_TRUE(boxes.first().contains(
-            QStringLiteral("127.0.0.1:%1").arg(port == raw() ? m_rawPort : m_telnetPort)));
+        EXPECT_TRUE(
+            boxes.first().contains(QStringLiteral("127.0.0.1:%1")
+                                       .arg(port == raw() ? m_gateway.rawPort() : m_gateway.telnetPort())));
         // Tried again while the gateway is down: refused each time, no new box.
         QTest::qWait(700);
         EXPECT_EQ(boxes.size(), 1) << qPrintable(boxes.join('\n'));
         EXPECT_TRUE(monitor->reconnectPending());
+        EXPECT_GT(monitor->reconnectRetryTimer().interval(), kIntervals.reconnectRetryMs) << "backing off";
         startGateway();
         ASSERT_TRUE(waitFor([&] { return !back.isEmpty(); }, 10000)) << qPrintable(boxes.join('\n'));
         EXPECT_TRUE(monitor->pollRunning());
@@ -189,6 +148,28 @@ TEST_F(GatewayEndToEnd, SecondClientOfABusyGatewayIsToldWhy)
     ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); }, 4000));
     EXPECT_TRUE(boxes.first().contains("another client may hold the gateway")) << qPrintable(boxes.first());
     EXPECT_TRUE(first->pollRunning());
+}
+
+TEST_F(GatewayEndToEnd, ScanThroughRfc2217FindsModulesAtEveryRate)
+{
+    startLine({"--module", "03", "--module", "11@19200", "--module", "27@38400"});
+    // The scanner as it is, on the port factory: each rate is set through the gateway.
+    BusScanner scanner{[] { return makeSerialPort(); }};
+    ScanOptions o;
+    o.portName = telnet();
+    o.rates = {9600, 19200, 38400};
+    o.firstAddress = 1;
+    o.lastAddress = 30;
+    o.probeSetupMode = false;
+    QSignalSpy done(&scanner, &BusScanner::finished);
+    ASSERT_TRUE(scanner.start(o));
+    ASSERT_TRUE(done.wait(120000));
+    EXPECT_EQ(done.first().at(0).value<BusScanner::Outcome>(), BusScanner::Outcome::Completed)
+        << qPrintable(done.first().at(1).toString());
+    QStringList found;
+    for (const ScanHit& hit : scanner.hits())
+        found << QStringLiteral("%1@%2").arg(hit.address).arg(hit.rate);
+    EXPECT_EQ(found, QStringList({"03@9600", "11@19200", "27@38400"}));
 }
 
 } // namespace
