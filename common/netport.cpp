@@ -278,6 +278,7 @@ void NetworkPort::close()
 {
     m_open = false;
     m_ready = false;
+    m_wasReady = false;
     m_connected = false;
     m_settingsSent = false;
     m_rateConfirmed = false;
@@ -454,6 +455,7 @@ void NetworkPort::handleSubnegotiation(const QByteArray& sb)
 void NetworkPort::becomeReady()
 {
     m_ready = true;
+    m_wasReady = true;
     m_connectTimer.stop();
     m_inbox.clear();
     if (!m_held.isEmpty()) {
@@ -481,7 +483,7 @@ void NetworkPort::onSocketError(QAbstractSocket::SocketError error)
     case QAbstractSocket::RemoteHostClosedError:
         if (!m_connected)
             failure = NetFailure::Unreachable;
-        else if (!m_ready || monotonicMs() - m_connectedAt < kClosedAtOnceMs)
+        else if (!m_wasReady || monotonicMs() - m_connectedAt < kClosedAtOnceMs)
             failure = NetFailure::ClosedAtOnce;
         break;
     default:

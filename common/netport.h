@@ -147,6 +147,8 @@ private:
     bool m_ready = false;
     bool m_connected = false;
     bool m_settingsSent = false;
+    /// Ready once on this connection (a new rate makes it wait again).
+    bool m_wasReady = false;
     /// RFC 2217: waiting for the rate's and the purge's confirmations.
     bool m_rateConfirmed = false;
     bool m_purgeConfirmed = false;

@@ -16,7 +16,8 @@ public:
 
     /// Opens `portName` at `baudRate` with 8N1, no flow control, DTR and RTS inactive,
     /// for exclusive use. On failure returns false and puts the user's text in `error`.
-    /// Input waiting from before the open is discarded.
+    /// Input waiting from before the open is discarded. Opening an open port opens it again
+    /// (a network port keeps its connection to the same gateway and sets the new rate).
     virtual bool open(const QString& portName, qint32 baudRate, QString* error) = 0;
     /// Closing a port that is not open does nothing.
     virtual void close() = 0;
