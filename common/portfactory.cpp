@@ -64,6 +64,12 @@ std::unique_ptr<SerialPort> makeSerialPort(const QString& portName)
     return std::make_unique<SystemSerialPort>();
 }
 
+bool canSetRate(const QString& portName)
+{
+    const std::optional<net::Address> a = net::parse(portName);
+    return !a || a->kind != net::Kind::Raw;
+}
+
 std::unique_ptr<SerialPort> makeSerialPort()
 {
     return std::make_unique<AnySerialPort>();

@@ -31,6 +31,23 @@ protected:
     Ser2netGateway m_gateway;
 };
 
+TEST(BridgeConfigGateway, PortTakesEitherFormAndAMalformedOneIsRefused)
+{
+    const auto json = [](const char* port) {
+        return QStringLiteral(R"({"format":"telvora-bridge-config","version":1,"port":"%1",)"
+                              R"("modules":[{"id":"01"}],"broker":{"host":"h"}})")
+            .arg(QLatin1String(port))
+            .toUtf8();
+    };
+    QString error;
+    const auto raw = configFromJson(json("tcp://gw1:4001"), "hall", &error);
+    ASSERT_TRUE(raw) << error.toStdString();
+    EXPECT_EQ(raw->port, "tcp://gw1:4001");
+    ASSERT_TRUE(configFromJson(json("rfc2217://10.0.0.5:2217"), "hall", &error)) << error.toStdString();
+    EXPECT_FALSE(configFromJson(json("tcp://gw1:99999"), "hall", &error));
+    EXPECT_TRUE(error.contains("1 to 65535")) << error.toStdString();
+}
+
 TEST_F(PollerThroughGateway, LostGatewayTakesEveryModuleOfflineAndIsRetriedWithBackOff)
 {
     start(sim, {"--name", "sim0", "--module", "01", "--module", "02@19200"});

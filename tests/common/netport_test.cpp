@@ -1,5 +1,6 @@
 // The network port: names, the Telnet codec, the doctor's texts, and the port against a small
 // gateway on localhost that misbehaves on purpose.
+#include "commandline.h"
 #include "netport.h"
 #include "portdoctor.h"
 #include "portfactory.h"
@@ -68,6 +69,15 @@ TEST(NetworkPortName, ParsesOrSaysWhy)
             EXPECT_TRUE(why.contains(QLatin1String("tcp://HOST:PORT"))) << why.toStdString();
         }
     }
+    // A start option that names no gateway stops the start and says why.
+    const CommandLine bad =
+        parseCommandLine({"telvora-selftest", "--port", "tcp://gw1"}, {"telvora-selftest", {}, true});
+    EXPECT_EQ(bad.exitStatus, 2);
+    EXPECT_TRUE(bad.message.contains("port number is missing")) << bad.message.toStdString();
+    EXPECT_EQ(
+        parseCommandLine({"telvora-selftest", "--port", "rfc2217://gw1:2217"}, {"telvora-selftest", {}, true})
+            .options.port,
+        "rfc2217://gw1:2217");
     EXPECT_TRUE(isNetworkPortName("rfc2217://x:1"));
     EXPECT_FALSE(isNetworkPortName("ttyUSB0"));
     EXPECT_FALSE(isNetworkPortName("/dev/tcp/x"));
@@ -85,6 +95,14 @@ TEST(PortFactory, NetworkNamesGetANetworkPortAndTheSwitchingPortCanSetRatesOfSer
     EXPECT_TRUE(raw.canSetRate());
     raw.close();
     EXPECT_FALSE(raw.open("tcp://127.0.0.1", 9600, &error));
+    EXPECT_FALSE(canSetRate("tcp://gw1:4001"));
+    EXPECT_TRUE(canSetRate("rfc2217://gw1:4001"));
+    EXPECT_TRUE(canSetRate("ttyUSB0"));
+    // The port of a program that has not picked yet follows the name of each open.
+    auto any = makeSerialPort();
+    ASSERT_TRUE(any->open("tcp://127.0.0.1:9", 9600, &error));
+    EXPECT_FALSE(any->canSetRate());
+    any->close();
     EXPECT_FALSE(raw.isOpen());
 }
 
