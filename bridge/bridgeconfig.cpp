@@ -4,6 +4,7 @@
 #include "jsonreader.h"
 #include "modulefacts.h"
 #include "mqttclient.h"
+#include "netport.h"
 #include "wholefile.h"
 
 #include <QFile>
@@ -244,6 +245,9 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
     if (const auto port = r.string(r.member(root, kPort, kPort), kPort)) {
         if (port->trimmed().isEmpty())
             r.fail(kPort, QStringLiteral("is empty"));
+        QString why;
+        if (net::isNetworkPortName(*port) && !net::parse(*port, &why))
+            r.fail(kPort, why);
         config.port = *port;
     }
     readModules(r, root, config);

@@ -1,5 +1,7 @@
 #include "buspoller.h"
 
+#include "netport.h"
+
 #include <QElapsedTimer>
 #include <QScopedValueRollback>
 
@@ -130,7 +132,7 @@ void BusPoller::schedule()
         return;
     }
     if (m_portDown) {
-        m_tick.start(m_intervals.reopenRetryMs);
+        m_tick.start(reopenDelayMs());
         return;
     }
     qint64 due = std::numeric_limits<qint64>::max();
@@ -193,6 +195,7 @@ void BusPoller::openModule(Module& m, int index)
         return;
     }
     m.open = true;
+    m_portFailures = 0;
     m.dueAt = m_clock();
     if (readState(m, true))
         emit moduleChanged(index);
@@ -267,9 +270,22 @@ void BusPoller::setOffline(Module& m, int index)
     emit moduleChanged(index);
 }
 
+int BusPoller::reopenDelayMs() const
+{
+    // No device watcher sees a gateway come back: back off from the first pace instead.
+    qint64 delay = m_intervals.reopenRetryMs;
+    if (net::isNetworkPortName(m_portName)) {
+        for (int i = 1; i < m_portFailures && delay < m_intervals.reopenRetryMaxMs; ++i)
+            delay *= 2;
+        delay = std::min<qint64>(delay, std::max(m_intervals.reopenRetryMaxMs, m_intervals.reopenRetryMs));
+    }
+    return int(delay);
+}
+
 void BusPoller::onPortLost(const QString& text)
 {
     m_portDown = true;
+    ++m_portFailures;
     if (!text.isEmpty())
         report(QStringLiteral("Connection to %1 lost: %2").arg(m_portName, text));
     m_commands.clear();

@@ -23,6 +23,8 @@ struct PollerIntervals {
     int silentRetryMs = 5000;
     /// A lost or unopenable port is tried again this often, besides every change of the devices.
     int reopenRetryMs = 5000;
+    /// A network port that stays down is tried less and less often, up to this.
+    int reopenRetryMaxMs = 60000;
 };
 
 /// The modules of one RS485 line, each served by its own monitor (open sequence, input poll,
@@ -53,6 +55,8 @@ public:
     ModuleState state(int index) const;
     selftest::Monitor& monitor(int index) { return *m_modules.at(size_t(index))->monitor; }
     bool portDown() const { return m_portDown; }
+    /// The wait before the port is tried again while it is down.
+    int reopenDelayMs() const;
 
 signals:
     /// Module `index` was polled, opened, switched or lost: its state may have changed.
@@ -90,6 +94,8 @@ private:
     bool m_running = false;
     bool m_busy = false;
     bool m_portDown = false;
+    /// Losses of the port since a module last opened on it.
+    int m_portFailures = 0;
     QString m_lastNote;
 };
 

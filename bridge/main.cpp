@@ -4,8 +4,8 @@
 #include "devicewatcher.h"
 #include "filelimits.h"
 #include "mqttclient.h"
+#include "portfactory.h"
 #include "stopsignals.h"
-#include "systemserialport.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -139,7 +139,7 @@ int main(int argc, char** argv)
         log(error);
         return kBadUsage;
     }
-    Bridge bridge(*settings, std::make_unique<SystemSerialPort>(), client, intervals, log);
+    Bridge bridge(*settings, makeSerialPort(), client, intervals, log);
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &bridge,
                      [&bridge] { bridge.poller().devicesChanged(); });

@@ -2,7 +2,7 @@
 
 #include "configfile.h"
 #include "modulefacts.h"
-#include "systemserialport.h"
+#include "portfactory.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -63,7 +63,7 @@ class ConfigRun {
 public:
     explicit ConfigRun(const ConfigContext& context)
         : m_context(context), m_io(*context.io), m_loop(context.stopping),
-          m_engine(context.makePort ? context.makePort() : std::make_unique<SystemSerialPort>()), m_sequence(m_engine)
+          m_engine(context.makePort ? context.makePort() : makeSerialPort()), m_sequence(m_engine)
     {
         m_recorder.setProtocol(traffic::Protocol::Setup);
         m_engine.setRecorder(&m_recorder);

@@ -1,4 +1,5 @@
 // telvora: the command-line twin of the monitor and setup windows.
+#include "filelimits.h"
 #include "stopsignals.h"
 #include "telvora.h"
 
@@ -11,6 +12,8 @@
 
 int main(int argc, char** argv)
 {
+    // A file-size limit is an error the program reports, not a silent death.
+    telvora::ignoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();

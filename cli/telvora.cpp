@@ -7,7 +7,7 @@
 #include "frame.h"
 #include "modulefacts.h"
 #include "modulestate.h"
-#include "systemserialport.h"
+#include "portfactory.h"
 #include "trafficlog.h"
 #include "version.h"
 
@@ -119,14 +119,13 @@ class ModuleRun {
 public:
     ModuleRun(const Common& common, const RunHooks& hooks, traffic::LogWriter& log, Output& io)
         : m_common(common), m_hooks(hooks), m_io(io), m_loop(hooks.stopping),
-          m_engine(hooks.makePort ? hooks.makePort() : std::make_unique<SystemSerialPort>()),
+          m_engine(hooks.makePort ? hooks.makePort() : makeSerialPort()),
           m_sequence(m_engine)
     {
         m_recorder.setProtocol(traffic::Protocol::Monitor);
         m_engine.setRecorder(&m_recorder);
         if (log.isOpen())
             log.attach(m_recorder);
-        QObject::connect(&m_engine, &Engine::lost, &m_engine, [this](const QString& text) { m_lost = text; });
         m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
     }
 
@@ -226,7 +225,6 @@ public:
 
     QString directionByte(int portIndex) const { return HexByteToStr2(m_state.directions[size_t(portIndex)]); }
 
-    const QString& lostText() const { return m_lost; }
 
 private:
     Common m_common;
@@ -237,7 +235,6 @@ private:
     Engine m_engine;
     Sequence m_sequence;
     ModuleState m_state;
-    QString m_lost;
 };
 
 // ---- subcommands -----------------------------------------------------------------
@@ -515,7 +512,7 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     recorder.setProtocol(traffic::Protocol::Monitor);
     if (log.isOpen())
         log.attach(recorder);
-    selftest::BusScanner scanner(hooks.makePort ? hooks.makePort : [] { return std::make_unique<SystemSerialPort>(); });
+    selftest::BusScanner scanner(hooks.makePort ? hooks.makePort : [] { return makeSerialPort(); });
     scanner.setPatienceMs(patienceMs.value_or(hooks.scanPatienceMs));
     if (log.isOpen())
         scanner.setRecorder(&recorder);
@@ -701,17 +698,29 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         QString error;
         if (!frameLog.open(parser.value(log), &error))
             return io.fail(kBadUsage, QStringLiteral("telvora: %1").arg(error));
+        QObject::connect(&frameLog, &traffic::LogWriter::writeFailed, &frameLog,
+                         [&err](const QString& message) { err << "telvora: " << message << '\n' << Qt::flush; });
     }
+    // A log that lost lines is output lost: the command does not end as done.
+    const auto logChecked = [&](int status) {
+        if (frameLog.failed() || frameLog.droppedLines() > 0) {
+            if (frameLog.droppedLines() > 0)
+                err << "telvora: " << frameLog.droppedLines() << " log lines were dropped\n";
+            if (status == kDone)
+                return int(kOutputFailed);
+        }
+        return status;
+    };
     if (config) {
         ConfigContext context;
         context.portName = common.port;
-        context.makePort = hooks.makePort ? hooks.makePort : [] { return std::make_unique<SystemSerialPort>(); };
+        context.makePort = hooks.makePort ? hooks.makePort : [] { return makeSerialPort(); };
         context.io = &io;
         context.waitMs = hooks.configWaitMs;
         context.stopping = hooks.stopping;
         if (frameLog.isOpen())
             context.log = &frameLog;
-        return runConfigCommand(configArgs, context);
+        return logChecked(runConfigCommand(configArgs, context));
     }
 
     if (positional.isEmpty())
@@ -730,17 +739,17 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return io.fail(kBadUsage, QStringLiteral("telvora: %1 needs --port NAME (see 'telvora ports')").arg(command));
 
     if (command == QLatin1String("scan"))
-        return scanCommand(common, rates, parser.value(ids), patienceMs, hooks, frameLog, io);
+        return logChecked(scanCommand(common, rates, parser.value(ids), patienceMs, hooks, frameLog, io));
 
     ModuleRun run(common, hooks, frameLog, io);
     if (command == QLatin1String("info"))
-        return infoCommand(run);
+        return logChecked(infoCommand(run));
     if (command == QLatin1String("read"))
-        return readCommand(run);
+        return logChecked(readCommand(run));
     if (command == QLatin1String("set"))
-        return setCommand(run, args, io);
+        return logChecked(setCommand(run, args, io));
     Watch watch(run);
-    return watch.exec();
+    return logChecked(watch.exec());
 }
 
 } // namespace telvora::cli

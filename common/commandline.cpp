@@ -1,6 +1,7 @@
 #include "commandline.h"
 
 #include "modulefacts.h"
+#include "netport.h"
 #include "trafficlog.h"
 #include "version.h"
 
@@ -149,7 +150,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
-        QStringLiteral("port"), QStringLiteral("Preselect serial port <name> (sim0, ttyUSB0, a /dev path)."),
+        QStringLiteral("port"),
+        QStringLiteral("Preselect serial port <name> (sim0, ttyUSB0, a /dev path, tcp://HOST:PORT or "
+                       "rfc2217://HOST:PORT for an Ethernet gateway)."),
         QStringLiteral("name"));
     const QCommandLineOption rate(
         QStringLiteral("rate"),
@@ -199,6 +202,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
         out.options.port = parser.values(port).constLast();
         if (out.options.port.isEmpty())
             return fail(QStringLiteral("--port needs a port name."));
+        QString why;
+        if (net::isNetworkPortName(out.options.port) && !net::parse(out.options.port, &why))
+            return fail(QStringLiteral("--port %1").arg(why));
     }
     if (offer.connectionChoices && parser.isSet(rate)) {
         const QString text = parser.values(rate).constLast();

@@ -270,3 +270,61 @@ QString advice(int code, const QString& portName, const QString& devicePath, con
 }
 
 } // namespace telvora::doctor
+
+namespace telvora::doctor {
+
+QString networkAdvice(NetFailure failure, const QString& host, quint16 port, qint32 rate, int timeoutMs)
+{
+    // An IPv6 literal keeps its brackets, so the port stays readable.
+    const QString where =
+        (host.contains(QLatin1Char(':')) ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
+            .arg(host)
+            .arg(port);
+    switch (failure) {
+    case NetFailure::Refused:
+        return QStringLiteral(
+                   "Nothing listens on %1 (connection refused).\nCheck the port number and that the "
+                   "gateway serves this port as a TCP server (raw) or with RFC 2217.")
+            .arg(where);
+    case NetFailure::Unreachable:
+        return QStringLiteral(
+                   "%1 cannot be reached (no route to the host).\nCheck the address, that the gateway "
+                   "is on and in this network, and the firewall.")
+            .arg(where);
+    case NetFailure::TimedOut:
+        return QStringLiteral(
+                   "%1 did not answer within %2 s.\nCheck that the gateway is on, that the address is "
+                   "right and that no firewall drops the connection.")
+            .arg(where)
+            .arg(timeoutMs / 1000.0);
+    case NetFailure::NameNotFound:
+        return QStringLiteral(
+                   "The host name %1 does not resolve (%2).\nCheck the name, or use the gateway's IP "
+                   "address.")
+            .arg(host, where);
+    case NetFailure::ClosedAtOnce:
+        return QStringLiteral("%1 closed the connection at once: another client may hold the gateway.\nMany "
+                              "gateways take one client at a time: close the other program or session, or "
+                              "check the gateway's connection settings.")
+            .arg(where);
+    case NetFailure::RateRefused:
+        return QStringLiteral("The gateway at %1 refused the rate %2 bit/s.\nCheck the rates the gateway "
+                              "supports, or choose another rate.")
+            .arg(where)
+            .arg(rate);
+    case NetFailure::NoConfirmation:
+        return QStringLiteral("The gateway at %1 did not confirm the line settings within %2 s.\nCheck that "
+                              "the port is in RFC 2217 (Telnet COM port control) mode, or use tcp:// for a "
+                              "raw TCP port.")
+            .arg(where)
+            .arg(timeoutMs / 1000.0);
+    case NetFailure::Dropped:
+        return QStringLiteral(
+                   "The connection to %1 dropped.\nCheck the network cable, the gateway's power and "
+                   "whether another client took it over.")
+            .arg(where);
+    }
+    return {};
+}
+
+} // namespace telvora::doctor

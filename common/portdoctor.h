@@ -57,4 +57,21 @@ QString advice(int code, const QString& portName, const QString& devicePath,
 /// QSerialPort's lock file, else from the open files in the proc folder. Empty when none is found.
 QString holderOf(const QString& devicePath, const Sources& sources = Sources::system());
 
+/// Why a connection to an Ethernet gateway failed or ended.
+enum class NetFailure {
+    Refused,        ///< nothing listens on the port
+    Unreachable,    ///< no route to the host, or the network is down
+    TimedOut,       ///< no answer within the connect time-out
+    NameNotFound,   ///< the host name does not resolve
+    ClosedAtOnce,   ///< accepted, then closed before any use
+    RateRefused,    ///< RFC 2217: the gateway answered another rate
+    NoConfirmation, ///< RFC 2217: the gateway never confirmed the line settings
+    Dropped,        ///< the connection ended while in use
+};
+
+/// The user's text for a network port's failure: names `host`:`port` and says what to check.
+/// `rate` is the refused rate, `timeoutMs` the connect time-out.
+QString networkAdvice(NetFailure failure, const QString& host, quint16 port, qint32 rate = 0,
+                      int timeoutMs = 3000);
+
 } // namespace telvora::doctor

@@ -1,5 +1,8 @@
 #include "portnames.h"
 
+#include "netport.h"
+#include "portfactory.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -239,6 +242,8 @@ QString devicePath(const QString& portName, const PortRoots& roots)
     const QString name = portNameOf(portName);
     if (name.isEmpty())
         return {}; // no port picked: not the folder /dev
+    if (net::isNetworkPortName(name))
+        return name; // a gateway has no device here
     if (name.startsWith(QLatin1Char('/'))) {
         const QString real = QFileInfo(name).canonicalFilePath();
         return real.isEmpty() ? name : real;
@@ -370,6 +375,25 @@ QSet<QString>& listedNames()
 
 void discoverPorts(QStringList& list, const PortRoots& roots)
 {
+    // Network ports are not probed (that would connect to every gateway): the ones listed stay,
+    // the remembered ones join them.
+    QStringList network;
+    for (const QString& listed : std::as_const(list)) {
+        if (net::isNetworkPortName(listed))
+            network << listed;
+    }
+    for (const NetworkPortEntry& e : NetworkPortBook::entries()) {
+        if (!network.contains(e.name))
+            network << e.name;
+    }
+    list.removeIf([](const QString& listed) { return net::isNetworkPortName(listed); });
+    discoverSystemPorts(list, roots);
+    for (const QString& name : std::as_const(network))
+        list.insert(sortedInsertPosition(list, name), name);
+}
+
+void discoverSystemPorts(QStringList& list, const PortRoots& roots)
+{
     const QStringList offered = candidatePortNames(roots);
     QStringList offeredNames;
     for (const QString& text : offered)
@@ -399,7 +423,8 @@ void discoverPorts(QStringList& list, QHash<QString, QString>& details, const Po
     details.clear();
     const QList<QSerialPortInfo> known = QSerialPortInfo::availablePorts(); // one udev walk for the list
     for (const QString& text : std::as_const(list))
-        details.insert(text, detailsText(factsOf(text, roots, known)));
+        details.insert(text, net::isNetworkPortName(text) ? NetworkPortBook::details(text)
+                                                          : detailsText(factsOf(text, roots, known)));
 }
 
 } // namespace telvora::ports

@@ -42,7 +42,8 @@ int indexOfPort(const QStringList& items, const QString& portName);
 
 /// The device behind a port name or item text, links resolved: "sim0" -> "/dev/pts/3",
 /// "ttyUSB0" and "usb-X-if00-port0" -> "/dev/ttyUSB0". A by-id or virtual link whose device
-/// is gone gives the link itself, so opening it fails as "no such file".
+/// is gone gives the link itself, so opening it fails as "no such file". A network port's
+/// name ("tcp://gw1:4001") maps to itself.
 QString devicePath(const QString& portName, const PortRoots& roots = PortRoots::system());
 
 /// What is known of a port's device, for its tooltip.
@@ -83,11 +84,14 @@ namespace telvora::ports {
 /// The drop-down handler's work on a real machine: probes every candidate, and also the
 /// entries already listed, so a device that has disappeared leaves the list. An entry whose
 /// port is now offered under another text (the adapter came back as ttyUSB1) gives way to it.
+/// Network ports listed stay and the remembered ones are added; they are never probed.
 void discoverPorts(QStringList& list, const PortRoots& roots = PortRoots::system());
 
 /// Whether discoverPorts listed `portName` (a port name or item text) at some time in this
 /// process: a port that is gone now, not one that never was.
 bool wasListed(const QString& portName);
+/// The same for serial devices alone.
+void discoverSystemPorts(QStringList& list, const PortRoots& roots = PortRoots::system());
 
 /// The same, and the details text of every listed entry by its text.
 void discoverPorts(QStringList& list, QHash<QString, QString>& details,

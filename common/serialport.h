@@ -16,7 +16,8 @@ public:
 
     /// Opens `portName` at `baudRate` with 8N1, no flow control, DTR and RTS inactive,
     /// for exclusive use. On failure returns false and puts the user's text in `error`.
-    /// Input waiting from before the open is discarded.
+    /// Input waiting from before the open is discarded. Opening an open port opens it again
+    /// (a network port keeps its connection to the same gateway and sets the new rate).
     virtual bool open(const QString& portName, qint32 baudRate, QString* error) = 0;
     /// Closing a port that is not open does nothing.
     virtual void close() = 0;
@@ -25,6 +26,8 @@ public:
     virtual bool write(const QByteArray& data, QString* error) = 0;
     /// Returns at once with up to `maxCount` waiting bytes.
     virtual QByteArray read(qint64 maxCount) = 0;
+    /// Whether open() sets the line's bit rate. A raw TCP gateway keeps the rate set in it.
+    virtual bool canSetRate() const { return true; }
 
 signals:
     /// Bytes are waiting; `count` of them.

@@ -64,8 +64,8 @@ bool SharedPort::writeFor(SharedPortUser* user, const QByteArray& data, QString*
         return false;
     }
     if (user->m_rate != m_rate) {
-        // The serial port interface sets the rate at open; a turn at another rate reopens it.
-        m_device->close();
+        // The serial port interface sets the rate at open; a turn at another rate opens it
+        // again. No close first: a network port keeps its connection and only sets the rate.
         if (!m_device->open(m_portName, user->m_rate, error)) {
             onLost(error ? *error : QString());
             return false;

@@ -69,6 +69,7 @@ public:
         return m_shared.writeFor(this, data, error);
     }
     QByteArray read(qint64 maxCount) override { return m_shared.readFor(this, maxCount); }
+    bool canSetRate() const override { return m_shared.device().canSetRate(); }
 
 private:
     friend class SharedPort;

@@ -11,6 +11,7 @@ packages=(
     fonts-liberation
     xvfb xauth
     python3-serial
+    ser2net
     libqt6svg6
     scdoc man-db
     dpkg-dev lintian desktop-file-utils appstream

@@ -2,10 +2,11 @@
 #include "devicewatcher.h"
 #include "filelimits.h"
 #include "mainform.h"
+#include "networkportdialog.h"
+#include "portfactory.h"
 #include "programwindow.h"
 #include "scandialog.h"
 #include "startup.h"
-#include "systemserialport.h"
 #include "version.h"
 
 #include <QApplication>
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
     widgets::setDesktopIdentity(QStringLiteral(TELVORA_DESKTOP_ID));
 
     ProgramSettings settings(selftest::kProgramName);
-    auto* form = new selftest::TMainForm(std::make_unique<SystemSerialPort>());
+    auto* form = new selftest::TMainForm(makeSerialPort());
     selftest::Monitor& monitor = form->monitor();
     widgets::ProgramWindow window(form);
     window.attachTraffic(monitor.recorder(), QApplication::applicationDisplayName());
@@ -41,8 +42,14 @@ int main(int argc, char** argv)
     selftest::applyStartChoices(monitor, settings.lastConnection(), *options);
     selftest::rememberChoices(monitor, settings);
     window.bindReconnectSetting(settings, [&monitor](bool on) { monitor.setAutoReconnect(on); });
-    selftest::addScanBusCommand(window.portMenu(), monitor, [] { return std::make_unique<SystemSerialPort>(); },
-                                &window);
+    selftest::addScanBusCommand(
+        window.portMenu(), monitor, [] { return makeSerialPort(); }, &window);
+    widgets::addNetworkPortCommand(window.portMenu(), &window, [&monitor](const QString& name) {
+        // Listed now; picked unless a port is open.
+        monitor.ComboPortDropDown();
+        if (monitor.form().ComboPort().enabled())
+            monitor.selectPort(name, true);
+    });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &monitor, &selftest::Monitor::devicesChanged);
 

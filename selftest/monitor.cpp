@@ -1,12 +1,14 @@
 #include "monitor.h"
 
 #include "frame.h"
+#include "netport.h"
 #include "portnames.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <utility>
 
 namespace telvora::selftest {
@@ -34,7 +36,10 @@ Monitor::Monitor(std::unique_ptr<SerialPort> port, MonitorIntervals intervals, Q
     connect(&m_pollTimer, &QTimer::timeout, this, &Monitor::Timer1Timer);
     m_errorBox = [](const QString&) {};
     m_discover = [](PortList& list) { ports::discoverPorts(list, list.details); };
-    m_present = [](const QString& name) { return QFileInfo::exists(ports::devicePath(name)); };
+    // A gateway's presence is known only by connecting: the retry finds out.
+    m_present = [](const QString& name) {
+        return net::isNetworkPortName(name) || QFileInfo::exists(ports::devicePath(name));
+    };
     m_retryTimer.setSingleShot(true);
     m_retryTimer.setInterval(m_intervals.reconnectRetryMs);
     connect(&m_retryTimer, &QTimer::timeout, this, &Monitor::tryReconnect);
@@ -131,6 +136,7 @@ void Monitor::runOpenSequence(const QString& portName)
         showError(QStringLiteral("'%1' is not a valid integer value").arg(baudText));
         return;
     }
+    const QScopedValueRollback<bool> opening(m_inOpenSequence, true);
     QString error;
     if (!m_link.open(portName, baud, &error)) {
         showError(error);
@@ -458,12 +464,22 @@ void Monitor::onLost(const QString& text)
         return;
     m_lostPort = m_link.portName();
     m_lastReconnected.clear();
+    m_failedAttempts = 0;
+    // No device watcher sees a gateway come back: the retry timer asks it.
+    if (net::isNetworkPortName(m_lostPort) && reconnectWanted())
+        m_retryTimer.start(m_intervals.reconnectRetryMs);
     // A box that is open already stays the only one.
     if (m_errorBoxOpen)
         return;
     // The box is modal: shown from inside the poll's slot it would keep Timer1 from ticking
     // while it is open, so polling after a reconnect would wait for the user. It comes up
     // from the event loop once every handler has returned.
+    // A gateway that cannot be reached is lost during its open sequence: nothing polls yet,
+    // so the box comes up as the user's Open returns, as a device's open failure would.
+    if (m_inOpenSequence && net::isNetworkPortName(m_lostPort)) {
+        m_handlers.whenIdle([this, text] { showLostBox(text); });
+        return;
+    }
     m_handlers.whenIdle([this, text] { QTimer::singleShot(0, this, [this, text] { showLostBox(text); }); });
 }
 
@@ -512,7 +528,7 @@ void Monitor::tryReconnect()
     m_retryTimer.stop();
     // Never inside another handler's wait: try again shortly.
     if (!m_handlers.idle()) {
-        m_retryTimer.start();
+        m_retryTimer.start(m_intervals.reconnectRetryMs);
         return;
     }
     const QString port = m_lostPort;
@@ -546,7 +562,15 @@ void Monitor::tryReconnect()
     m_commandWait.stop();
     m_link.close();
     m_connected = false;
-    m_retryTimer.start();
+    // A gateway that is down is asked less and less often; a local device stays at the first pace.
+    int delay = m_intervals.reconnectRetryMs;
+    if (net::isNetworkPortName(port)) {
+        for (int i = 0; i < m_failedAttempts && delay < m_intervals.reconnectMaxMs; ++i)
+            delay *= 2;
+        delay = std::min(delay, std::max(m_intervals.reconnectMaxMs, m_intervals.reconnectRetryMs));
+    }
+    ++m_failedAttempts;
+    m_retryTimer.start(delay);
 }
 
 // ---- start choices ----------------------------------------------------------------

@@ -21,6 +21,8 @@ struct MonitorIntervals {
     /// Next reconnect attempt after one failed while the device is present (busy, not yet
     /// permitted, module silent).
     int reconnectRetryMs = 1000;
+    /// A network port's retries back off from reconnectRetryMs to this.
+    int reconnectMaxMs = 10000;
 };
 
 /// A monotonic clock in milliseconds; tests replace it.
@@ -194,6 +196,10 @@ private:
     /// A reconnect attempt runs: its failures show no box.
     bool m_reconnecting = false;
     bool m_lostBoxOpen = false;
+    /// The open sequence runs (until its last reply or its failure).
+    bool m_inOpenSequence = false;
+    /// Failed reconnect attempts since the loss.
+    int m_failedAttempts = 0;
     /// Devices changed since the port list was last refreshed for a reconnect.
     bool m_entriesStale = false;
     QTimer m_retryTimer;

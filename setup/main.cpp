@@ -3,9 +3,10 @@
 #include "filelimits.h"
 #include "filemenu.h"
 #include "mainform.h"
+#include "networkportdialog.h"
+#include "portfactory.h"
 #include "programwindow.h"
 #include "startup.h"
-#include "systemserialport.h"
 #include "version.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ int main(int argc, char** argv)
     widgets::setDesktopIdentity(QStringLiteral(TELVORA_DESKTOP_ID));
 
     ProgramSettings settings(setup::kProgramName);
-    auto* form = new setup::TMainForm(std::make_unique<SystemSerialPort>());
+    auto* form = new setup::TMainForm(makeSerialPort());
     setup::SetupModel& model = form->model();
     widgets::ProgramWindow window(form);
     setup::addFileMenu(window, model);
@@ -41,6 +42,11 @@ int main(int argc, char** argv)
     setup::applyStartChoices(model, settings.lastConnection(), *options);
     setup::rememberChoices(model, settings);
     window.bindReconnectSetting(settings, [&model](bool on) { model.setAutoReconnect(on); });
+    widgets::addNetworkPortCommand(window.portMenu(), &window, [&model](const QString& name) {
+        model.ComboPortDropDown();
+        if (model.ComboPort().enabled())
+            model.selectPort(name, true);
+    });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &model, &setup::SetupModel::devicesChanged);
 

@@ -1,0 +1,150 @@
+#include "portfactory.h"
+
+#include "netport.h"
+#include "systemserialport.h"
+
+#include <QSettings>
+
+namespace telvora {
+
+namespace {
+
+/// Forwards to a system or a network port, chosen again at each open.
+class AnySerialPort final : public SerialPort {
+public:
+    bool open(const QString& portName, qint32 baudRate, QString* error) override
+    {
+        const bool network = net::isNetworkPortName(portName);
+        if (!m_port || network != m_network) {
+            if (m_port)
+                m_port->close();
+            m_port = makeSerialPort(portName);
+            m_network = network;
+            connect(m_port.get(), &SerialPort::received, this, &SerialPort::received);
+            connect(m_port.get(), &SerialPort::lost, this, &SerialPort::lost);
+        }
+        return m_port->open(portName, baudRate, error);
+    }
+    void close() override
+    {
+        if (m_port)
+            m_port->close();
+    }
+    bool isOpen() const override { return m_port && m_port->isOpen(); }
+    bool write(const QByteArray& data, QString* error) override
+    {
+        if (m_port)
+            return m_port->write(data, error);
+        if (error)
+            *error = QStringLiteral("The port is not open");
+        return false;
+    }
+    QByteArray read(qint64 maxCount) override { return m_port ? m_port->read(maxCount) : QByteArray(); }
+    bool canSetRate() const override { return !m_port || m_port->canSetRate(); }
+
+private:
+    std::unique_ptr<SerialPort> m_port;
+    bool m_network = false;
+};
+
+QSettings bookSettings()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("telvora"),
+                     QStringLiteral("network-ports"));
+}
+
+const QString kGroup = QStringLiteral("ports");
+
+} // namespace
+
+std::unique_ptr<SerialPort> makeSerialPort(const QString& portName)
+{
+    if (net::isNetworkPortName(portName))
+        return std::make_unique<NetworkPort>();
+    return std::make_unique<SystemSerialPort>();
+}
+
+bool canSetRate(const QString& portName)
+{
+    const std::optional<net::Address> a = net::parse(portName);
+    return !a || a->kind != net::Kind::Raw;
+}
+
+std::unique_ptr<SerialPort> makeSerialPort()
+{
+    return std::make_unique<AnySerialPort>();
+}
+
+QList<NetworkPortEntry> NetworkPortBook::entries()
+{
+    QSettings s = bookSettings();
+    QList<NetworkPortEntry> out;
+    const int n = s.beginReadArray(kGroup);
+    for (int i = 0; i < n; ++i) {
+        s.setArrayIndex(i);
+        const std::optional<net::Address> a = net::parse(s.value(QStringLiteral("name")).toString());
+        if (!a)
+            continue;
+        // The canonical name, so one gateway is listed once however it was typed.
+        if (std::any_of(out.cbegin(), out.cend(),
+                        [&](const NetworkPortEntry& e) { return e.name == a->name(); }))
+            continue;
+        out.append({a->name(), s.value(QStringLiteral("address")).toString()});
+    }
+    s.endArray();
+    return out;
+}
+
+static void write(const QList<NetworkPortEntry>& list)
+{
+    QSettings s = bookSettings();
+    s.remove(kGroup);
+    s.beginWriteArray(kGroup, int(list.size()));
+    for (int i = 0; i < list.size(); ++i) {
+        s.setArrayIndex(i);
+        s.setValue(QStringLiteral("name"), list.at(i).name);
+        s.setValue(QStringLiteral("address"), list.at(i).address);
+    }
+    s.endArray();
+}
+
+void NetworkPortBook::remember(const NetworkPortEntry& entry)
+{
+    const std::optional<net::Address> a = net::parse(entry.name);
+    if (!a)
+        return;
+    QList<NetworkPortEntry> list = entries();
+    const auto it = std::find_if(list.begin(), list.end(),
+                                 [&](const NetworkPortEntry& e) { return e.name == a->name(); });
+    if (it != list.end())
+        it->address = entry.address;
+    else
+        list.append({a->name(), entry.address});
+    write(list);
+}
+
+void NetworkPortBook::forget(const QString& name)
+{
+    const std::optional<net::Address> a = net::parse(name);
+    QList<NetworkPortEntry> list = entries();
+    list.removeIf([&](const NetworkPortEntry& e) { return a && e.name == a->name(); });
+    write(list);
+}
+
+QString NetworkPortBook::details(const QString& name)
+{
+    const std::optional<net::Address> a = net::parse(name);
+    if (!a)
+        return {};
+    QString text =
+        QStringLiteral("Network port (%1)\nHost: %2\nPort: %3").arg(a->kindText(), a->host).arg(a->port);
+    for (const NetworkPortEntry& e : entries()) {
+        if (e.name == a->name() && !e.address.isEmpty())
+            text += QStringLiteral("\nAddress: %1").arg(e.address);
+    }
+    if (a->kind == net::Kind::Raw)
+        text += QStringLiteral("\nThe bit rate is set in the gateway");
+    return text;
+}
+
+} // namespace telvora

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "serialport.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace telvora {
+
+/// The port for `portName`: a NetworkPort for "tcp://" and "rfc2217://" names, else the
+/// system's serial port.
+std::unique_ptr<SerialPort> makeSerialPort(const QString& portName);
+
+/// Whether a port of this name can be set to a rate: not a raw TCP gateway, whose rate is
+/// set in the gateway (a scan there can only find the modules at that rate).
+bool canSetRate(const QString& portName);
+
+/// A port whose kind follows the name of each open: for programs that create their port
+/// before the user picks one.
+std::unique_ptr<SerialPort> makeSerialPort();
+
+/// A network port the user added, as remembered for every program.
+struct NetworkPortEntry {
+    QString name;    ///< "tcp://gw1:4001"
+    QString address; ///< what the host resolved to when last connected; empty when unknown
+};
+
+/// The network ports added with "Add network port...", shared by the programs: a settings
+/// file "network-ports" beside the programs' own. Invalid names read back are left out.
+class NetworkPortBook {
+public:
+    static QList<NetworkPortEntry> entries();
+    /// Adds `name` or updates its address.
+    static void remember(const NetworkPortEntry& entry);
+    static void forget(const QString& name);
+    /// The details text of a network port: its kind, host, port and the resolved address.
+    static QString details(const QString& name);
+};
+
+} // namespace telvora
