@@ -2,17 +2,20 @@
 // replies, a module that goes silent, and stops by signal. Results are never taken from the
 // wrong reply, and a failure is never reported as success.
 #include "configfile.h"
+#include "filesizelimit.h"
 #include "standin.h"
 #include "telvora.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace telvora;
@@ -347,4 +350,44 @@ TEST_F(Strict, ARateGivenTwiceIsScannedOnce)
     const Result r = run({"scan", "--rate", "9600", "--rate", "9600", "--ids", "01-02"}, h);
     EXPECT_EQ(r.status, 0) << qPrintable(r.err);
     EXPECT_EQ(r.out.count("01    9600 bit/s"), 1) << qPrintable(r.out);
+}
+
+TEST_F(Strict, OutputsNeverBlockAndALostLogIsNoSuccess)
+{
+    const QString fifo = m_dir.filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Case {
+        const char* name;
+        QStringList args;
+        qint64 fileLimit; // 0: none
+        int status;
+        const char* err;
+        bool asked; // the module heard a command
+    };
+    const Case cases[] = {
+        {"a FIFO nobody reads", {"info", "--log", "DIR/fifo"}, 0, 2, "it is a FIFO", false},
+        {"a device", {"info", "--log", "/dev/null"}, 0, 2, "cannot open log file /dev/null", false},
+        {"a FIFO for a configuration", {"config", "read", "--log", "DIR/fifo"}, 0, 2, "it is a FIFO", false},
+        {"a log that does not fit", {"info", "--log", "DIR/small.log"}, 300, 5, "File too large; logging stopped", true},
+        {"a log that fits", {"info", "--log", "DIR/whole.log"}, 0, 0, "", true},
+    };
+    for (const Case& c : cases) {
+        m_line = StandIn();
+        std::optional<telvora::testing::FileSizeLimit> limit;
+        if (c.fileLimit)
+            limit.emplace(rlim_t(c.fileLimit));
+        QElapsedTimer clock;
+        clock.start();
+        const Result r = run(c.args);
+        limit.reset();
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.err))) << c.name << ":\n" << qPrintable(r.err);
+        EXPECT_EQ(!m_line.heard.isEmpty(), c.asked) << c.name;
+        EXPECT_LT(clock.elapsed(), 3000) << c.name;
+    }
+    // The log that did not fit ends with its last whole line.
+    QFile small(m_dir.filePath("small.log"));
+    ASSERT_TRUE(small.open(QIODevice::ReadOnly));
+    const QByteArray text = small.readAll();
+    EXPECT_TRUE(text.isEmpty() || text.endsWith('\n')) << text.constData();
 }
