@@ -145,8 +145,8 @@ public:
             else
                 data = HexByteToStr2(*module::portRegisterByte(target, row.reg));
             m_sequence.add(request(row.reg, true, data), [&written, row, data](const Result& r) {
-                written.push_back({row.reg, row.name, row.left,
-                                   r.fields().value.compare(data, Qt::CaseInsensitive) == 0});
+                written.push_back(
+                    {row.reg, row.name, row.left, r.fields().value.compare(data, Qt::CaseInsensitive) == 0});
                 return true;
             });
         }
@@ -157,7 +157,8 @@ public:
     {
         const Failure f = failureOf(r, m_sequence, m_loop.stopSignal(),
                                     module::kTimeOut + QStringLiteral(": the module did not answer"));
-        return m_io.finish(f.status, document, before.isEmpty() ? f.message : before + QLatin1Char('\n') + f.message);
+        return m_io.finish(f.status, document,
+                           before.isEmpty() ? f.message : before + QLatin1Char('\n') + f.message);
     }
 
 private:
@@ -181,7 +182,10 @@ private:
 void printConfiguration(QTextStream& out, const module::Configuration& config)
 {
     for (const config::RegisterDifference& row : config::compareConfigurations(config, config))
-        out << QStringLiteral("%1  %2 %3\n").arg(row.reg, 2, 10, QLatin1Char('0')).arg(row.name, -20).arg(row.left);
+        out << QStringLiteral("%1  %2 %3\n")
+                   .arg(row.reg, 2, 10, QLatin1Char('0'))
+                   .arg(row.name, -20)
+                   .arg(row.left);
 }
 
 QJsonArray differencesJson(const std::vector<config::RegisterDifference>& rows)
@@ -197,10 +201,11 @@ QJsonArray differencesJson(const std::vector<config::RegisterDifference>& rows)
     return list;
 }
 
-void printDifferences(QTextStream& out, const std::vector<config::RegisterDifference>& rows, bool onlyDiffering)
+void printDifferences(QTextStream& out, const std::vector<config::RegisterDifference>& rows,
+                      bool onlyDiffering)
 {
-    const auto line = [&out](const QString& reg, const QString& name, const QString& file, const QString& held,
-                             bool differs) {
+    const auto line = [&out](const QString& reg, const QString& name, const QString& file,
+                             const QString& held, bool differs) {
         QString text = QStringLiteral("%1  %2 %3 %4 %5")
                            .arg(reg)
                            .arg(name, -20)
@@ -212,10 +217,12 @@ void printDifferences(QTextStream& out, const std::vector<config::RegisterDiffer
         out << text << '\n';
     };
     if (!onlyDiffering)
-        line(QStringLiteral("RR"), QStringLiteral("Register"), QStringLiteral("File"), QStringLiteral("Module"), false);
+        line(QStringLiteral("RR"), QStringLiteral("Register"), QStringLiteral("File"),
+             QStringLiteral("Module"), false);
     for (const config::RegisterDifference& row : rows) {
         if (!onlyDiffering || row.differs)
-            line(QStringLiteral("%1").arg(row.reg, 2, 10, QLatin1Char('0')), row.name, row.left, row.right, row.differs);
+            line(QStringLiteral("%1").arg(row.reg, 2, 10, QLatin1Char('0')), row.name, row.left, row.right,
+                 row.differs);
     }
 }
 
@@ -240,7 +247,8 @@ void printWritten(Output& io, const std::vector<Written>& written)
                         .arg(w.reg, 2, 10, QLatin1Char('0'))
                         .arg(w.name, -20)
                         .arg(w.value, -7)
-                        .arg(w.confirmed ? QStringLiteral(", confirmed") : QStringLiteral(", the reply reports another value"));
+                        .arg(w.confirmed ? QStringLiteral(", confirmed")
+                                         : QStringLiteral(", the reply reports another value"));
     }
 }
 
@@ -327,7 +335,8 @@ int runWrite(const ConfigContext& context, const module::Configuration& target, 
     return run.exec(
         [&] {
             if (factory)
-                run.sequence().add(run.request(module::kRegStatus, false), [](const Result&) { return true; });
+                run.sequence().add(run.request(module::kRegStatus, false),
+                                   [](const Result&) { return true; });
             run.addWrites(target, written);
             run.addRead(held);
         },
@@ -335,7 +344,8 @@ int runWrite(const ConfigContext& context, const module::Configuration& target, 
             printWritten(io, written);
             QJsonObject document{{QStringLiteral("written"), writtenJson(written)}};
             if (stoppedBy) {
-                run.finish(run.fail(*stoppedBy, document, written.empty() ? QString() : writtenBefore(written, total)));
+                run.finish(run.fail(*stoppedBy, document,
+                                    written.empty() ? QString() : writtenBefore(written, total)));
                 return;
             }
             const std::vector<config::RegisterDifference> rows = config::compareConfigurations(target, held);
@@ -345,11 +355,13 @@ int runWrite(const ConfigContext& context, const module::Configuration& target, 
             QStringList notKept;
             for (const config::RegisterDifference& row : rows) {
                 if (row.differs)
-                    notKept << QStringLiteral("%1: written %2, read back %3").arg(row.name, row.left, row.right);
+                    notKept
+                        << QStringLiteral("%1: written %2, read back %3").arg(row.name, row.left, row.right);
             }
             if (!notKept.isEmpty()) {
-                run.finish(io.finish(kModuleError, document,
-                                     QStringLiteral("The module did not keep: %1").arg(notKept.join(QStringLiteral("; ")))));
+                run.finish(io.finish(
+                    kModuleError, document,
+                    QStringLiteral("The module did not keep: %1").arg(notKept.join(QStringLiteral("; ")))));
                 return;
             }
             run.finish(io.finish(kDone, document));
@@ -361,21 +373,22 @@ int runDiff(const ConfigContext& context, const module::Configuration& file)
     Output& io = *context.io;
     ConfigRun run(context);
     module::Configuration held;
-    return run.exec([&] { run.addRead(held); },
-                    [&](const Result* stoppedBy) {
-                        if (stoppedBy) {
-                            run.finish(run.fail(*stoppedBy));
-                            return;
-                        }
-                        const std::vector<config::RegisterDifference> rows = config::compareConfigurations(file, held);
-                        if (!io.json())
-                            printDifferences(io.out(), rows, false);
-                        const bool differ = std::any_of(rows.begin(), rows.end(),
-                                                        [](const config::RegisterDifference& r) { return r.differs; });
-                        run.finish(io.finish(differ ? kModuleError : kDone,
-                                             {{QStringLiteral("registers"), differencesJson(rows)}},
-                                             differ ? QStringLiteral("The module differs from the file.") : QString()));
-                    });
+    return run.exec(
+        [&] { run.addRead(held); },
+        [&](const Result* stoppedBy) {
+            if (stoppedBy) {
+                run.finish(run.fail(*stoppedBy));
+                return;
+            }
+            const std::vector<config::RegisterDifference> rows = config::compareConfigurations(file, held);
+            if (!io.json())
+                printDifferences(io.out(), rows, false);
+            const bool differ = std::any_of(rows.begin(), rows.end(),
+                                            [](const config::RegisterDifference& r) { return r.differs; });
+            run.finish(io.finish(differ ? kModuleError : kDone,
+                                 {{QStringLiteral("registers"), differencesJson(rows)}},
+                                 differ ? QStringLiteral("The module differs from the file.") : QString()));
+        });
 }
 
 int badUsage(Output& io, const QString& text)
@@ -390,10 +403,12 @@ int runConfigCommand(const QStringList& arguments, const ConfigContext& context)
     Output& io = *context.io;
     QCommandLineParser parser;
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                          QStringLiteral("Write the configuration file."), QStringLiteral("FILE"));
+                                          QStringLiteral("Write the configuration file."),
+                                          QStringLiteral("FILE"));
     const QCommandLineOption verifyOption(QStringLiteral("verify"),
                                           QStringLiteral("Compare the module with the file afterwards."));
-    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This help."));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("This help."));
     parser.addOptions({outputOption, verifyOption, helpOption});
     if (!parser.parse(QStringList{QStringLiteral("config")} + arguments))
         return badUsage(io, parser.errorText());

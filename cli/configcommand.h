@@ -14,9 +14,9 @@ namespace telvora::cli {
 
 /// What `telvora config ...` gets from the program: the port, how to make it, where to write.
 struct ConfigContext {
-    QString portName;                                       ///< a name of the port list
+    QString portName;                                      ///< a name of the port list
     std::function<std::unique_ptr<SerialPort>()> makePort; ///< the real port, or a test's
-    Output* io = nullptr;                                   ///< text, or one JSON document
+    Output* io = nullptr;                                  ///< text, or one JSON document
     int waitMs = 5000;                 ///< the first byte of a reply within this time; tests make it short
     traffic::LogWriter* log = nullptr; ///< gets the session's traffic (--log), when set
     StopHook stopping;                 ///< Ctrl-C, SIGTERM, a test

@@ -29,8 +29,9 @@ int stoppedStatus(int signal)
 QString stoppedText(int signal)
 {
     return QStringLiteral("Stopped by %1.")
-        .arg(signal == SIGTERM ? QStringLiteral("SIGTERM")
-                               : signal == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("signal %1").arg(signal));
+        .arg(signal == SIGTERM  ? QStringLiteral("SIGTERM")
+             : signal == SIGINT ? QStringLiteral("SIGINT")
+                                : QStringLiteral("signal %1").arg(signal));
 }
 
 int CommandLoop::exec(const std::function<void()>& start)
@@ -89,7 +90,8 @@ Failure failureOf(const engine::Result& result, const engine::Sequence& sequence
         return f;
     // The user stopped it: that is the outcome, whatever the last request did meanwhile.
     const QString stopped = stoppedText(stopSignal);
-    return {stoppedStatus(stopSignal), f.message.isEmpty() ? stopped : f.message + QLatin1Char('\n') + stopped};
+    return {stoppedStatus(stopSignal),
+            f.message.isEmpty() ? stopped : f.message + QLatin1Char('\n') + stopped};
 }
 
 } // namespace telvora::cli

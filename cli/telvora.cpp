@@ -28,32 +28,33 @@ namespace {
 
 constexpr int kHeartbeatCount = 10;
 
-const QString kExitStatuses = QStringLiteral(
-    "Exit status:\n"
-    "  0   done\n"
-    "  1   the module answered with an error (status Error, a level other than the one asked\n"
-    "      for, an input line given to set) or a verify found a difference\n"
-    "  2   bad usage or a bad file\n"
-    "  3   the port cannot be opened or was lost\n"
-    "  4   no answer in time\n"
-    "  5   standard output or an output file could not be written\n"
-    "  130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM: the request on the line completes,\n"
-    "      nothing new is sent, what was done is printed; a second signal stops at once\n"
-    "With --json every command but watch prints one JSON document, also on errors:\n"
-    "  {\"error\": {\"exit\": 3, \"message\": \"...\"}} (beside the command's own keys).");
+const QString kExitStatuses =
+    QStringLiteral("Exit status:\n"
+                   "  0   done\n"
+                   "  1   the module answered with an error (status Error, a level other than the one asked\n"
+                   "      for, an input line given to set) or a verify found a difference\n"
+                   "  2   bad usage or a bad file\n"
+                   "  3   the port cannot be opened or was lost\n"
+                   "  4   no answer in time\n"
+                   "  5   standard output or an output file could not be written\n"
+                   "  130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM: the request on the line completes,\n"
+                   "      nothing new is sent, what was done is printed; a second signal stops at once\n"
+                   "With --json every command but watch prints one JSON document, also on errors:\n"
+                   "  {\"error\": {\"exit\": 3, \"message\": \"...\"}} (beside the command's own keys).");
 
-const QString kDescription = QStringLiteral(
-    "Command line for TELVORA remote I/O modules: what the monitor and setup windows do.\n"
-    "\n"
-    "Commands (telvora COMMAND --help for each):\n"
-    "  ports                 the port list with details\n"
-    "  info                  BIOS name and version, status, the lines' directions\n"
-    "  read                  the 40 lines: direction and level\n"
-    "  set LINE|all 0|1      switch outputs; prints the levels the module reports\n"
-    "  watch                 live view of the lines until Ctrl-C\n"
-    "  scan                  find the modules on the line\n"
-    "  config ...            read, write, compare the setup registers (see: config --help)\n"
-    "\n") + kExitStatuses;
+const QString kDescription =
+    QStringLiteral("Command line for TELVORA remote I/O modules: what the monitor and setup windows do.\n"
+                   "\n"
+                   "Commands (telvora COMMAND --help for each):\n"
+                   "  ports                 the port list with details\n"
+                   "  info                  BIOS name and version, status, the lines' directions\n"
+                   "  read                  the 40 lines: direction and level\n"
+                   "  set LINE|all 0|1      switch outputs; prints the levels the module reports\n"
+                   "  watch                 live view of the lines until Ctrl-C\n"
+                   "  scan                  find the modules on the line\n"
+                   "  config ...            read, write, compare the setup registers (see: config --help)\n"
+                   "\n") +
+    kExitStatuses;
 
 struct CommandHelp {
     const char* name;
@@ -62,7 +63,8 @@ struct CommandHelp {
 };
 
 const CommandHelp kCommandHelp[] = {
-    {"ports", "telvora ports [--json]", "The port list with details; the first word of each entry is the name --port takes."},
+    {"ports", "telvora ports [--json]",
+     "The port list with details; the first word of each entry is the name --port takes."},
     {"info", "telvora info --port NAME [--rate N] [--id NN] [--json] [--log FILE]",
      "BIOS name and version, status and the direction byte of each port (set bit = input).\n"
      "Exit status 1 when the module reports status Error."},
@@ -86,13 +88,14 @@ const CommandHelp kCommandHelp[] = {
 
 QString commandHelp(const CommandHelp& help)
 {
-    return QStringLiteral("Usage: %1\n\n%2\n\n"
-                          "Options:\n"
-                          "  --port NAME     the port (a name of 'telvora ports')\n"
-                          "  --rate N        bit rate (default 9600)\n"
-                          "  --id NN         module address 01..32 (default 01)\n"
-                          "  --json          one JSON document on standard output\n"
-                          "  --log FILE      append the traffic as JSON lines to FILE ('-': standard output)\n\n")
+    return QStringLiteral(
+               "Usage: %1\n\n%2\n\n"
+               "Options:\n"
+               "  --port NAME     the port (a name of 'telvora ports')\n"
+               "  --rate N        bit rate (default 9600)\n"
+               "  --id NN         module address 01..32 (default 01)\n"
+               "  --json          one JSON document on standard output\n"
+               "  --log FILE      append the traffic as JSON lines to FILE ('-': standard output)\n\n")
                .arg(QLatin1String(help.usage), QLatin1String(help.text)) +
            kExitStatuses + QLatin1Char('\n');
 }
@@ -111,7 +114,10 @@ QString portName(int portIndex)
 
 QString lineName(int line)
 {
-    return QStringLiteral("line %1 (%2.%3)").arg(line).arg(portName(module::portOfLine(line))).arg(module::bitOfLine(line));
+    return QStringLiteral("line %1 (%2.%3)")
+        .arg(line)
+        .arg(portName(module::portOfLine(line)))
+        .arg(module::bitOfLine(line));
 }
 
 /// One module behind --port, on the engine, for one command.
@@ -119,8 +125,7 @@ class ModuleRun {
 public:
     ModuleRun(const Common& common, const RunHooks& hooks, traffic::LogWriter& log, Output& io)
         : m_common(common), m_hooks(hooks), m_io(io), m_loop(hooks.stopping),
-          m_engine(hooks.makePort ? hooks.makePort() : makeSerialPort()),
-          m_sequence(m_engine)
+          m_engine(hooks.makePort ? hooks.makePort() : makeSerialPort()), m_sequence(m_engine)
     {
         m_recorder.setProtocol(traffic::Protocol::Monitor);
         m_engine.setRecorder(&m_recorder);
@@ -223,8 +228,10 @@ public:
         return rows;
     }
 
-    QString directionByte(int portIndex) const { return HexByteToStr2(m_state.directions[size_t(portIndex)]); }
-
+    QString directionByte(int portIndex) const
+    {
+        return HexByteToStr2(m_state.directions[size_t(portIndex)]);
+    }
 
 private:
     Common m_common;
@@ -279,11 +286,11 @@ int infoCommand(ModuleRun& run)
                 io.out() << ' ' << portName(p) << '=' << run.directionByte(p);
             io.out() << '\n';
         }
-        run.finish(run.statusExit(
-            {{QStringLiteral("bios"),
-              QJsonObject{{QStringLiteral("name"), s.biosName}, {QStringLiteral("version"), s.biosVersion}}},
-             {QStringLiteral("status"), s.status},
-             {QStringLiteral("directions"), directions}}));
+        run.finish(
+            run.statusExit({{QStringLiteral("bios"), QJsonObject{{QStringLiteral("name"), s.biosName},
+                                                                 {QStringLiteral("version"), s.biosVersion}}},
+                            {QStringLiteral("status"), s.status},
+                            {QStringLiteral("directions"), directions}}));
     });
 }
 
@@ -314,14 +321,17 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
     return run.exec(false, [&run, all, line, asked] {
         ModuleState& state = run.state();
         if (!all && !state.isOutput(line)) {
-            run.finish(run.io().fail(kModuleError, QStringLiteral("%1 is an input: nothing was sent").arg(lineName(line))));
+            run.finish(run.io().fail(kModuleError,
+                                     QStringLiteral("%1 is an input: nothing was sent").arg(lineName(line))));
             return;
         }
-        engine::Request request = engine::monitorRequest(run.common().address, module::kOpWriteOutput, line, asked);
+        engine::Request request =
+            engine::monitorRequest(run.common().address, module::kOpWriteOutput, line, asked);
         request.patienceMs = run.hooks().replyMs;
         run.sequence().add(request, [&run, &state](const Result& r) {
             if (!ModuleState::takeLevels(r, state.outputs)) {
-                run.sequence().setProblem(QStringLiteral("The module's reply %1 is not an output level.").arg(r.reply));
+                run.sequence().setProblem(
+                    QStringLiteral("The module's reply %1 is not an output level.").arg(r.reply));
                 return false;
             }
             return true;
@@ -347,9 +357,11 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
             }
             const QJsonObject document{{QStringLiteral("lines"), lines}};
             if (!differing.isEmpty()) {
-                run.finish(run.io().finish(
-                    kModuleError, document,
-                    QStringLiteral("The module reports a level other than %1 for line %2.").arg(asked).arg(differing.join(QStringLiteral(", ")))));
+                run.finish(
+                    run.io().finish(kModuleError, document,
+                                    QStringLiteral("The module reports a level other than %1 for line %2.")
+                                        .arg(asked)
+                                        .arg(differing.join(QStringLiteral(", ")))));
                 return;
             }
             run.finish(run.statusExit(document));
@@ -393,7 +405,8 @@ private:
     void poll()
     {
         m_heartbeat = m_heartbeat % kHeartbeatCount + 1;
-        engine::Request r = engine::monitorRequest(m_run.common().address, module::kOpReadInput, module::kAllLines);
+        engine::Request r =
+            engine::monitorRequest(m_run.common().address, module::kOpReadInput, module::kAllLines);
         r.patienceMs = m_run.hooks().replyMs;
         m_run.engine().submit(r, [this](const Result& result) {
             if (result.outcome == Outcome::Cancelled || result.outcome == Outcome::PortFailed)
@@ -423,7 +436,8 @@ private:
         const QString statusText = m_answered ? m_run.state().status : module::kTimeOut;
         if (m_io.json()) {
             const QJsonObject line =
-                m_answered ? QJsonObject{{QStringLiteral("status"), statusText}, {QStringLiteral("lines"), m_run.allLines()}}
+                m_answered ? QJsonObject{{QStringLiteral("status"), statusText},
+                                         {QStringLiteral("lines"), m_run.allLines()}}
                            : QJsonObject{{QStringLiteral("status"), QStringLiteral("timeout")},
                                          {QStringLiteral("port"), m_run.common().port},
                                          {QStringLiteral("id"), IntToStr2(m_run.common().address)}};
@@ -443,7 +457,8 @@ private:
                     out << m_run.timeOutText() << '\n';
             } else {
                 if (!m_wasAnswered && !m_shown.isEmpty())
-                    out << QStringLiteral("Module %1 answers again.\n").arg(IntToStr2(m_run.common().address));
+                    out << QStringLiteral("Module %1 answers again.\n")
+                               .arg(IntToStr2(m_run.common().address));
                 const QString state = m_run.lineRows().join(QLatin1Char('\n')) + statusText;
                 if (state != m_shown) {
                     m_shown = state;
@@ -488,8 +503,8 @@ std::optional<std::pair<int, int>> parseIds(const QString& text)
     return std::make_pair(*first, *last);
 }
 
-int scanCommand(const Common& common, const QList<qint32>& rates, const QString& ids, std::optional<int> patienceMs,
-                const RunHooks& hooks, traffic::LogWriter& log, Output& io)
+int scanCommand(const Common& common, const QList<qint32>& rates, const QString& ids,
+                std::optional<int> patienceMs, const RunHooks& hooks, traffic::LogWriter& log, Output& io)
 {
     selftest::ScanOptions options;
     options.portName = common.port;
@@ -503,7 +518,9 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     if (!ids.isEmpty()) {
         const auto range = parseIds(ids);
         if (!range)
-            return io.fail(kBadUsage, QStringLiteral("telvora: --ids takes NN or NN-MM within 01-32, not '%1'").arg(ids));
+            return io.fail(
+                kBadUsage,
+                QStringLiteral("telvora: --ids takes NN or NN-MM within 01-32, not '%1'").arg(ids));
         options.firstAddress = range->first;
         options.lastAddress = range->second;
     }
@@ -517,7 +534,9 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     if (log.isOpen())
         scanner.setRecorder(&recorder);
     if (!scanner.start(options))
-        return io.fail(kBadUsage, QStringLiteral("telvora: scan needs rates of the module (1200..115200) and addresses 01..32"));
+        return io.fail(
+            kBadUsage,
+            QStringLiteral("telvora: scan needs rates of the module (1200..115200) and addresses 01..32"));
     CommandLoop loop(hooks.stopping);
     loop.setStopHandler([&scanner] { scanner.cancel(); });
     selftest::BusScanner::Outcome outcome = selftest::BusScanner::Outcome::Completed;
@@ -561,7 +580,8 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
         if (!io.json())
             io.out() << (hit.setupMode ? QStringLiteral("--") : hit.address) << "  "
                      << QString::number(hit.rate).rightJustified(6) << " bit/s  "
-                     << (hit.setupMode ? "setup" : "run  ") << "  " << hit.biosName << ' ' << hit.version << '\n';
+                     << (hit.setupMode ? "setup" : "run  ") << "  " << hit.biosName << ' ' << hit.version
+                     << '\n';
     }
     const QJsonObject document{{QStringLiteral("modules"), modules}};
     if (outcome == selftest::BusScanner::Outcome::Cancelled && loop.stopSignal() != 0)
@@ -621,16 +641,18 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
 
     QCommandLineParser parser;
     parser.setApplicationDescription(kDescription);
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("This help."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("The program's version."));
-    const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The port (a name of `telvora ports`)."),
+    const QCommandLineOption port(QStringLiteral("port"),
+                                  QStringLiteral("The port (a name of `telvora ports`)."),
                                   QStringLiteral("NAME"));
     const QCommandLineOption rate(QStringLiteral("rate"), QStringLiteral("Bit rate (default 9600)."),
                                   QStringLiteral("N"));
     const QCommandLineOption id(QStringLiteral("id"), QStringLiteral("Module address 01..32 (default 01)."),
                                 QStringLiteral("NN"));
-    const QCommandLineOption jsonOption(QStringLiteral("json"),
-                                        QStringLiteral("One JSON document on standard output, also on errors."));
+    const QCommandLineOption jsonOption(
+        QStringLiteral("json"), QStringLiteral("One JSON document on standard output, also on errors."));
     const QCommandLineOption log(
         QStringLiteral("log"),
         QStringLiteral("Append the traffic as JSON lines to FILE ('-': standard output): frames\n"
@@ -638,15 +660,16 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         QStringLiteral("FILE"));
     const QCommandLineOption ids(QStringLiteral("ids"), QStringLiteral("scan: the addresses, NN or NN-MM."),
                                  QStringLiteral("RANGE"));
-    const QCommandLineOption patience(QStringLiteral("patience"),
-                                      QStringLiteral("scan: how long a reply's first byte may take (default 100)."),
-                                      QStringLiteral("MS"));
+    const QCommandLineOption patience(
+        QStringLiteral("patience"),
+        QStringLiteral("scan: how long a reply's first byte may take (default 100)."), QStringLiteral("MS"));
     parser.addOptions({help, version, port, rate, id, jsonOption, log, ids, patience});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("ports, info, read, set, watch, scan, config"));
 
     if (!parser.parse(QStringList{QStringLiteral("telvora")} + ours))
-        return io.fail(kBadUsage, QStringLiteral("telvora: %1\nTry 'telvora --help'.").arg(parser.errorText()));
+        return io.fail(kBadUsage,
+                       QStringLiteral("telvora: %1\nTry 'telvora --help'.").arg(parser.errorText()));
     if (parser.isSet(version)) {
         out << "telvora " << kVersion << '\n';
         return kDone;
@@ -661,7 +684,8 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         }
         // The parser names the program by the path it was started with.
         QString text = parser.helpText();
-        text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("Usage: telvora [options] command [arguments]"));
+        text.replace(0, text.indexOf(QLatin1Char('\n')),
+                     QStringLiteral("Usage: telvora [options] command [arguments]"));
         out << text;
         return kDone;
     }
@@ -673,7 +697,8 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     for (const QString& text : parser.values(rate)) {
         const std::optional<qint32> r = parseBitRate(text);
         if (!r)
-            return io.fail(kBadUsage, QStringLiteral("telvora: --rate takes a positive bit rate, not '%1'").arg(text));
+            return io.fail(kBadUsage,
+                           QStringLiteral("telvora: --rate takes a positive bit rate, not '%1'").arg(text));
         rates << *r;
     }
     if (!rates.isEmpty())
@@ -681,7 +706,8 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     if (parser.isSet(id)) {
         const std::optional<int> address = parseAddress(parser.value(id));
         if (!address)
-            return io.fail(kBadUsage, QStringLiteral("telvora: --id takes 01..32, not '%1'").arg(parser.value(id)));
+            return io.fail(kBadUsage,
+                           QStringLiteral("telvora: --id takes 01..32, not '%1'").arg(parser.value(id)));
         common.address = *address;
     }
     std::optional<int> patienceMs;
@@ -689,7 +715,8 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         bool ok = false;
         const int ms = parser.value(patience).toInt(&ok);
         if (!ok || ms < 0 || ms > 60000)
-            return io.fail(kBadUsage, QStringLiteral("telvora: --patience takes 0..60000 ms, not '%1'").arg(parser.value(patience)));
+            return io.fail(kBadUsage, QStringLiteral("telvora: --patience takes 0..60000 ms, not '%1'")
+                                          .arg(parser.value(patience)));
         patienceMs = ms;
     }
 
@@ -699,7 +726,9 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         if (!frameLog.open(parser.value(log), &error))
             return io.fail(kBadUsage, QStringLiteral("telvora: %1").arg(error));
         QObject::connect(&frameLog, &traffic::LogWriter::writeFailed, &frameLog,
-                         [&err](const QString& message) { err << "telvora: " << message << '\n' << Qt::flush; });
+                         [&err](const QString& message) {
+                             err << "telvora: " << message << '\n' << Qt::flush;
+                         });
     }
     // A log that lost lines is output lost: the command does not end as done.
     const auto logChecked = [&](int status) {
@@ -727,16 +756,19 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return io.fail(kBadUsage, QStringLiteral("telvora: a command is needed.\nTry 'telvora --help'."));
     const QString command = positional.first();
     const QStringList args = positional.mid(1);
-    static const QStringList kCommands{QStringLiteral("ports"), QStringLiteral("info"),  QStringLiteral("read"),
-                                       QStringLiteral("set"),   QStringLiteral("watch"), QStringLiteral("scan")};
+    static const QStringList kCommands{QStringLiteral("ports"), QStringLiteral("info"),
+                                       QStringLiteral("read"),  QStringLiteral("set"),
+                                       QStringLiteral("watch"), QStringLiteral("scan")};
     if (!kCommands.contains(command))
-        return io.fail(kBadUsage, QStringLiteral("telvora: unknown command '%1'\nTry 'telvora --help'.").arg(command));
+        return io.fail(kBadUsage,
+                       QStringLiteral("telvora: unknown command '%1'\nTry 'telvora --help'.").arg(command));
     if (command != QLatin1String("set") && !args.isEmpty())
         return io.fail(kBadUsage, QStringLiteral("telvora: %1 takes no arguments").arg(command));
     if (command == QLatin1String("ports"))
         return portsCommand(hooks, io);
     if (common.port.isEmpty())
-        return io.fail(kBadUsage, QStringLiteral("telvora: %1 needs --port NAME (see 'telvora ports')").arg(command));
+        return io.fail(kBadUsage,
+                       QStringLiteral("telvora: %1 needs --port NAME (see 'telvora ports')").arg(command));
 
     if (command == QLatin1String("scan"))
         return logChecked(scanCommand(common, rates, parser.value(ids), patienceMs, hooks, frameLog, io));

@@ -16,8 +16,8 @@ namespace telvora::cli {
 /// What the program decides from its surroundings; tests put in short waits, fake folders and
 /// a module stand-in.
 struct RunHooks {
-    int replyMs = 2500;  ///< run mode: the first byte of a reply within this time
-    int pollMs = 250;    ///< watch: the input poll
+    int replyMs = 2500;      ///< run mode: the first byte of a reply within this time
+    int pollMs = 250;        ///< watch: the input poll
     int configWaitMs = 5000; ///< setup mode: the first byte of a reply within this time
     /// The scan's default patience for a reply's first byte; --patience overrides it.
     int scanPatienceMs = 100;

@@ -21,14 +21,7 @@ QString range(const QString& text, int from, int to)
 
 int nibble(QChar c)
 {
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return 0;
+    return qMax(0, hexDigitValue(c));
 }
 
 } // namespace
@@ -102,6 +95,18 @@ bool isSetupReply(const QString& text)
     if (text.size() == 30)
         return f.parameter == QLatin1String("00") && decimalField(f.operation) == 0;
     return true;
+}
+
+int hexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    return -1;
 }
 
 } // namespace telvora

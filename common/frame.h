@@ -34,6 +34,9 @@ QString IntToStr2(int n);
 /// A byte as two upper-case hexadecimal digits, high nibble first.
 QString HexByteToStr2(quint8 value);
 
+/// The value of one hexadecimal digit, either case; -1 for any other character.
+int hexDigitValue(QChar c);
+
 /// First two characters as a byte; either case accepted; other or missing characters count as 0.
 quint8 HexStr2ToByte(const QString& text);
 

@@ -13,14 +13,12 @@
 
 namespace telvora {
 
-namespace {
-
-QString systemError(int code)
+QString systemErrorText(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-QString kindOf(mode_t mode)
+QString fileKindText(unsigned int mode)
 {
     if (S_ISDIR(mode))
         return QStringLiteral("a folder");
@@ -34,6 +32,8 @@ QString kindOf(mode_t mode)
         return QStringLiteral("a socket");
     return QStringLiteral("not a regular file");
 }
+
+namespace {
 
 // While it lives a write to a pipe whose reader went away fails with EPIPE, which is
 // reported, instead of raising a SIGPIPE that would end the program without a word.
@@ -101,7 +101,7 @@ bool LineLog::open(const QString& path, QString* error)
     };
     const auto notRegular = [&](mode_t mode) {
         return refuse(
-            QStringLiteral("it is %1, not a regular file (\"-\" is standard output)").arg(kindOf(mode)));
+            QStringLiteral("it is %1, not a regular file (\"-\" is standard output)").arg(fileKindText(mode)));
     };
     // Look before opening (opening a device may act on it), then look at what was opened.
     const QByteArray name = QFile::encodeName(path);
@@ -111,7 +111,7 @@ bool LineLog::open(const QString& path, QString* error)
     const int fd =
         ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (fd < 0)
-        return refuse(systemError(errno));
+        return refuse(systemErrorText(errno));
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         return notRegular(st.st_mode);
@@ -151,7 +151,7 @@ QString LineLog::what() const
 LineLog::Outcome LineLog::fail(int code)
 {
     if (!m_failed && onProblem)
-        onProblem(QStringLiteral("cannot write %1: %2; logging stopped").arg(what(), systemError(code)));
+        onProblem(QStringLiteral("cannot write %1: %2; logging stopped").arg(what(), systemErrorText(code)));
     m_failed = true;
     return Outcome::Failed;
 }

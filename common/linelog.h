@@ -7,6 +7,11 @@
 
 namespace telvora {
 
+/// What a file that is not a regular one is, for a message: "a FIFO", "a folder", ...
+QString fileKindText(unsigned int mode);
+/// The system's text for an errno value.
+QString systemErrorText(int code);
+
 /// A log of whole lines: a regular file appended to, or standard output for "-". It never
 /// blocks and never leaves half a line:
 /// - a file that cannot take a line (full disk, file-size limit) is cut back to its last whole

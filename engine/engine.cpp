@@ -149,7 +149,8 @@ void Engine::onReceived()
         return;
     if (m_phase == Phase::Waiting && !m_heard) {
         m_heard = true;
-        const qint64 restUs = lineTimeUs(m_current->request.expect.length + module::kFrameEndBytes) + m_restMarginUs;
+        const qint64 restUs =
+            lineTimeUs(m_current->request.expect.length + module::kFrameEndBytes) + m_restMarginUs;
         const qint64 until = qMin(m_capUs, qMax(m_firstByteDeadlineUs, nowUs() + restUs));
         if (until > m_deadlineUs)
             armUntil(until);

@@ -114,10 +114,10 @@ private:
     std::unique_ptr<Pending> m_current;
     quint64 m_nextId = 1;
     Phase m_phase = Phase::Idle;
-    bool m_heard = false;      // a byte came since the request went out or its last drop
+    bool m_heard = false; // a byte came since the request went out or its last drop
     qint64 m_firstByteDeadlineUs = 0;
     qint64 m_deadlineUs = 0;
-    qint64 m_capUs = 0;        // however much keeps coming, the request ends here
+    qint64 m_capUs = 0; // however much keeps coming, the request ends here
     bool m_pumpQueued = false;
     QTimer m_timer;
     QElapsedTimer m_clock;

@@ -11,7 +11,7 @@ namespace telvora::engine {
 struct ModuleState {
     QString biosName;
     QString biosVersion;
-    QString status; ///< "Ready" or "Error"
+    QString status;                                      ///< "Ready" or "Error"
     std::array<quint8, module::kPortCount> directions{}; ///< bit set = input
     std::array<quint8, module::kPortCount> outputs{};    ///< output latches, bit set = level 1
     std::array<quint8, module::kPortCount> inputs{};     ///< levels read with the input read

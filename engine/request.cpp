@@ -13,18 +13,6 @@ constexpr int kShortReplyLength = 12; // "*01:E1,00=00"
 constexpr int kPortsReplyLength = 20; // "*01:E2,99=" and ten digits
 constexpr int kSetupRegisterReplyLength = 13;
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    return -1;
-}
-
 } // namespace
 
 bool Expectation::matches(const QString& reply) const
@@ -65,11 +53,13 @@ Request monitorRequest(int address, int operation, int parameter, int value)
 Request setupRequest(int reg, bool write, const QString& data)
 {
     Request r;
-    r.frame = BuildCommandFrame(IntToStr2(reg), write ? QStringLiteral("1") : QStringLiteral("0"), data, kZero);
+    r.frame =
+        BuildCommandFrame(IntToStr2(reg), write ? QStringLiteral("1") : QStringLiteral("0"), data, kZero);
     r.expect.protocol = traffic::Protocol::Setup;
     r.expect.target = QStringLiteral("??");
     r.expect.operation = IntToStr2(reg);
-    r.expect.length = reg == module::kRegBios ? module::biosReplyLength(kSetupOpWidth) : kSetupRegisterReplyLength;
+    r.expect.length =
+        reg == module::kRegBios ? module::biosReplyLength(kSetupOpWidth) : kSetupRegisterReplyLength;
     return r;
 }
 
@@ -77,8 +67,8 @@ std::optional<quint8> hexByte(const QString& text)
 {
     if (text.size() != 2)
         return std::nullopt;
-    const int high = hexDigit(text[0]);
-    const int low = hexDigit(text[1]);
+    const int high = hexDigitValue(text[0]);
+    const int low = hexDigitValue(text[1]);
     if (high < 0 || low < 0)
         return std::nullopt;
     return quint8(high << 4 | low);

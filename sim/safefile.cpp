@@ -1,5 +1,6 @@
 #include "safefile.h"
 
+#include "linelog.h"
 #include "wholefile.h"
 
 #include <QFile>
@@ -17,26 +18,6 @@ namespace telvora::sim::safefile {
 
 namespace {
 
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-
-QString kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
-    if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
-    if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("not a regular file");
-}
-
 QString tooLarge(const QString& path, qint64 limit)
 {
     return QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limit);
@@ -46,7 +27,7 @@ QString tooLarge(const QString& path, qint64 limit)
 QString refusal(const QString& path, const struct stat& st, qint64 limit)
 {
     if (!S_ISREG(st.st_mode))
-        return QStringLiteral("%1 is %2, not a regular file").arg(path, kindOf(st.st_mode));
+        return QStringLiteral("%1 is %2, not a regular file").arg(path, fileKindText(st.st_mode));
     if (st.st_size > limit)
         return tooLarge(path, limit);
     return {};
@@ -64,7 +45,7 @@ DataFile inspect(const QString& path, qint64 limit)
         const QString folder = QFileInfo(path).absolutePath();
         struct stat dir {};
         if (code != ENOENT) {
-            file.error = QStringLiteral("%1: %2").arg(path, systemError(code));
+            file.error = QStringLiteral("%1: %2").arg(path, systemErrorText(code));
         } else if (::stat(QFile::encodeName(folder).constData(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
             file.error = QStringLiteral("%1: the folder %2 does not exist").arg(path, folder);
         } else {
@@ -83,12 +64,12 @@ DataFile inspect(const QString& path, qint64 limit)
             file.error = code == ENOENT ? QStringLiteral("%1 is a link to %2, which does not exist")
                                               .arg(path, QFile::symLinkTarget(path))
                          : code == ELOOP ? QStringLiteral("%1 is a loop of links").arg(path)
-                                         : QStringLiteral("%1: %2").arg(path, systemError(code));
+                                         : QStringLiteral("%1: %2").arg(path, systemErrorText(code));
             return file;
         }
         file.target = QFile::decodeName(real);
         if (::stat(real, &st) != 0) {
-            file.error = QStringLiteral("%1: %2").arg(path, systemError(errno));
+            file.error = QStringLiteral("%1: %2").arg(path, systemErrorText(errno));
             return file;
         }
     }
@@ -106,7 +87,7 @@ bool readRegularFile(const QString& path, qint64 limit, QByteArray* data, QStrin
         *data = std::move(file.data);
         return true;
     case RegularFileRead::Outcome::NotRegular:
-        why = QStringLiteral("%1 is %2, not a regular file").arg(path, kindOf(file.mode));
+        why = QStringLiteral("%1 is %2, not a regular file").arg(path, fileKindText(file.mode));
         break;
     case RegularFileRead::Outcome::TooLarge:
         why = tooLarge(path, limit);

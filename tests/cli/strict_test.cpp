@@ -6,9 +6,9 @@
 #include "standin.h"
 #include "telvora.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -104,20 +104,63 @@ TEST_F(Strict, EveryResultIsTheModulesOwnOrAFailure)
         const char* notHeard; // a command that must not be sent
     };
     const Case cases[] = {
-        {"a level other than asked", {"set", "3", "0"}, "*01:4,03", "*01:E4,03=01\r\n", 1,
-         "line 3 (P0.2) output level 1", "other than 0 for line 3", ""},
-        {"set all, one line other than asked", {"set", "all", "0"}, "*01:4,99", "*01:E4,99=0200F0FFFF\r\n", 1,
-         "line 2 (P0.1) output level 1", "other than 0 for line 2", ""},
-        {"an input line", {"set", "21", "0"}, "", "", 1, "", "line 21 (P2.4) is an input: nothing was sent",
+        {"a level other than asked",
+         {"set", "3", "0"},
+         "*01:4,03",
+         "*01:E4,03=01\r\n",
+         1,
+         "line 3 (P0.2) output level 1",
+         "other than 0 for line 3",
+         ""},
+        {"set all, one line other than asked",
+         {"set", "all", "0"},
+         "*01:4,99",
+         "*01:E4,99=0200F0FFFF\r\n",
+         1,
+         "line 2 (P0.1) output level 1",
+         "other than 0 for line 2",
+         ""},
+        {"an input line",
+         {"set", "21", "0"},
+         "",
+         "",
+         1,
+         "",
+         "line 21 (P2.4) is an input: nothing was sent",
          "*01:4,21"},
-        {"status Error: info", {"info"}, "*01:1,", "*01:E1,00=01\r\n", 1, "Status:  Error", "status Error", ""},
+        {"status Error: info",
+         {"info"},
+         "*01:1,",
+         "*01:E1,00=01\r\n",
+         1,
+         "Status:  Error",
+         "status Error",
+         ""},
         {"status Error: read", {"read"}, "*01:1,", "*01:E1,00=01\r\n", 1, "P0 ", "status Error", ""},
-        {"status Error: set", {"set", "3", "1"}, "*01:1,", "*01:E1,00=01\r\n", 1, "output level 1",
-         "status Error", ""},
-        {"a status that means nothing", {"info"}, "*01:1,", "*01:E1,00=07\r\n", 1, "",
-         "*01:E1,00=07 is not a status", ""},
-        {"a direction that is no byte", {"read"}, "*01:7,", "*01:E7,00=ZZ\r\n", 1, "",
-         "*01:E7,00=ZZ is not a direction byte", "*01:2,99"},
+        {"status Error: set",
+         {"set", "3", "1"},
+         "*01:1,",
+         "*01:E1,00=01\r\n",
+         1,
+         "output level 1",
+         "status Error",
+         ""},
+        {"a status that means nothing",
+         {"info"},
+         "*01:1,",
+         "*01:E1,00=07\r\n",
+         1,
+         "",
+         "*01:E1,00=07 is not a status",
+         ""},
+        {"a direction that is no byte",
+         {"read"},
+         "*01:7,",
+         "*01:E7,00=ZZ\r\n",
+         1,
+         "",
+         "*01:E7,00=ZZ is not a direction byte",
+         "*01:2,99"},
         {"a silent module", {"info"}, "*01:0,", "", 4, "", "Time-Out: module 01 did not answer", "*01:1,"},
     };
     for (const Case& c : cases) {
@@ -130,7 +173,8 @@ TEST_F(Strict, EveryResultIsTheModulesOwnOrAFailure)
         EXPECT_TRUE(r.err.contains(QLatin1String(c.err))) << c.name << ":\n" << qPrintable(r.err);
         if (*c.notHeard) {
             EXPECT_FALSE(m_line.heard.join('\n').contains(QLatin1String(c.notHeard)))
-                << c.name << ":\n" << qPrintable(m_line.heard.join('\n'));
+                << c.name << ":\n"
+                << qPrintable(m_line.heard.join('\n'));
         }
     }
 }
@@ -157,7 +201,8 @@ TEST_F(Strict, JsonIsOneDocumentAlsoOnErrors)
         if (c.status == 3)
             h.makePort = [this] {
                 auto port = m_line.makePort();
-                static_cast<telvora::testing::FakeSerialPort*>(port.get())->setOpenError("Unable to open com port");
+                static_cast<telvora::testing::FakeSerialPort*>(port.get())
+                    ->setOpenError("Unable to open com port");
                 return port;
             };
         const Result r = run(c.args, h);
@@ -210,8 +255,9 @@ TEST_F(Strict, ConfigWritesAreCheckedAndAnEarlyStopSaysWhatWasWritten)
     ASSERT_TRUE(config::writeConfigFile(file, module::kFactoryConfiguration, &error));
     r = run({"config", "write", file, "--json"});
     EXPECT_EQ(r.status, 4);
-    EXPECT_TRUE(r.err.contains("Stopped after writing 4 of 12 registers; written and confirmed: ID code, Baud rate, "
-                               "P0 direction, P1 direction."))
+    EXPECT_TRUE(
+        r.err.contains("Stopped after writing 4 of 12 registers; written and confirmed: ID code, Baud rate, "
+                       "P0 direction, P1 direction."))
         << qPrintable(r.err);
     const QJsonArray written = r.json()["written"].toArray();
     ASSERT_EQ(written.size(), 4) << qPrintable(r.out);
@@ -233,8 +279,12 @@ TEST_F(Strict, ASignalStopsEveryCommandWithinOneRequest)
         {"read", {"read"}, 3, SIGINT, "Stopped by SIGINT."},
         {"info", {"info"}, 1, SIGTERM, "Stopped by SIGTERM."},
         {"config read", {"config", "read"}, 4, SIGINT, "Stopped by SIGINT."},
-        {"config write", {"config", "write", "DIR/c.json"}, 5, SIGTERM,
-         "Stopped after writing 4 of 12 registers; written and confirmed: ID code, Baud rate, P0 direction, P1 direction."},
+        {"config write",
+         {"config", "write", "DIR/c.json"},
+         5,
+         SIGTERM,
+         "Stopped after writing 4 of 12 registers; written and confirmed: ID code, Baud rate, P0 direction, "
+         "P1 direction."},
         {"scan", {"scan", "--rate", "9600", "--rate", "19200"}, 6, SIGINT, "Stopped by SIGINT."},
     };
     QString error;
@@ -265,7 +315,8 @@ TEST_F(Strict, ASignalStopsEveryCommandWithinOneRequest)
         EXPECT_TRUE(r.err.contains(QLatin1String(c.err))) << c.name << ":\n" << qPrintable(r.err);
         EXPECT_LT(clock.elapsed(), 2000) << c.name;
         // Nothing new went out after the signal.
-        EXPECT_LE(m_line.heard.size(), c.stopAfterHeard + 1) << c.name << ":\n" << qPrintable(m_line.heard.join('\n'));
+        EXPECT_LE(m_line.heard.size(), c.stopAfterHeard + 1) << c.name << ":\n"
+                                                             << qPrintable(m_line.heard.join('\n'));
     }
 }
 
@@ -281,19 +332,17 @@ TEST_F(Strict, ConfigReadOutputIsARegularFileOrRefusedBeforeAsking)
         const char* err;
     };
     const Case cases[] = {
-        {"DIR/fifo", 2, "not a regular file"},
-        {"DIR/loop", 2, "DIR/loop"},
-        {"DIR", 2, "not a regular file"},
-        {"DIR/none/x.json", 2, "does not exist"},
-        {"/dev/null", 2, "not a regular file"},
-        {"DIR/new.json", 0, ""},
+        {"DIR/fifo", 2, "not a regular file"},  {"DIR/loop", 2, "DIR/loop"},
+        {"DIR", 2, "not a regular file"},       {"DIR/none/x.json", 2, "does not exist"},
+        {"/dev/null", 2, "not a regular file"}, {"DIR/new.json", 0, ""},
     };
     for (const Case& c : cases) {
         m_line.heard.clear();
         const Result r = run({"config", "read", "-o", c.file});
         EXPECT_EQ(r.status, c.status) << c.file << "\n" << qPrintable(r.err);
-        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.err).replace("DIR", m_dir.path()))) << c.file << ":\n"
-                                                                                            << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.err).replace("DIR", m_dir.path())))
+            << c.file << ":\n"
+            << qPrintable(r.err);
         EXPECT_EQ(m_line.heard.isEmpty(), c.status != 0) << c.file;
     }
     QFileInfo fifoInfo(fifo);
@@ -304,7 +353,9 @@ TEST_F(Strict, WatchShowsASilentModuleAndStartsWithTheInputsRead)
 {
     m_line.module.setInputLevel(35, false);
     bool silent = false;
-    m_line.rewrite = [&silent](const QByteArray&, const QByteArray& own) { return silent ? QByteArray() : own; };
+    m_line.rewrite = [&silent](const QByteArray&, const QByteArray& own) {
+        return silent ? QByteArray() : own;
+    };
     struct Case {
         const char* name;
         bool json;
@@ -312,7 +363,10 @@ TEST_F(Strict, WatchShowsASilentModuleAndStartsWithTheInputsRead)
     };
     const Case cases[] = {
         {"piped", false, {"Status: Ready", "Time-Out: module 01 did not answer", "Module 01 answers again."}},
-        {"json", true, {"\"status\":\"Ready\"", "{\"id\":\"01\",\"port\":\"line\",\"status\":\"timeout\"}", "\"status\":\"Ready\""}},
+        {"json",
+         true,
+         {"\"status\":\"Ready\"", "{\"id\":\"01\",\"port\":\"line\",\"status\":\"timeout\"}",
+          "\"status\":\"Ready\""}},
     };
     for (const Case& c : cases) {
         silent = false;
@@ -339,7 +393,8 @@ TEST_F(Strict, WatchShowsASilentModuleAndStartsWithTheInputsRead)
             const QJsonDocument first = QJsonDocument::fromJson(r.out.section('\n', 0, 0).toUtf8());
             EXPECT_EQ(first["lines"][34]["level"].toInt(), 0) << qPrintable(r.out.section('\n', 0, 0));
         } else {
-            EXPECT_TRUE(r.out.section("Status", 0, 0).contains("P5   i1 i1 i1 i1 i1 i0 i1 i1")) << qPrintable(r.out);
+            EXPECT_TRUE(r.out.section("Status", 0, 0).contains("P5   i1 i1 i1 i1 i1 i0 i1 i1"))
+                << qPrintable(r.out);
         }
     }
 }
@@ -368,7 +423,12 @@ TEST_F(Strict, OutputsNeverBlockAndALostLogIsNoSuccess)
         {"a FIFO nobody reads", {"info", "--log", "DIR/fifo"}, 0, 2, "it is a FIFO", false},
         {"a device", {"info", "--log", "/dev/null"}, 0, 2, "cannot open log file /dev/null", false},
         {"a FIFO for a configuration", {"config", "read", "--log", "DIR/fifo"}, 0, 2, "it is a FIFO", false},
-        {"a log that does not fit", {"info", "--log", "DIR/small.log"}, 300, 5, "File too large; logging stopped", true},
+        {"a log that does not fit",
+         {"info", "--log", "DIR/small.log"},
+         300,
+         5,
+         "File too large; logging stopped",
+         true},
         {"a log that fits", {"info", "--log", "DIR/whole.log"}, 0, 0, "", true},
     };
     for (const Case& c : cases) {

@@ -72,7 +72,9 @@ TEST_F(EngineTest, OnlyTheExpectedReplyAnswers)
         {"a setup reply", "*??:E04,00=00\r\n", Outcome::TimedOut},
     };
     for (const Case& c : cases) {
-        m_line.rewrite = [&c](const QByteArray&, const QByteArray& own) { return c.reply.isEmpty() ? own : c.reply; };
+        m_line.rewrite = [&c](const QByteArray&, const QByteArray& own) {
+            return c.reply.isEmpty() ? own : c.reply;
+        };
         const Result r = ask(monitorRequest(1, module::kOpWriteOutput, 3, 0), 60);
         EXPECT_EQ(r.outcome, c.outcome) << c.name;
         EXPECT_EQ(r.sent, "*01:4,03=00") << c.name;
@@ -81,9 +83,10 @@ TEST_F(EngineTest, OnlyTheExpectedReplyAnswers)
         } else {
             EXPECT_TRUE(r.reply.isEmpty()) << c.name;
             // The wrong reply is recorded as thrown away, then the time-out.
-            EXPECT_EQ(recorded().mid(recorded().size() - 2),
-                      (QStringList{"dropped rx " + traffic::visibleText(QString::fromLatin1(c.reply).trimmed()),
-                                   "timeout rx "}))
+            EXPECT_EQ(
+                recorded().mid(recorded().size() - 2),
+                (QStringList{"dropped rx " + traffic::visibleText(QString::fromLatin1(c.reply).trimmed()),
+                             "timeout rx "}))
                 << c.name;
         }
     }
@@ -180,12 +183,10 @@ TEST_F(EngineTest, CancelEndsARequestAndItsLateReplyIsDropped)
     };
     std::vector<Outcome> outcomes;
     QStringList replies;
-    const quint64 first = m_engine->submit(request(module::kOpStatus), [&](const Result& r) {
-        outcomes.push_back(r.outcome);
-    });
-    const quint64 queued = m_engine->submit(request(module::kOpBios), [&](const Result& r) {
-        outcomes.push_back(r.outcome);
-    });
+    const quint64 first =
+        m_engine->submit(request(module::kOpStatus), [&](const Result& r) { outcomes.push_back(r.outcome); });
+    const quint64 queued =
+        m_engine->submit(request(module::kOpBios), [&](const Result& r) { outcomes.push_back(r.outcome); });
     m_engine->submit(request(module::kOpWriteOutput, 3, 0), [&](const Result& r) {
         outcomes.push_back(r.outcome);
         replies << r.reply;
