@@ -3,6 +3,8 @@
 // of the file (it grows with the commands and turns learned, not with the file's bytes), and
 // the port line before the reading.
 // Usage: bench_replay_memory [MB, default 100]
+#include "procstatus.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,17 +15,6 @@
 #include <cstdio>
 
 namespace {
-
-long procStatusKb(qint64 pid, const char* field)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpression re(QStringLiteral("^%1:\\s+(\\d+) kB").arg(QLatin1String(field)),
-                                QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = re.match(QString::fromLatin1(file.readAll()));
-    return m.hasMatch() ? m.captured(1).toLong() : -1;
-}
 
 // A monitor's polling as telvora writes it: three commands in turn, replies that change now and
 // then, latencies that vary, a time-out now and then.

@@ -2,6 +2,8 @@
 // the pty takes them: how soon a control line on standard input is answered and SIGTERM ends
 // the program, and how much memory it holds. Target: both served within 100 ms.
 // Usage: bench_sim_flood [more telvora-sim options]
+#include "procstatus.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
@@ -32,18 +34,6 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-}
-
-// A field of /proc/PID/status in kB ("VmRSS", "VmHWM").
-long procStatusKb(qint64 pid, const char* field)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QRegularExpression re(QStringLiteral("^%1:\\s+(\\d+) kB").arg(QLatin1String(field)),
-                                QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch m = re.match(QString::fromLatin1(file.readAll()));
-    return m.hasMatch() ? m.captured(1).toLong() : -1;
 }
 
 double percentile(std::vector<double> v, double p)

@@ -3,8 +3,7 @@
 // and the modules come back when it does.
 #include "buspoller.h"
 #include "portfactory.h"
-#include "ser2netgateway.h"
-#include "simprogram.h"
+#include "gatewayfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,21 +14,7 @@ using telvora::testing::waitFor;
 
 namespace {
 
-class PollerThroughGateway : public telvora::sim::testing::SimProgramTest {
-protected:
-    void SetUp() override
-    {
-        SimProgramTest::SetUp();
-        if (Ser2netGateway::program().isEmpty())
-            GTEST_SKIP() << "ser2net is not installed (scripts/deps.sh)";
-    }
-    void TearDown() override
-    {
-        m_gateway.stop();
-        SimProgramTest::TearDown();
-    }
-    Ser2netGateway m_gateway;
-};
+using PollerThroughGateway = telvora::testing::SimThroughGateway;
 
 TEST(BridgeConfigGateway, PortTakesEitherFormAndAMalformedOneIsRefused)
 {

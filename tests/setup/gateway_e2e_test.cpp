@@ -1,9 +1,8 @@
 // The setup tool's open and READ CONFIG through a real serial device server (ser2net) on
 // localhost, raw TCP and RFC 2217, serving the simulator program in setup mode.
 #include "portfactory.h"
-#include "ser2netgateway.h"
 #include "setupmodel.h"
-#include "simprogram.h"
+#include "gatewayfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +11,7 @@ using telvora::testing::Ser2netGateway;
 
 namespace {
 
-class SetupThroughGateway : public telvora::sim::testing::SimProgramTest {
-protected:
-    void SetUp() override
-    {
-        SimProgramTest::SetUp();
-        if (Ser2netGateway::program().isEmpty())
-            GTEST_SKIP() << "ser2net is not installed (scripts/deps.sh)";
-    }
-    void TearDown() override
-    {
-        m_gateway.stop();
-        SimProgramTest::TearDown();
-    }
-    Ser2netGateway m_gateway;
-};
+using SetupThroughGateway = telvora::testing::SimThroughGateway;
 
 TEST_F(SetupThroughGateway, OpenAndReadConfigThroughBothKinds)
 {
