@@ -515,6 +515,14 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
                 options.rates << rate;
         }
     }
+    if (!canSetRate(common.port) && (options.rates.size() != 1 || options.rates.first() != common.rate)) {
+        // A raw TCP gateway keeps the rate it was set to; only that one can be scanned.
+        io.err() << QStringLiteral("telvora: %1 cannot change the line's rate; scanning at %2 bit/s only "
+                                   "(the gateway's rate, given with --rate)\n")
+                        .arg(common.port)
+                        .arg(common.rate);
+        options.rates = {common.rate};
+    }
     if (!ids.isEmpty()) {
         const auto range = parseIds(ids);
         if (!range)

@@ -407,6 +407,23 @@ TEST_F(Strict, ARateGivenTwiceIsScannedOnce)
     EXPECT_EQ(r.out.count("01    9600 bit/s"), 1) << qPrintable(r.out);
 }
 
+TEST_F(Strict, ARawGatewayIsScannedAtItsOwnRateOnly)
+{
+    Result r;
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.status =
+        cli::runTelvora({"scan", "--port", "tcp://127.0.0.1:4001", "--ids", "01-01"}, out, err, hooks());
+    out.flush();
+    err.flush();
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_TRUE(
+        r.err.contains("tcp://127.0.0.1:4001 cannot change the line's rate; scanning at 9600 bit/s only"))
+        << qPrintable(r.err);
+    EXPECT_EQ(r.out, "01    9600 bit/s  run    TELVORA RIO40 V1.00\n");
+    EXPECT_EQ(m_line.port()->openCount(), 1) << "one rate, one open";
+}
+
 TEST_F(Strict, OutputsNeverBlockAndALostLogIsNoSuccess)
 {
     const QString fifo = m_dir.filePath("fifo");
