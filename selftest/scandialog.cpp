@@ -1,6 +1,7 @@
 #include "scandialog.h"
 
 #include "frame.h"
+#include "portfactory.h"
 #include "portnames.h"
 #include "windowparts.h"
 
@@ -44,7 +45,8 @@ QComboBox* addressBox(const QString& name, int selected)
 
 ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint32 currentRate,
                        SerialPortFactory factory, QWidget* parent)
-    : QDialog(parent), m_scanner(std::move(factory)), m_discover(std::move(discover)), m_currentRate(currentRate)
+    : QDialog(parent), m_scanner(std::move(factory)), m_discover(std::move(discover)),
+      m_currentRate(currentRate)
 {
     setWindowTitle(QStringLiteral("Scan bus"));
 
@@ -70,7 +72,8 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
         ++i;
     }
     if (module::bitRateIndex(currentRate)) {
-        auto* first = new QLabel(QStringLiteral("%1 bit/s, the current rate, is probed first.").arg(currentRate));
+        auto* first =
+            new QLabel(QStringLiteral("%1 bit/s, the current rate, is probed first.").arg(currentRate));
         first->setEnabled(false);
         rateGrid->addWidget(first, 2, 0, 1, 4);
     }
@@ -129,8 +132,8 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
 
     m_table = new QTableWidget(0, ColumnCount);
     m_table->setObjectName(QStringLiteral("scanHits"));
-    m_table->setHorizontalHeaderLabels(
-        {QStringLiteral("Address"), QStringLiteral("Bit rate"), QStringLiteral("BIOS name"), QStringLiteral("Version")});
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Address"), QStringLiteral("Bit rate"),
+                                        QStringLiteral("BIOS name"), QStringLiteral("Version")});
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -153,13 +156,14 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
             reject();
     });
     // Double click and Enter both activate, as the platform's item views do.
-    connect(m_table, &QTableWidget::activated, this, [this](const QModelIndex& index) { onActivated(index.row()); });
+    connect(m_table, &QTableWidget::activated, this,
+            [this](const QModelIndex& index) { onActivated(index.row()); });
     connect(&m_scanner, &BusScanner::progress, this, [this](int done, int total) {
         m_progress->setMaximum(total);
         m_progress->setValue(done);
     });
     connect(&m_scanner, &BusScanner::rateStarted, this, [this](qint32 rate) {
-        m_status->setText(QStringLiteral("Scanning at %1 bit/s...").arg(rate));
+        m_status->setText(QStringLiteral("Scanning at %1 bit/s...%2").arg(rate).arg(m_rateNote));
     });
     connect(&m_scanner, &BusScanner::found, this, &ScanDialog::addRow);
     connect(&m_scanner, &BusScanner::finished, this, &ScanDialog::onFinished);
@@ -204,6 +208,13 @@ void ScanDialog::startScan()
                                                      : QStringLiteral("Choose at least one bit rate."));
         return;
     }
+    m_rateNote.clear();
+    if (!canSetRate(options.portName)) {
+        // A raw TCP gateway keeps the rate it was set to.
+        const qint32 rate = module::bitRateIndex(m_currentRate) ? m_currentRate : options.rates.first();
+        options.rates = {rate};
+        m_rateNote = QStringLiteral(" (a raw TCP gateway keeps its own rate: %1 bit/s only)").arg(rate);
+    }
     m_table->setRowCount(0);
     m_progress->setValue(0);
     m_scanner.setPatienceMs(m_patience->value());
@@ -228,7 +239,8 @@ void ScanDialog::addRow(const ScanHit& hit)
         item->setData(kRateRole, hit.rate);
         item->setData(kAddressRole, hit.address);
         if (hit.setupMode)
-            item->setToolTip(QStringLiteral("Answers the setup program only; move its jumper to use it here"));
+            item->setToolTip(
+                QStringLiteral("Answers the setup program only; move its jumper to use it here"));
         m_table->setItem(row, c, item);
     }
     for (int c = AddressColumn; c < VersionColumn; ++c)
@@ -241,9 +253,11 @@ void ScanDialog::onFinished(BusScanner::Outcome outcome, const QString& error)
     const int n = m_table->rowCount();
     switch (outcome) {
     case BusScanner::Outcome::Completed:
-        m_status->setText(n == 0 ? QStringLiteral("No module answered.")
-                                 : QStringLiteral("%1 answered. Double-click a module to use its rate and address.")
-                                       .arg(n == 1 ? QStringLiteral("One module") : QStringLiteral("%1 modules").arg(n)));
+        m_status->setText(
+            (n == 0 ? QStringLiteral("No module answered.")
+                    : QStringLiteral("%1 answered. Double-click a module to use its rate and address.")
+                          .arg(n == 1 ? QStringLiteral("One module") : QStringLiteral("%1 modules").arg(n))) +
+            m_rateNote);
         break;
     case BusScanner::Outcome::Cancelled:
         m_status->setText(QStringLiteral("Scan cancelled."));
@@ -302,11 +316,12 @@ QAction* addScanBusCommand(QMenu* menu, Monitor& monitor, SerialPortFactory fact
                                       isRate ? rate : module::kSetupLineRate, factory, parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->scanner().setRecorder(&monitor.recorder());
-        QObject::connect(dialog, &ScanDialog::chosen, &monitor, [&monitor, dialog](qint32 rate, const QString& address) {
-            monitor.selectPort(dialog->chosenPort(), true);
-            monitor.selectBitRate(rate);
-            monitor.selectAddress(address.toInt());
-        });
+        QObject::connect(dialog, &ScanDialog::chosen, &monitor,
+                         [&monitor, dialog](qint32 rate, const QString& address) {
+                             monitor.selectPort(dialog->chosenPort(), true);
+                             monitor.selectBitRate(rate);
+                             monitor.selectAddress(address.toInt());
+                         });
         dialog->open();
     });
     return action;

@@ -31,8 +31,8 @@ class ScanDialog final : public QDialog {
 public:
     /// `discover` fills the port list (the window's own discovery); `currentPort` is preselected
     /// and `currentRate` probed first; `factory` makes the scanner's ports.
-    ScanDialog(PortDiscovery discover, const QString& currentPort, qint32 currentRate, SerialPortFactory factory,
-               QWidget* parent = nullptr);
+    ScanDialog(PortDiscovery discover, const QString& currentPort, qint32 currentRate,
+               SerialPortFactory factory, QWidget* parent = nullptr);
     ~ScanDialog() override;
 
     BusScanner& scanner() { return m_scanner; }
@@ -62,6 +62,7 @@ private:
     BusScanner m_scanner;
     PortDiscovery m_discover;
     qint32 m_currentRate = 0;
+    QString m_rateNote; // why only one rate is scanned
     widgets::PortComboBox* m_port = nullptr;
     std::map<qint32, QCheckBox*> m_rateBoxes;
     QComboBox* m_from = nullptr;

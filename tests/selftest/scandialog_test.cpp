@@ -1,12 +1,14 @@
 // The scan dialog on the real serial port against a simulated three-module line.
 #include "scandialog.h"
 
+#include "fakeserialport.h"
 #include "module.h"
 #include "simline.h"
 #include "systemserialport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -27,13 +29,14 @@ protected:
     {
         QString error;
         ASSERT_TRUE(m_line->start(&error)) << qPrintable(error);
-        m_dialog = std::make_unique<ScanDialog>(
-            [](QStringList& list) { list << QStringLiteral("ttyUSB9"); }, m_line->path(), 19200,
-            [] { return std::make_unique<SystemSerialPort>(); });
+        m_dialog = std::make_unique<ScanDialog>([](QStringList& list) { list << QStringLiteral("ttyUSB9"); },
+                                                m_line->path(), 19200,
+                                                [] { return std::make_unique<SystemSerialPort>(); });
         // The line answers within a few ms: a short patience keeps the test short.
         find<QSpinBox>("scanPatience")->setValue(20);
         // Nobody listens at the other rates (the scanner's own test covers them); they only take time.
-        for (const char* rate : {"scanRate1200", "scanRate2400", "scanRate4800", "scanRate57600", "scanRate115200"})
+        for (const char* rate :
+             {"scanRate1200", "scanRate2400", "scanRate4800", "scanRate57600", "scanRate115200"})
             find<QCheckBox>(rate)->setChecked(false);
         m_dialog->show();
     }
@@ -156,6 +159,21 @@ TEST_F(ScanDialogTest, ThePatienceFieldIsTheScansPatience)
     EXPECT_FALSE(patience->isEnabled()) << "fixed while the scan runs";
     m_dialog->scanner().cancel();
     EXPECT_TRUE(patience->isEnabled());
+}
+
+TEST(ScanDialogGateway, ARawTcpGatewayIsScannedAtItsOwnRateAndTheDialogSaysSo)
+{
+    const QString gateway = QStringLiteral("tcp://127.0.0.1:4001");
+    ScanDialog dialog([&](QStringList& list) { list << gateway; }, gateway, 19200,
+                      [] { return std::make_unique<telvora::testing::FakeSerialPort>(); });
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("scanStart")), Qt::LeftButton);
+    ASSERT_TRUE(dialog.scanner().isRunning());
+    EXPECT_EQ(dialog.scanner().total(), 32) << "one rate, 32 addresses";
+    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("scanStatus"))
+                    ->text()
+                    .contains(QStringLiteral("a raw TCP gateway keeps its own rate: 19200 bit/s only")))
+        << qPrintable(dialog.findChild<QLabel*>(QStringLiteral("scanStatus"))->text());
+    dialog.scanner().cancel();
 }
 
 TEST_F(ScanDialogTest, PortListPreselectsTheCurrentPort)
