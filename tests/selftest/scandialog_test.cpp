@@ -166,9 +166,12 @@ TEST(ScanDialogGateway, ARawTcpGatewayIsScannedAtItsOwnRateAndTheDialogSaysSo)
     const QString gateway = QStringLiteral("tcp://127.0.0.1:4001");
     ScanDialog dialog([&](QStringList& list) { list << gateway; }, gateway, 19200,
                       [] { return std::make_unique<telvora::testing::FakeSerialPort>(); });
+    QSignalSpy started(&dialog.scanner(), &BusScanner::rateStarted);
     QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("scanStart")), Qt::LeftButton);
     ASSERT_TRUE(dialog.scanner().isRunning());
     EXPECT_EQ(dialog.scanner().total(), 32) << "one rate, 32 addresses";
+    ASSERT_TRUE(started.wait(5000));
+    EXPECT_EQ(started.first().first().toInt(), 19200);
     EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("scanStatus"))
                     ->text()
                     .contains(QStringLiteral("a raw TCP gateway keeps its own rate: 19200 bit/s only")))
