@@ -74,13 +74,13 @@ qint64 monotonicUs()
 
 namespace {
 
-// Logs hold a frame's text without its CR LF, as the simulator writes them.
+// Logs hold a sent frame's text without its CR LF, as the simulator writes them; bytes thrown
+// away are logged as they came.
 QString loggedText(const Entry& entry)
 {
-    QString text = entry.text;
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return text;
+    if (entry.kind == Kind::Frame && entry.sent && entry.text.endsWith(QLatin1String("\r\n")))
+        return entry.text.chopped(2);
+    return entry.text;
 }
 
 } // namespace

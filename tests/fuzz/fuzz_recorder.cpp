@@ -44,7 +44,9 @@ void checkEntry(const traffic::Entry& e)
     const QByteArray line = traffic::jsonLine(e);
     FUZZ_CHECK(line.endsWith('\n') && line.indexOf('\n') == line.size() - 1);
     const QJsonObject o = QJsonDocument::fromJson(line).object();
-    FUZZ_CHECK(o.value(QStringLiteral("text")).toString() == e.text);
+    // A sent frame is logged without its CR LF; everything else as it came.
+    const bool sentFrame = e.kind == traffic::Kind::Frame && e.sent && e.text.endsWith(QLatin1String("\r\n"));
+    FUZZ_CHECK(o.value(QStringLiteral("text")).toString() == (sentFrame ? e.text.chopped(2) : e.text));
     FUZZ_CHECK(o.value(QStringLiteral("decoded")).toString() == e.decoded);
 }
 
