@@ -1,6 +1,7 @@
 #include "configcommand.h"
 
 #include "configfile.h"
+#include "linelog.h"
 #include "modulefacts.h"
 #include "portfactory.h"
 
@@ -278,12 +279,13 @@ bool outputFileUsable(const QString& path, QString* error)
     if (::stat(name.constData(), &st) == 0) {
         if (S_ISREG(st.st_mode))
             return true;
-        *error = QStringLiteral("%1: not a regular file; the configuration is written only to a regular file")
-                     .arg(path);
+        *error = QStringLiteral(
+                     "%1 is %2, not a regular file; the configuration is written only to a regular file")
+                     .arg(path, fileKindText(st.st_mode));
         return false;
     }
     if (errno != ENOENT) {
-        *error = QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+        *error = QStringLiteral("%1: %2").arg(path, systemErrorText(errno));
         return false;
     }
     const QFileInfo folder(QFileInfo(path).absolutePath());
