@@ -2,6 +2,7 @@
 
 #include "frame.h"
 #include "modulefacts.h"
+#include "traffic.h"
 
 #include <optional>
 #include <vector>
@@ -84,7 +85,8 @@ std::optional<int> portOfRegister(int reg, int module::PortRow::*which)
 QString biosWords(const QString& reply, int opWidth)
 {
     const module::BiosFields bios = module::biosFields(reply, opWidth);
-    return QStringLiteral("BIOS: %1 %2").arg(bios.name.trimmed(), bios.version.trimmed());
+    // The module's own text: a control byte in it must not break a log line.
+    return QStringLiteral("BIOS: %1 %2").arg(visibleText(bios.name.trimmed()), visibleText(bios.version.trimmed()));
 }
 
 QString statusWords(const QString& value)

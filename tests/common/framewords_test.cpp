@@ -103,6 +103,7 @@ const Case kCases[] = {
     {S, "*0x:0,00=00", ""},
     // Setup replies.
     {S, "*??:E00,00=TELVORA RIO40 V1.00", "BIOS: TELVORA RIO40 V1.00"},
+    {S, "*??:E00,00=TELV\x1bRA RIO40 V1.00", "BIOS: TELV\\x1BRA RIO40 V1.00"}, // stays one log line
     {S, "*??:E01,00=00", "status Ready"},
     {S, "*??:E02,00=05", "ID code is 05"},
     {S, "*??:E03,00=04", "bit rate is 19200"},
