@@ -2,12 +2,18 @@
 
 #include "outsidetext.h"
 
+#include <QElapsedTimer>
+
 namespace telvora::bridge {
 
 namespace {
 
-/// A sender of endless distinct bad topics must not grow the memory of what was reported.
-constexpr int kMaxReported = 256;
+/// An ignored command is reported once a minute per topic and reason.
+constexpr qint64 kReportPeriodMs = 60 * 1000;
+/// Distinct reports within one minute: a flood of distinct bad topics is reported this far,
+/// then once as a flood, and the memory stays a few hundred kilobytes.
+constexpr int kMaxReportsPerPeriod = 1000;
+const QString kFloodKey = QStringLiteral("\nflood");
 
 } // namespace
 
@@ -25,7 +31,15 @@ Bridge::Bridge(const BridgeConfig& config, std::unique_ptr<SerialPort> device, M
             [this] { m_log(QStringLiteral("connected to the broker")); });
     connect(&m_client, &MqttClient::disconnected, this,
             [this](const QString& reason) { m_log(QStringLiteral("broker: %1").arg(reason)); });
+    connect(&m_client, &MqttClient::warning, this,
+            [this](const QString& text) { m_log(QStringLiteral("broker: %1").arg(text)); });
     connect(&m_client, &MqttClient::message, this, &Bridge::onMessage);
+    m_clock = [] {
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        return clock.elapsed();
+    };
     connect(&m_client, &MqttClient::stopped, this, &Bridge::finished);
 }
 
@@ -74,16 +88,28 @@ void Bridge::onMessage(const QString& topic, const QByteArray& payload, bool ret
 
 void Bridge::ignore(const QString& key, const QString& text)
 {
+    const qint64 now = m_clock();
+    // What was reported a minute ago is forgotten: a sender of endless distinct topics grows
+    // the memory by one minute's worth at most.
+    while (!m_reportOrder.empty() && now - m_reportOrder.front().first >= kReportPeriodMs) {
+        const auto& [at, oldKey] = m_reportOrder.front();
+        if (m_reported.value(oldKey, -1) == at)
+            m_reported.remove(oldKey);
+        m_reportOrder.pop_front();
+    }
     if (m_reported.contains(key))
         return;
-    if (m_reported.size() == kMaxReported) {
-        m_log(QStringLiteral("further ignored commands are not reported"));
-        m_reported.insert(key);
+    if (m_reported.size() >= kMaxReportsPerPeriod) {
+        if (m_reported.contains(kFloodKey))
+            return;
+        m_reported.insert(kFloodKey, now);
+        m_reportOrder.emplace_back(now, kFloodKey);
+        m_log(QStringLiteral("more than %1 distinct commands ignored within a minute; the rest of them "
+                             "are not reported").arg(kMaxReportsPerPeriod));
         return;
     }
-    if (m_reported.size() > kMaxReported)
-        return;
-    m_reported.insert(key);
+    m_reported.insert(key, now);
+    m_reportOrder.emplace_back(now, key);
     m_log(text);
 }
 

@@ -5,7 +5,9 @@
 #include "topics.h"
 
 #include <QObject>
-#include <QSet>
+#include <QHash>
+
+#include <deque>
 
 #include <functional>
 #include <memory>
@@ -26,6 +28,9 @@ public:
     /// `offline` on the bridge's state, a clean disconnect, then `finished()`.
     void stop();
 
+    /// Replaces the monotonic clock of the ignored commands' report (tests).
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
     BusPoller& poller() { return m_poller; }
     RetainedPublisher& publisher() { return m_publisher; }
     const TopicTree& topics() const { return m_topics; }
@@ -42,8 +47,11 @@ private:
     BusPoller m_poller;
     RetainedPublisher m_publisher;
     Log m_log;
-    /// Ignored commands already reported, by reason.
-    QSet<QString> m_reported;
+    /// Ignored commands reported in the last minute, by topic and reason, with when; oldest first
+    /// in `m_reportOrder`, so that the memory lasts a minute and no longer.
+    QHash<QString, qint64> m_reported;
+    std::deque<std::pair<qint64, QString>> m_reportOrder;
+    std::function<qint64()> m_clock;
     bool m_stopping = false;
 };
 

@@ -5,14 +5,17 @@
 #include "modulefacts.h"
 #include "mqttclient.h"
 #include "netport.h"
+#include "outsidetext.h"
 #include "wholefile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSysInfo>
 
 namespace telvora::bridge {
 
@@ -35,9 +38,14 @@ const QString kPassword = QStringLiteral("password");
 const QString kPasswordFile = QStringLiteral("passwordFile");
 const QString kTopicPrefix = QStringLiteral("topicPrefix");
 const QString kDiscoveryPrefix = QStringLiteral("discoveryPrefix");
+const QString kBusId = QStringLiteral("busId");
+const QString kReplyMs = QStringLiteral("replyMs");
 
 constexpr qint64 kMaxFileBytes = 64 * 1024;
 constexpr qint64 kMaxPollMs = 3600 * 1000;
+constexpr qint64 kMinReplyMs = 10;
+constexpr qint64 kMaxReplyMs = 10000;
+constexpr int kMaxBusIdLength = 64;
 /// An all-lines reply, the longest a poll gets.
 constexpr int kAllLinesReplyBytes = 20 + module::kFrameEndBytes;
 
@@ -167,7 +175,6 @@ void readBroker(Reader& r, const QJsonObject& root, BridgeConfig& config)
             b.port = static_cast<int>(*port);
         }
     }
-    b.clientId = QStringLiteral("telvora-bridge-") + config.busName;
     if (const auto id = optionalString(r, broker, kClientId, prefix + kClientId)) {
         if (id->isEmpty())
             r.fail(prefix + kClientId, QStringLiteral("%1 is not a client id").arg(shown(*id)));
@@ -238,7 +245,8 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
     else if (version && *version < 1)
         r.fail(kVersion, QStringLiteral("%1 is not a version").arg(*version));
     r.onlyKeys(root, QString(),
-               {kFormat, kVersion, kPort, kModules, kPollMs, kBroker, kTopicPrefix, kDiscoveryPrefix});
+               {kFormat, kVersion, kPort, kModules, kPollMs, kReplyMs, kBroker, kTopicPrefix, kDiscoveryPrefix,
+                kBusId});
 
     BridgeConfig config;
     config.busName = busName;
@@ -258,11 +266,39 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
             config.pollMs = static_cast<int>(*ms);
         }
     }
+    if (root.contains(kReplyMs) && !r.failed()) {
+        if (const auto ms = r.wholeNumber(root.value(kReplyMs), kReplyMs)) {
+            if (*ms < kMinReplyMs || *ms > kMaxReplyMs)
+                r.fail(kReplyMs, QStringLiteral("%1 is not %2..%3 ms (out of range)")
+                                     .arg(*ms)
+                                     .arg(kMinReplyMs)
+                                     .arg(kMaxReplyMs));
+            config.replyMs = static_cast<int>(*ms);
+        }
+    }
     readBroker(r, root, config);
     config.topicPrefix = QStringLiteral("telvora/") + busName;
     readPrefix(r, root, kTopicPrefix, false, config.topicPrefix);
     config.discoveryPrefix = QStringLiteral("homeassistant");
     readPrefix(r, root, kDiscoveryPrefix, true, config.discoveryPrefix);
+    if (const auto id = optionalString(r, root, kBusId, kBusId)) {
+        static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_-]+$"));
+        if (id->size() > kMaxBusIdLength || !valid.match(*id).hasMatch())
+            r.fail(kBusId, QStringLiteral("%1 is not a bus id (1 to %2 letters, digits, '_' or '-')")
+                               .arg(shown(*id))
+                               .arg(kMaxBusIdLength));
+        else
+            config.busId = *id;
+    }
+    if (config.broker.clientId.isEmpty()) {
+        // Unique per bus and machine: a second bridge elsewhere, or another bus here, never
+        // takes this one's session over.
+        QByteArray machine = QSysInfo::machineUniqueId();
+        if (machine.isEmpty())
+            machine = QSysInfo::machineHostName().toUtf8();
+        config.broker.clientId =
+            defaultClientId(config.busId.isEmpty() ? config.topicPrefix : config.busId, machine);
+    }
     if (r.failed())
         return refuse(r.error());
     return config;
@@ -276,11 +312,18 @@ std::optional<BridgeConfig> readBridgeConfig(const QString& path, QString* error
         error);
 }
 
+QString credentialPath(const QString& path, const QString& credentialsDir)
+{
+    if (credentialsDir.isEmpty() || path.isEmpty() || QDir::isAbsolutePath(path))
+        return path;
+    return QDir(credentialsDir).filePath(path);
+}
+
 std::optional<QByteArray> readPasswordFile(const QString& path, QString* warning, QString* error)
 {
     const auto refuse = [&](const QString& text) {
         if (error)
-            *error = QStringLiteral("broker.passwordFile: %1: %2").arg(path, text);
+            *error = QStringLiteral("broker.passwordFile: %1: %2").arg(outsideText(path), text);
         return std::nullopt;
     };
     QString problem;
@@ -295,7 +338,7 @@ std::optional<QByteArray> readPasswordFile(const QString& path, QString* warning
     if (warning && (QFileInfo(path).permissions() & QFileDevice::ReadOther))
         *warning = QStringLiteral("broker.passwordFile: %1 can be read by every user of this machine; "
                                   "make it readable by the bridge's user only (chmod 600)")
-                       .arg(path);
+                       .arg(outsideText(path));
     return password;
 }
 

@@ -23,7 +23,7 @@ struct ModuleEntry {
 struct BrokerSettings {
     QString host;
     int port = 1883;
-    QString clientId;
+    QString clientId;     ///< defaultClientId() of the bus and machine when not given
     QString caFile;       ///< empty: no TLS
     QString user;         ///< empty: anonymous
     QString passwordFile; ///< empty: no password
@@ -34,9 +34,12 @@ struct BridgeConfig {
     QString port;
     QList<ModuleEntry> modules;
     int pollMs = kDefaultPollMs;
+    /// The wait for a module's reply beyond the reply's own time on the line.
+    int replyMs = 100;
     BrokerSettings broker;
     QString topicPrefix;     ///< no trailing '/'
     QString discoveryPrefix; ///< empty: discovery off
+    QString busId;           ///< the bus in discovery ids; empty: derived from topicPrefix
 };
 
 /// The configuration in `json` for the bus `busName`; nullopt with `error` naming the
@@ -54,6 +57,10 @@ QString busNameOf(const QString& baseName);
 /// The shortest poll period the line allows for these modules: one input read of each (command
 /// and all-lines reply at its rate) in turn, rounded up to whole milliseconds.
 int minimumPollMs(const QList<ModuleEntry>& modules);
+
+/// Where a file named in the configuration is: a relative name in systemd's credentials
+/// folder (`credentialsDir`, $CREDENTIALS_DIRECTORY) when there is one, else as given.
+QString credentialPath(const QString& path, const QString& credentialsDir);
 
 /// The password in `path`: its first line. A file others may read gives a `warning`.
 std::optional<QByteArray> readPasswordFile(const QString& path, QString* warning, QString* error);

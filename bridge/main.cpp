@@ -4,6 +4,7 @@
 #include "devicewatcher.h"
 #include "filelimits.h"
 #include "mqttclient.h"
+#include "outsidetext.h"
 #include "portfactory.h"
 #include "stopsignals.h"
 #include "version.h"
@@ -105,10 +106,12 @@ int main(int argc, char** argv)
     mqtt.user = settings->broker.user;
     mqtt.willTopic = settings->topicPrefix + QStringLiteral("/bridge/state");
     mqtt.willPayload = "offline";
+    // Under systemd, secrets come as credentials (LoadCredential=): a relative name is one of them.
+    const QString credentials = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
     if (!settings->broker.caFile.isEmpty()) {
-        const QFileInfo ca(settings->broker.caFile);
+        const QFileInfo ca(credentialPath(settings->broker.caFile, credentials));
         if (!ca.isFile() || !ca.isReadable()) {
-            log(QStringLiteral("broker.caFile: %1 is not a readable file").arg(settings->broker.caFile));
+            log(QStringLiteral("broker.caFile: %1 is not a readable file").arg(outsideText(ca.filePath())));
             return kBadUsage;
         }
         mqtt.caFile = ca.absoluteFilePath();
@@ -116,7 +119,7 @@ int main(int argc, char** argv)
     if (!settings->broker.passwordFile.isEmpty()) {
         QString warning;
         const std::optional<QByteArray> password =
-            readPasswordFile(settings->broker.passwordFile, &warning, &error);
+            readPasswordFile(credentialPath(settings->broker.passwordFile, credentials), &warning, &error);
         if (!password) {
             log(error);
             return kBadUsage;
@@ -125,6 +128,7 @@ int main(int argc, char** argv)
             log(QStringLiteral("warning: ") + warning);
         mqtt.password = *password;
     }
+    intervals.replyMs = settings->replyMs;
     // For tests only: short waits, so that silence and retries show within a test's time.
     if (const int ms = qEnvironmentVariableIntValue("TELVORA_TEST_WAIT_MS"); ms > 0)
         intervals.replyMs = ms;
@@ -152,12 +156,12 @@ int main(int argc, char** argv)
     QObject::connect(&bridge, &Bridge::finished, &app, &QCoreApplication::quit);
 
     log(QStringLiteral("bus %1 on %2, %3 module(s), polling every %4 ms, broker %5:%6, topics under %7")
-            .arg(settings->busName, settings->port)
+            .arg(outsideText(settings->busName), outsideText(settings->port))
             .arg(settings->modules.size())
             .arg(intervals.pollMs)
-            .arg(mqtt.host)
+            .arg(outsideText(mqtt.host))
             .arg(mqtt.port)
-            .arg(settings->topicPrefix));
+            .arg(outsideText(settings->topicPrefix)));
     bridge.start();
     app.exec();
     return kDone;

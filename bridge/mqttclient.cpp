@@ -2,9 +2,19 @@
 
 #include "outsidetext.h"
 
+#include <QCryptographicHash>
 #include <QSocketNotifier>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 namespace telvora::bridge {
 
@@ -42,12 +52,28 @@ QString clientIdRefusal(const QString& id)
     return textRefusal(id, 65535);
 }
 
+QString defaultClientId(const QString& busKey, const QByteArray& machineId)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(machineId);
+    hash.addData(QByteArrayView("\n", 1));
+    hash.addData(busKey.toUtf8());
+    return QStringLiteral("telvora") + QString::fromLatin1(hash.result().toHex().left(16));
+}
+
 namespace {
+
+/// Connect threads still running; the library stays set up for them at exit.
+std::atomic<int> g_connectThreads{0};
 
 /// libmosquitto is set up once per process.
 struct Library {
     Library() { mosquitto_lib_init(); }
-    ~Library() { mosquitto_lib_cleanup(); }
+    ~Library()
+    {
+        if (g_connectThreads.load() == 0)
+            mosquitto_lib_cleanup();
+    }
 };
 
 void useLibrary()
@@ -58,14 +84,44 @@ void useLibrary()
 /// libmosquitto's default in-flight window for QoS 1.
 constexpr int kInFlightLimit = 20;
 
-QString errorText(int rc)
+QString libraryText(int rc, int error)
 {
     if (rc == MOSQ_ERR_ERRNO)
-        return QString::fromLocal8Bit(strerror(errno));
-    return QString::fromUtf8(mosquitto_strerror(rc));
+        return QString::fromLocal8Bit(strerror(error));
+    QString text = QString::fromUtf8(mosquitto_strerror(rc));
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1); // it ends a part of our sentence
+    return text;
+}
+
+/// A reason code of the broker (CONNACK, DISCONNECT, PUBACK, SUBACK) with its reason string.
+QString reasonText(int code, const mosquitto_property* props)
+{
+    QString text = QStringLiteral("%1 (reason code %2)").arg(QString::fromUtf8(mosquitto_reason_string(code))).arg(code);
+    char* reason = nullptr;
+    if (mosquitto_property_read_string(props, MQTT_PROP_REASON_STRING, &reason, false) && reason) {
+        text += QStringLiteral(": ") + outsideText(QByteArrayView(reason));
+        free(reason);
+    }
+    return text;
 }
 
 } // namespace
+
+/// What the library handle's callbacks and a connect thread share. The handle lives as long as
+/// the last of them; a connect thread that outlives the client finds `owner` cleared.
+struct MosquittoClient::Shared {
+    ~Shared()
+    {
+        if (mosq)
+            mosquitto_destroy(mosq);
+    }
+    mosquitto* mosq = nullptr;
+    std::mutex mutex;
+    MosquittoClient* owner = nullptr;
+    /// The library's last error message (it logs OpenSSL's reasons); set from either thread.
+    QString lastError;
+};
 
 MosquittoClient::MosquittoClient(MqttSettings settings, QObject* parent)
     : MqttClient(parent), m_settings(std::move(settings)), m_retryMs(m_settings.firstRetryMs)
@@ -82,24 +138,37 @@ MosquittoClient::MosquittoClient(MqttSettings settings, QObject* parent)
 MosquittoClient::~MosquittoClient()
 {
     unwatchSocket();
-    if (m_mosq)
-        mosquitto_destroy(m_mosq);
+    if (m_shared) {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->owner = nullptr;
+    }
+}
+
+MosquittoClient* MosquittoClient::owner(void* obj)
+{
+    return static_cast<Shared*>(obj)->owner;
 }
 
 bool MosquittoClient::setUp(QString* error)
 {
     useLibrary();
     const QByteArray id = m_settings.clientId.toUtf8();
-    m_mosq = mosquitto_new(id.constData(), true, this);
+    m_shared = std::make_shared<Shared>();
+    m_shared->owner = this;
+    m_mosq = m_shared->mosq = mosquitto_new(id.constData(), true, m_shared.get());
     if (!m_mosq) {
         *error = QStringLiteral("MQTT client: %1").arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
-    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
-    mosquitto_connect_callback_set(m_mosq, &MosquittoClient::onConnect);
-    mosquitto_disconnect_callback_set(m_mosq, &MosquittoClient::onDisconnect);
-    mosquitto_message_callback_set(m_mosq, &MosquittoClient::onMessage);
-    mosquitto_publish_callback_set(m_mosq, &MosquittoClient::onPublish);
+    // The connect call runs in a thread of its own: the library must lock its state.
+    mosquitto_threaded_set(m_mosq, true);
+    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_connect_v5_callback_set(m_mosq, &MosquittoClient::onConnect);
+    mosquitto_disconnect_v5_callback_set(m_mosq, &MosquittoClient::onDisconnect);
+    mosquitto_message_v5_callback_set(m_mosq, &MosquittoClient::onMessage);
+    mosquitto_publish_v5_callback_set(m_mosq, &MosquittoClient::onPublish);
+    mosquitto_subscribe_v5_callback_set(m_mosq, &MosquittoClient::onSubscribe);
+    mosquitto_log_callback_set(m_mosq, &MosquittoClient::onLog);
     // libmosquitto's own reconnect is for its thread; ours runs from the retry timer.
     if (!m_settings.user.isEmpty()) {
         const QByteArray user = m_settings.user.toUtf8();
@@ -107,7 +176,7 @@ bool MosquittoClient::setUp(QString* error)
             m_mosq, user.constData(),
             m_settings.password.isEmpty() ? nullptr : m_settings.password.constData());
         if (rc != MOSQ_ERR_SUCCESS) {
-            *error = QStringLiteral("broker.user: %1").arg(errorText(rc));
+            *error = QStringLiteral("broker.user: %1").arg(failureText(rc, errno));
             return false;
         }
     }
@@ -115,7 +184,7 @@ bool MosquittoClient::setUp(QString* error)
         const QByteArray ca = m_settings.caFile.toLocal8Bit();
         const int rc = mosquitto_tls_set(m_mosq, ca.constData(), nullptr, nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
-            *error = QStringLiteral("broker.caFile: %1: %2").arg(m_settings.caFile, errorText(rc));
+            *error = QStringLiteral("broker.caFile: %1: %2").arg(outsideText(m_settings.caFile), failureText(rc, errno));
             return false;
         }
     }
@@ -124,11 +193,30 @@ bool MosquittoClient::setUp(QString* error)
         const int rc = mosquitto_will_set(m_mosq, topic.constData(), int(m_settings.willPayload.size()),
                                           m_settings.willPayload.constData(), 1, true);
         if (rc != MOSQ_ERR_SUCCESS) {
-            *error = QStringLiteral("last will: %1").arg(errorText(rc));
+            *error = QStringLiteral("last will: %1").arg(failureText(rc, errno));
             return false;
         }
     }
     return true;
+}
+
+QString MosquittoClient::failureText(int rc, int error)
+{
+    QString detail;
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        detail = std::exchange(m_shared->lastError, QString());
+    }
+    QString text = libraryText(rc, error);
+    if (rc == MOSQ_ERR_TLS || (rc == MOSQ_ERR_ERRNO && error == EPROTO)) {
+        // OpenSSL's own reason, as the library logged it, says what failed.
+        text = QStringLiteral("TLS");
+        if (rc == MOSQ_ERR_ERRNO || detail.isEmpty())
+            text += QStringLiteral(": ") + libraryText(rc, error);
+    }
+    if (!detail.isEmpty())
+        text += QStringLiteral(": ") + detail;
+    return text;
 }
 
 void MosquittoClient::start()
@@ -141,14 +229,47 @@ void MosquittoClient::start()
 
 void MosquittoClient::attempt()
 {
-    if (!m_running || m_stopping)
+    if (!m_running || m_stopping || m_connecting)
         return;
-    const QByteArray host = m_settings.host.toUtf8();
-    // The name lookup blocks; the TCP connect does not.
-    const int rc = mosquitto_connect_async(m_mosq, host.constData(), m_settings.port, m_settings.keepAliveS);
+    unwatchSocket();
+    {
+        std::lock_guard<std::mutex> lock(m_shared->mutex);
+        m_shared->lastError.clear();
+    }
+    m_connecting = true;
+    // The connect call resolves the host name and may block for seconds when no name server
+    // answers: it runs in a thread of its own while the event loop goes on. The host name
+    // itself goes to the library, which checks the broker's certificate against it.
+    ++g_connectThreads;
+    std::thread([shared = m_shared, host = m_settings.host.toUtf8(), port = m_settings.port,
+                 keepAlive = m_settings.keepAliveS] {
+        const int rc = mosquitto_connect_async(shared->mosq, host.constData(), port, keepAlive);
+        const int error = errno;
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (MosquittoClient* client = shared->owner)
+                QMetaObject::invokeMethod(
+                    client, [client, rc, error] { client->connectDone(rc, error); }, Qt::QueuedConnection);
+        }
+        --g_connectThreads;
+    }).detach();
+}
+
+void MosquittoClient::connectDone(int rc, int error)
+{
+    m_connecting = false;
+    if (m_stopping || !m_running) {
+        // Stopped while the connect call ran: the socket it made is closed with the handle, or
+        // by the next attempt.
+        if (m_stopping)
+            finishStop();
+        return;
+    }
     if (rc != MOSQ_ERR_SUCCESS) {
-        lostConnection(
-            QStringLiteral("%1:%2: %3").arg(m_settings.host).arg(m_settings.port).arg(errorText(rc)));
+        lostConnection(QStringLiteral("%1:%2: %3")
+                           .arg(outsideText(m_settings.host))
+                           .arg(m_settings.port)
+                           .arg(failureText(rc, error)));
         return;
     }
     watchSocket();
@@ -197,7 +318,10 @@ void MosquittoClient::afterIo(int rc)
         finishStop();
         return;
     }
-    lostConnection(errorText(rc));
+    const int error = errno;
+    // The disconnect callback, when it came first, knows best why (a reason code of the broker).
+    QString reason = std::exchange(m_disconnectReason, QString());
+    lostConnection(reason.isEmpty() ? failureText(rc, error) : reason);
 }
 
 void MosquittoClient::lostConnection(const QString& reason)
@@ -209,9 +333,11 @@ void MosquittoClient::lostConnection(const QString& reason)
     unwatchSocket();
     const bool wasConnected = std::exchange(m_connected, false);
     // A loss seen twice (the read error and libmosquitto's callback) is one loss.
-    if (!m_running || m_retryTimer.isActive())
+    if (!m_running || m_retryTimer.isActive() || m_connecting)
         return;
-    if (wasConnected)
+    // Only a connection that held starts the pause over: a broker that takes us and drops us
+    // at once (another client with our id) would otherwise be hammered.
+    if (wasConnected && m_connectedFor.isValid() && m_connectedFor.elapsed() >= m_settings.stableMs)
         m_retryMs = m_settings.firstRetryMs;
     m_retryTimer.start(m_retryMs);
     m_retryMs = qMin(m_retryMs * 2, m_settings.lastRetryMs);
@@ -262,8 +388,8 @@ bool MosquittoClient::publish(const QString& topic, const QByteArray& payload, b
     if (!m_connected)
         return false;
     const QByteArray t = topic.toUtf8();
-    const int rc = mosquitto_publish(m_mosq, nullptr, t.constData(), int(payload.size()), payload.constData(),
-                                     1, retain);
+    const int rc = mosquitto_publish_v5(m_mosq, nullptr, t.constData(), int(payload.size()),
+                                        payload.constData(), 1, retain, nullptr);
     updateWriteNotifier();
     if (rc != MOSQ_ERR_SUCCESS)
         return false;
@@ -276,48 +402,100 @@ bool MosquittoClient::subscribe(const QString& filter)
     if (!m_connected)
         return false;
     const QByteArray f = filter.toUtf8();
-    const int rc = mosquitto_subscribe(m_mosq, nullptr, f.constData(), 1);
+    // Retain as published: a retained command, even one published while we are connected,
+    // comes with its retain flag, and the bridge can ignore it.
+    const int rc = mosquitto_subscribe_v5(m_mosq, nullptr, f.constData(), 1,
+                                          MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
     updateWriteNotifier();
     return rc == MOSQ_ERR_SUCCESS;
 }
 
-void MosquittoClient::onConnect(mosquitto*, void* self, int rc)
+void MosquittoClient::warnOnce(const QString& kind, const QString& text)
 {
-    auto* client = static_cast<MosquittoClient*>(self);
+    if (m_warned.contains(kind))
+        return;
+    m_warned.insert(kind);
+    emit warning(text);
+}
+
+void MosquittoClient::onConnect(mosquitto*, void* obj, int rc, int, const mosquitto_property* props)
+{
+    MosquittoClient* client = owner(obj);
+    if (!client)
+        return;
     if (rc != 0) {
         // Refused by the broker (bad credentials, client id): the socket closes; retry later.
-        const QString reason =
-            QStringLiteral("refused: %1").arg(QString::fromUtf8(mosquitto_connack_string(rc)));
-        QTimer::singleShot(0, client, [client, reason] { client->lostConnection(reason); });
+        const QString reason = QStringLiteral("refused: %1").arg(reasonText(rc, props));
+        client->m_disconnectReason = reason;
+        QTimer::singleShot(0, client, [client, reason] {
+            client->m_disconnectReason.clear();
+            client->lostConnection(reason);
+        });
         return;
     }
     client->m_connected = true;
+    client->m_connectedFor.start();
     client->m_unacknowledged = 0;
-    client->m_retryMs = client->m_settings.firstRetryMs;
+    client->m_warned.clear();
     emit client->connected();
 }
 
-void MosquittoClient::onPublish(mosquitto*, void* self, int)
+void MosquittoClient::onPublish(mosquitto*, void* obj, int, int rc, const mosquitto_property* props)
 {
-    auto* client = static_cast<MosquittoClient*>(self);
+    MosquittoClient* client = owner(obj);
+    if (!client)
+        return;
     --client->m_unacknowledged;
+    // A broker may refuse a publish (not authorised for the topic) and keep the connection.
+    if (rc >= 0x80)
+        client->warnOnce(QStringLiteral("publish %1").arg(rc),
+                         QStringLiteral("the broker refuses a publish: %1").arg(reasonText(rc, props)));
     if (client->m_unacknowledged == 0 && client->m_stopping && client->m_connected)
         QTimer::singleShot(0, client, [client] { client->disconnectNow(); });
     else if (client->m_unacknowledged == kInFlightLimit - 1)
         QTimer::singleShot(0, client, [client] { emit client->writable(); });
 }
 
-void MosquittoClient::onDisconnect(mosquitto*, void* self, int rc)
+void MosquittoClient::onSubscribe(mosquitto*, void* obj, int, int count, const int* granted,
+                                  const mosquitto_property* props)
 {
-    auto* client = static_cast<MosquittoClient*>(self);
+    MosquittoClient* client = owner(obj);
+    if (!client)
+        return;
+    for (int i = 0; i < count; ++i) {
+        if (granted[i] >= 0x80)
+            client->warnOnce(QStringLiteral("subscribe %1").arg(granted[i]),
+                             QStringLiteral("the broker refuses a subscription, commands will not arrive: %1")
+                                 .arg(reasonText(granted[i], props)));
+    }
+}
+
+void MosquittoClient::onDisconnect(mosquitto*, void* obj, int rc, const mosquitto_property* props)
+{
+    MosquittoClient* client = owner(obj);
+    if (!client)
+        return;
     // The socket is closed already; its notifiers go when the event loop is back.
     if (client->m_readNotifier)
         client->m_readNotifier->setEnabled(false);
     if (client->m_writeNotifier)
         client->m_writeNotifier->setEnabled(false);
+    // Reason codes of the broker's DISCONNECT start at 0x80; below are the library's own errors.
+    QString reason;
+    if (rc == MQTT_RC_SESSION_TAKEN_OVER)
+        reason = QStringLiteral("another client connected with the client id %1 and took the session over "
+                                "(two bridges with one broker.clientId?)")
+                     .arg(quotedOutsideText(client->m_settings.clientId));
+    else if (rc >= 0x80)
+        reason = QStringLiteral("the broker disconnected: %1").arg(reasonText(rc, props));
+    else if (rc == 0)
+        reason = QStringLiteral("disconnected");
+    else
+        reason = QStringLiteral("connection lost: %1").arg(client->failureText(rc, errno));
+    client->m_disconnectReason = reason;
     // Called from inside libmosquitto's loop: finish the loss from the event loop.
-    const QString reason = rc == 0 ? QStringLiteral("disconnected") : QStringLiteral("connection lost");
     QTimer::singleShot(0, client, [client, reason] {
+        client->m_disconnectReason.clear();
         if (client->m_stopping) {
             client->finishStop();
             return;
@@ -326,11 +504,23 @@ void MosquittoClient::onDisconnect(mosquitto*, void* self, int rc)
     });
 }
 
-void MosquittoClient::onMessage(mosquitto*, void* self, const mosquitto_message* message)
+void MosquittoClient::onMessage(mosquitto*, void* obj, const mosquitto_message* message, const mosquitto_property*)
 {
-    auto* client = static_cast<MosquittoClient*>(self);
+    MosquittoClient* client = owner(obj);
+    if (!client)
+        return;
     const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
     emit client->message(QString::fromUtf8(message->topic), payload, message->retain);
+}
+
+void MosquittoClient::onLog(mosquitto*, void* obj, int level, const char* text)
+{
+    if (level != MOSQ_LOG_ERR || !text)
+        return;
+    // From the connect thread too: under the lock. The last error is the most telling.
+    auto* shared = static_cast<Shared*>(obj);
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->lastError = outsideText(QByteArrayView(text));
 }
 
 } // namespace telvora::bridge

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -9,6 +11,7 @@
 
 struct mosquitto;
 struct mosquitto_message;
+typedef struct mqtt5__property mosquitto_property;
 class QSocketNotifier;
 
 namespace telvora::bridge {
@@ -18,6 +21,10 @@ namespace telvora::bridge {
 QString topicRefusal(const QString& topic, int maxBytes = 65535);
 /// The same for a client id.
 QString clientIdRefusal(const QString& id);
+
+/// A client id for a bus that is its own on every machine: "telvora" and 16 hex digits of a
+/// hash of `busKey` and the machine's id, 23 letters and digits as every broker takes them.
+QString defaultClientId(const QString& busKey, const QByteArray& machineId);
 
 /// What the bridge needs of an MQTT connection. Implementations keep themselves connected
 /// and never queue without bound: `canPublish()` is false while the connection is down or its
@@ -48,6 +55,9 @@ signals:
     void message(const QString& topic, const QByteArray& payload, bool retained);
     /// stop() has finished.
     void stopped();
+    /// Something the broker refused that does not end the connection (a publish, a
+    /// subscription), for the log; once per kind and connection.
+    void warning(const QString& text);
 };
 
 struct MqttSettings {
@@ -62,10 +72,14 @@ struct MqttSettings {
     int keepAliveS = 30;
     int firstRetryMs = 1000;
     int lastRetryMs = 30000;
+    /// Only a connection that lasted this long starts the pause over: one the broker drops at
+    /// once (another client with our id, a refusal) keeps backing off.
+    int stableMs = 60000;
 };
 
-/// The broker connection through libmosquitto, driven by the Qt event loop: its socket through
-/// socket notifiers, its keep-alive through a timer; no thread of its own.
+/// The broker connection through libmosquitto (MQTT 5), driven by the Qt event loop: its socket
+/// through socket notifiers, its keep-alive through a timer. Only the connect call, whose name
+/// lookup may block for seconds, runs in a short-lived thread of its own.
 class MosquittoClient final : public MqttClient {
     Q_OBJECT
 public:
@@ -85,13 +99,27 @@ public:
     /// The pause before the next connection attempt, as set when the last one failed.
     int retryMs() const { return m_retryTimer.interval(); }
 
+    /// A connect call (name lookup included) is running in its thread.
+    bool isConnecting() const { return m_connecting; }
+
+    struct Shared;
+
 private:
-    static void onConnect(mosquitto*, void* self, int rc);
-    static void onDisconnect(mosquitto*, void* self, int rc);
-    static void onPublish(mosquitto*, void* self, int mid);
-    static void onMessage(mosquitto*, void* self, const mosquitto_message* message);
+    static void onConnect(mosquitto*, void* obj, int rc, int flags, const mosquitto_property* props);
+    static void onDisconnect(mosquitto*, void* obj, int rc, const mosquitto_property* props);
+    static void onPublish(mosquitto*, void* obj, int mid, int rc, const mosquitto_property* props);
+    static void onSubscribe(mosquitto*, void* obj, int mid, int count, const int* granted,
+                            const mosquitto_property* props);
+    static void onMessage(mosquitto*, void* obj, const mosquitto_message* message,
+                          const mosquitto_property* props);
+    static void onLog(mosquitto*, void* obj, int level, const char* text);
+    static MosquittoClient* owner(void* obj);
 
     void attempt();
+    void connectDone(int rc, int error);
+    /// libmosquitto's error `rc` with what it logged about it (OpenSSL's reason for a TLS error).
+    QString failureText(int rc, int error = 0);
+    void warnOnce(const QString& kind, const QString& text);
     void watchSocket();
     void unwatchSocket();
     void lostConnection(const QString& reason);
@@ -101,13 +129,20 @@ private:
     void afterIo(int rc);
 
     MqttSettings m_settings;
+    /// The library handle, shared with a connect thread that may outlive this client.
+    std::shared_ptr<Shared> m_shared;
     mosquitto* m_mosq = nullptr;
     std::unique_ptr<QSocketNotifier> m_readNotifier;
     std::unique_ptr<QSocketNotifier> m_writeNotifier;
     QTimer m_miscTimer;
     QTimer m_retryTimer;
     int m_retryMs;
+    QElapsedTimer m_connectedFor;
+    /// Why libmosquitto's disconnect callback says the connection ended, for the read error after it.
+    QString m_disconnectReason;
+    QSet<QString> m_warned;
     bool m_connected = false;
+    bool m_connecting = false;
     bool m_running = false;
     bool m_stopping = false;
     /// Messages published on this connection and not yet acknowledged.

@@ -15,6 +15,20 @@ namespace {
 
 const QString kOnline = QStringLiteral("online");
 const QString kOffline = QStringLiteral("offline");
+const QString kSwitch = QStringLiteral("switch");
+const QString kBinarySensor = QStringLiteral("binary_sensor");
+
+/// The entity id Home Assistant is asked to give: its domain and the unique id as an object id
+/// (lower case letters, digits and '_').
+QString entityId(const QString& component, const QString& uniqueId)
+{
+    QString objectId = uniqueId.toLower();
+    for (QChar& c : objectId) {
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+            c = QLatin1Char('_');
+    }
+    return component + QLatin1Char('.') + objectId;
+}
 
 QString portName(int line)
 {
@@ -41,12 +55,28 @@ bool sameDiscovery(const ModuleState& a, const ModuleState& b)
 } // namespace
 
 TopicTree::TopicTree(const BridgeConfig& config)
-    : m_prefix(config.topicPrefix), m_discovery(config.discoveryPrefix), m_busName(config.busName),
-      m_modules(config.modules)
+    : m_prefix(config.topicPrefix), m_discovery(config.discoveryPrefix),
+      m_busId(config.busId.isEmpty() ? idOfPrefix(config.topicPrefix) : config.busId),
+      m_busName(config.busName), m_modules(config.modules)
 {
-    // Discovery ids take letters, digits, '_' and '-' only.
-    m_busId = config.busName;
-    m_busId.replace(QLatin1Char('.'), QLatin1Char('_'));
+}
+
+QString TopicTree::idOfPrefix(const QString& prefix)
+{
+    // Discovery ids take letters, digits, '_' and '-' only. '/' becomes '_', every other byte
+    // '-' and its two hex digits: two prefixes never share an id, and a broker never holds
+    // two buses under one prefix.
+    QString id;
+    for (const char c : prefix.toUtf8()) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
+            id += QLatin1Char(c);
+        else if (byte == '/')
+            id += QLatin1Char('_');
+        else
+            id += QStringLiteral("-%1").arg(byte, 2, 16, QLatin1Char('0'));
+    }
+    return id;
 }
 
 QString TopicTree::moduleBase(int moduleIndex) const
@@ -81,7 +111,12 @@ QString TopicTree::discoveryStatus() const
 
 QString TopicTree::deviceId(int moduleIndex) const
 {
-    return QStringLiteral("telvora_%1_%2").arg(m_busId, m_modules.at(moduleIndex).id());
+    return QStringLiteral("%1_%2").arg(m_busId, m_modules.at(moduleIndex).id());
+}
+
+QString TopicTree::bridgeId() const
+{
+    return m_busId + QStringLiteral("_bridge");
 }
 
 QString TopicTree::discoveryTopic(const QString& component, int moduleIndex, int line) const
@@ -129,13 +164,13 @@ QByteArray TopicTree::discoveryConfig(int moduleIndex, const ModuleState& state,
         {QStringLiteral("manufacturer"), QStringLiteral("TELVORA")},
         {QStringLiteral("model"), state.biosName},
         {QStringLiteral("sw_version"), state.version},
-        {QStringLiteral("via_device"), QStringLiteral("telvora_%1_bridge").arg(m_busId)}};
+        {QStringLiteral("via_device"), bridgeId()}};
     const QString id = deviceId(moduleIndex) + QStringLiteral("_line") + IntToStr2(line);
     QJsonObject config{
         {QStringLiteral("name"),
          QStringLiteral("Line %1 (%2.%3)").arg(IntToStr2(line), portName(line)).arg(module::bitOfLine(line))},
         {QStringLiteral("unique_id"), id},
-        {QStringLiteral("object_id"), id},
+        {QStringLiteral("default_entity_id"), entityId(output ? kSwitch : kBinarySensor, id)},
         {QStringLiteral("state_topic"), this->line(moduleIndex, line)},
         {QStringLiteral("payload_on"), QStringLiteral("1")},
         {QStringLiteral("payload_off"), QStringLiteral("0")},
@@ -167,12 +202,9 @@ QHash<QString, QByteArray> TopicTree::moduleTopics(int moduleIndex, const Module
         if (m_discovery.isEmpty() || !withDiscovery)
             continue;
         // A line that changed direction leaves its other component: an empty retained config removes it.
-        topics.insert(discoveryTopic(line.output ? QStringLiteral("switch") : QStringLiteral("binary_sensor"),
-                                     moduleIndex, k),
+        topics.insert(discoveryTopic(line.output ? kSwitch : kBinarySensor, moduleIndex, k),
                       discoveryConfig(moduleIndex, state, k));
-        topics.insert(discoveryTopic(line.output ? QStringLiteral("binary_sensor") : QStringLiteral("switch"),
-                                     moduleIndex, k),
-                      QByteArray());
+        topics.insert(discoveryTopic(line.output ? kBinarySensor : kSwitch, moduleIndex, k), QByteArray());
     }
     return topics;
 }
@@ -181,11 +213,11 @@ QHash<QString, QByteArray> TopicTree::bridgeTopics() const
 {
     if (m_discovery.isEmpty())
         return {};
-    const QString id = QStringLiteral("telvora_%1_bridge").arg(m_busId);
+    const QString id = bridgeId();
     const QJsonObject config{
         {QStringLiteral("name"), QStringLiteral("Bridge")},
         {QStringLiteral("unique_id"), id},
-        {QStringLiteral("object_id"), id},
+        {QStringLiteral("default_entity_id"), entityId(kBinarySensor, id)},
         {QStringLiteral("state_topic"), bridgeState()},
         {QStringLiteral("payload_on"), kOnline},
         {QStringLiteral("payload_off"), kOffline},
@@ -254,8 +286,6 @@ RetainedPublisher::RetainedPublisher(MqttClient& client, const TopicTree& topics
     const QHash<QString, QByteArray> bridge = m_topics.bridgeTopics();
     for (auto it = bridge.begin(); it != bridge.end(); ++it)
         want(it.key(), it.value());
-    for (int i = 0; i < moduleCount; ++i)
-        setModule(i, m_modules.at(i));
     connect(&m_client, &MqttClient::writable, this, &RetainedPublisher::flush);
     connect(&m_client, &MqttClient::connected, this, &RetainedPublisher::connected);
 }

@@ -76,10 +76,17 @@ public:
                                             QString* why) const;
 
     static QByteArray stateJson(const ModuleEntry& entry, const ModuleState& state);
+    /// The id a topic prefix gives the bus in discovery: letters and digits as they are, '/' as
+    /// '_', any other byte as '-' and two hex digits ("plant1/hall.a": "plant1_hall-2ea").
+    static QString idOfPrefix(const QString& prefix);
+    /// The bus's id in discovery: `busId` when configured, else idOfPrefix(topicPrefix).
+    QString busId() const { return m_busId; }
+    /// Home Assistant's device id of a module ("<bus id>_05") and of the bridge.
+    QString deviceId(int moduleIndex) const;
+    QString bridgeId() const;
 
 private:
     QString moduleBase(int moduleIndex) const;
-    QString deviceId(int moduleIndex) const;
     QByteArray discoveryConfig(int moduleIndex, const ModuleState& state, int line) const;
     QString discoveryTopic(const QString& component, int moduleIndex, int line) const;
 
@@ -99,7 +106,9 @@ public:
     RetainedPublisher(MqttClient& client, const TopicTree& topics, int moduleCount,
                       QObject* parent = nullptr);
 
-    /// Module `index` reads as `state` now.
+    /// Module `index` reads as `state` now. Nothing of a module is published before its first
+    /// call: a bridge that has just started knows nothing of it yet, and `offline` would be a
+    /// guess that the last run's `online` does not deserve.
     void setModule(int index, const ModuleState& state);
 
 private:
