@@ -219,6 +219,20 @@ QString MosquittoClient::failureText(int rc, int error)
     return text;
 }
 
+QString MosquittoClient::lossText(int rc, int error)
+{
+    if (!m_connected)
+        return failureText(rc, error);
+    // Some brokers close the older of two connections with one client id without a word.
+    if (rc == MOSQ_ERR_CONN_LOST && m_connectedFor.isValid() && m_connectedFor.elapsed() < m_settings.stableMs)
+        return QStringLiteral("the broker closed the connection %1 s after accepting it: another client with "
+                              "the client id %2 taking the session over (two bridges with one broker.clientId?), "
+                              "or the broker's own limits")
+            .arg(QString::number(double(m_connectedFor.elapsed()) / 1000.0, 'f', 1),
+                 quotedOutsideText(m_settings.clientId));
+    return QStringLiteral("connection lost: %1").arg(failureText(rc, error));
+}
+
 void MosquittoClient::start()
 {
     m_running = true;
@@ -321,7 +335,7 @@ void MosquittoClient::afterIo(int rc)
     const int error = errno;
     // The disconnect callback, when it came first, knows best why (a reason code of the broker).
     QString reason = std::exchange(m_disconnectReason, QString());
-    lostConnection(reason.isEmpty() ? failureText(rc, error) : reason);
+    lostConnection(reason.isEmpty() ? lossText(rc, error) : reason);
 }
 
 void MosquittoClient::lostConnection(const QString& reason)
@@ -491,7 +505,10 @@ void MosquittoClient::onDisconnect(mosquitto*, void* obj, int rc, const mosquitt
     else if (rc == 0)
         reason = QStringLiteral("disconnected");
     else
-        reason = QStringLiteral("connection lost: %1").arg(client->failureText(rc, errno));
+        reason = client->lossText(rc, errno);
+    // A refusal in CONNACK ends in a protocol error: the refusal says why.
+    if (!client->m_disconnectReason.isEmpty())
+        reason = client->m_disconnectReason;
     client->m_disconnectReason = reason;
     // Called from inside libmosquitto's loop: finish the loss from the event loop.
     QTimer::singleShot(0, client, [client, reason] {

@@ -119,6 +119,8 @@ private:
     void connectDone(int rc, int error);
     /// libmosquitto's error `rc` with what it logged about it (OpenSSL's reason for a TLS error).
     QString failureText(int rc, int error = 0);
+    /// Why an established connection ended, from the library's error.
+    QString lossText(int rc, int error);
     void warnOnce(const QString& kind, const QString& text);
     void watchSocket();
     void unwatchSocket();

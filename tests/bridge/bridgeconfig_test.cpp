@@ -1,6 +1,9 @@
 #include "bridgeconfig.h"
+#include "mqttclient.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -11,7 +14,7 @@ namespace {
 const char* const kExample = R"({"format": "telvora-bridge-config", "version": 1,
  "port": "usb-FTDI_FT232R_USB_UART_A10K3XYZ-if00-port0",
  "modules": [{"id": "05", "name": "press 1"}, {"id": "06", "rate": 19200}],
- "pollMs": 250,
+ "pollMs": 250, "replyMs": 100,
  "broker": {"host": "broker.plant.lan", "port": 8883, "clientId": "bus-hall-a",
             "caFile": "/etc/ssl/plant-ca.pem", "user": "hall-a", "passwordFile": "/etc/telvora/hall-a.secret"},
  "topicPrefix": "telvora/hall-a", "discoveryPrefix": "homeassistant"})";
@@ -29,6 +32,7 @@ TEST(BridgeConfig, TheManualsExampleReadsAsWritten)
     EXPECT_EQ(config->modules[1].id(), "06");
     EXPECT_EQ(config->modules[1].rate, 19200);
     EXPECT_EQ(config->pollMs, 250);
+    EXPECT_EQ(config->replyMs, 100);
     EXPECT_EQ(config->broker.host, "broker.plant.lan");
     EXPECT_EQ(config->broker.port, 8883);
     EXPECT_EQ(config->broker.clientId, "bus-hall-a");
@@ -43,7 +47,6 @@ struct DefaultCase {
     const char* name;
     const char* json;
     int brokerPort;
-    const char* clientId;
     const char* topicPrefix;
     const char* discoveryPrefix;
 };
@@ -53,13 +56,13 @@ TEST(BridgeConfig, LeftOutKeysTakeTheirDefaults)
     const DefaultCase cases[] = {
         {"plain",
          R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"}})",
-         1883, "telvora-bridge-hall", "telvora/hall", "homeassistant"},
+         1883, "telvora/hall", "homeassistant"},
         {"tls",
          R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h","caFile":"/ca.pem"}})",
-         8883, "telvora-bridge-hall", "telvora/hall", "homeassistant"},
+         8883, "telvora/hall", "homeassistant"},
         {"discovery off",
          R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"discoveryPrefix":""})",
-         1883, "telvora-bridge-hall", "telvora/hall", ""},
+         1883, "telvora/hall", ""},
     };
     for (const DefaultCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,9 +70,10 @@ TEST(BridgeConfig, LeftOutKeysTakeTheirDefaults)
         const auto config = configFromJson(c.json, "hall", &error);
         ASSERT_TRUE(config) << error.toStdString();
         EXPECT_EQ(config->pollMs, 250);
+        EXPECT_EQ(config->replyMs, 100);
         EXPECT_EQ(config->modules[0].rate, 9600);
         EXPECT_EQ(config->broker.port, c.brokerPort);
-        EXPECT_EQ(config->broker.clientId, c.clientId);
+        EXPECT_TRUE(config->busId.isEmpty());
         EXPECT_EQ(config->topicPrefix, c.topicPrefix);
         EXPECT_EQ(config->discoveryPrefix, c.discoveryPrefix);
     }
@@ -134,6 +138,22 @@ const BadCase kBadCases[] = {
      "topicPrefix: \"\" is not a topic prefix"},
     {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"discoveryPrefix":"ha/+"})",
      "discoveryPrefix: \"ha/+\" is not a topic prefix"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"replyMs":9})",
+     "replyMs: 9 is not 10..10000 ms"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"replyMs":10001})",
+     "replyMs: 10001 is not 10..10000 ms"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"replyMs":"100"})",
+     "replyMs: \"100\" is not a whole number"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"busId":""})",
+     "busId: \"\" is not a bus id"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"busId":"hall.a"})",
+     "busId: \"hall.a\" is not a bus id"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"busId":"hall/a"})",
+     "busId: \"hall/a\" is not a bus id"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"busId":"hall\u001ba"})",
+     "busId: \"hall\\x1Ba\" is not a bus id"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"busId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})",
+     "busId: \"aaaa"},
 };
 
 TEST(BridgeConfig, EveryErrorNamesItsKey)
@@ -143,6 +163,78 @@ TEST(BridgeConfig, EveryErrorNamesItsKey)
         QString error;
         EXPECT_FALSE(configFromJson(c.json, "hall", &error));
         EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.error))) << error.toStdString();
+    }
+}
+
+TEST(BridgeConfig, ReplyWaitAndBusIdTakeTheirWholeRange)
+{
+    const auto json = [](const QString& extra) {
+        return (R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],)"
+                R"("broker":{"host":"h"})" + extra + "}")
+            .toUtf8();
+    };
+    QString error;
+    auto config = configFromJson(json(R"(,"replyMs":10,"busId":"a")"), "hall", &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_EQ(config->replyMs, 10);
+    EXPECT_EQ(config->busId, "a");
+    const QString longest(64, QLatin1Char('Z'));
+    config = configFromJson(json(QStringLiteral(R"(,"replyMs":10000,"busId":"%1_-9")").arg(longest.left(61))), "hall",
+                            &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_EQ(config->replyMs, 10000);
+    EXPECT_EQ(config->busId.size(), 64);
+}
+
+// Two bridges with one client id take each other's session over, endlessly: the default is
+// the bus's own (its busId, else its topic prefix) and the machine's own.
+TEST(BridgeConfig, TheDefaultClientIdIsOwnedByTheBusAndTheMachine)
+{
+    const auto clientId = [](const QString& extra) {
+        QString error;
+        const auto config = configFromJson(
+            (R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h")" +
+             extra + "}")
+                .toUtf8(),
+            "hall", &error);
+        EXPECT_TRUE(config) << error.toStdString();
+        return config ? config->broker.clientId : QString();
+    };
+    const QStringList ids{clientId("}"),
+                          clientId(R"(},"topicPrefix":"plant1/hall.a")"),
+                          clientId(R"(},"topicPrefix":"plant1/hall_a")"),
+                          clientId(R"(},"busId":"hall")")};
+    EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << ids.join(' ').toStdString();
+    for (const QString& id : ids) {
+        EXPECT_FALSE(id.contains("hall")) << "not the old telvora-bridge-<bus>";
+        // What MQTT promises every broker takes: 1 to 23 letters and digits.
+        EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9]{1,23}$").match(id).hasMatch()) << id.toStdString();
+        EXPECT_TRUE(clientIdRefusal(id).isEmpty());
+    }
+    EXPECT_EQ(clientId("}"), ids.first()) << "the same at every start";
+    EXPECT_EQ(clientId(R"(,"clientId":"bus-hall-a"})"), "bus-hall-a");
+    // Another machine, the same bus: another id.
+    EXPECT_NE(defaultClientId("telvora/hall", "machine-a"), defaultClientId("telvora/hall", "machine-b"));
+    EXPECT_NE(defaultClientId("telvora/hall", "machine-a"), defaultClientId("telvora/hallway", "machine-a"));
+}
+
+TEST(BridgeConfig, RelativeFileNamesAreCredentialsUnderSystemd)
+{
+    struct Case {
+        const char* path;
+        const char* credentials; ///< $CREDENTIALS_DIRECTORY
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"password", "/run/credentials/telvora-bridge@hall.service", "/run/credentials/telvora-bridge@hall.service/password"},
+        {"ca.pem", "/run/credentials/x", "/run/credentials/x/ca.pem"},
+        {"/etc/telvora/hall.secret", "/run/credentials/x", "/etc/telvora/hall.secret"},
+        {"password", "", "password"}, // not under systemd: as given, from the working folder
+        {"", "/run/credentials/x", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " in " + c.credentials);
+        EXPECT_EQ(credentialPath(c.path, c.credentials), c.resolved);
     }
 }
 

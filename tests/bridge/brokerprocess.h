@@ -141,12 +141,55 @@ private:
     QByteArray m_buffer;
 };
 
-inline bool publish(int port, const QString& topic, const QString& payload)
+/// mosquitto_pub of one message; `retain` keeps it on the broker.
+inline bool publish(int port, const QString& topic, const QString& payload, bool retain = false)
 {
-    return QProcess::execute(QStringLiteral("mosquitto_pub"),
-                             {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                              QString::number(port), QStringLiteral("-t"), topic, QStringLiteral("-m"),
-                              payload}) == 0;
+    QStringList args{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                     QString::number(port), QStringLiteral("-t"), topic, QStringLiteral("-m"), payload};
+    if (retain)
+        args << QStringLiteral("-r");
+    return QProcess::execute(QStringLiteral("mosquitto_pub"), args) == 0;
+}
+
+/// In `dir`: a private authority `<name>-ca.pem` and a server certificate `<name>.pem` (key
+/// `<name>.key`) it signed for `subjectAltName` ("IP:127.0.0.1"). EC keys: made in milliseconds.
+inline bool makeCertificates(const QString& dir, const QString& name, const QString& subjectAltName)
+{
+    const auto run = [&](const QStringList& args) {
+        QProcess p;
+        p.setWorkingDirectory(dir);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral("openssl"), args);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    };
+    const QStringList ec{QStringLiteral("-newkey"), QStringLiteral("ec"), QStringLiteral("-pkeyopt"),
+                         QStringLiteral("ec_paramgen_curve:prime256v1"), QStringLiteral("-nodes")};
+    QFile ext(QDir(dir).filePath(name + QStringLiteral(".cnf")));
+    if (!ext.open(QIODevice::WriteOnly))
+        return false;
+    ext.write(QStringLiteral("subjectAltName=%1\n").arg(subjectAltName).toUtf8());
+    ext.close();
+    return run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
+               QStringList{QStringLiteral("-keyout"), name + QStringLiteral("-ca.key"), QStringLiteral("-out"),
+                           name + QStringLiteral("-ca.pem"), QStringLiteral("-days"), QStringLiteral("1"),
+                           QStringLiteral("-subj"), QStringLiteral("/CN=") + name + QStringLiteral(" test authority")}) &&
+           run(QStringList{QStringLiteral("req")} + ec +
+               QStringList{QStringLiteral("-keyout"), name + QStringLiteral(".key"), QStringLiteral("-out"),
+                           name + QStringLiteral(".csr"), QStringLiteral("-subj"), QStringLiteral("/CN=") + name}) &&
+           run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), name + QStringLiteral(".csr"),
+                QStringLiteral("-CA"), name + QStringLiteral("-ca.pem"), QStringLiteral("-CAkey"),
+                name + QStringLiteral("-ca.key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
+                name + QStringLiteral(".pem"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-extfile"),
+                name + QStringLiteral(".cnf")});
+}
+
+/// The lines that make a Broker's listener speak TLS with `name`'s certificate from makeCertificates.
+inline QString tlsListener(const QString& dir, const QString& name)
+{
+    const QDir d(dir);
+    return QStringLiteral("allow_anonymous true\ncafile %1\ncertfile %2\nkeyfile %3\n")
+        .arg(d.filePath(name + QStringLiteral("-ca.pem")), d.filePath(name + QStringLiteral(".pem")),
+             d.filePath(name + QStringLiteral(".key")));
 }
 
 } // namespace telvora::bridge::testing

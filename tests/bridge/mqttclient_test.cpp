@@ -1,6 +1,8 @@
 #include "brokerprocess.h"
 #include "mqttclient.h"
 
+#include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -61,6 +63,150 @@ TEST(MosquittoClient, PublishesRetainedAndHearsItsSubscriptions)
     client.stop();
     EXPECT_TRUE(stopped.count() == 1 || stopped.wait(2000));
     EXPECT_FALSE(client.isConnected());
+}
+
+MqttSettings localSettings(int port, const QString& clientId)
+{
+    MqttSettings settings;
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = port;
+    settings.clientId = clientId;
+    return settings;
+}
+
+// MQTT 3.1.1 hands a retained message published while we are subscribed on without its flag:
+// a retained /set would be executed once and again at every restart. MQTT 5's retain as
+// published keeps the flag.
+TEST(MosquittoClient, RetainedMessagesKeepTheirFlagEvenWhileConnected)
+{
+    QTemporaryDir folder;
+    testing::Broker broker(folder.path(), testing::freeLocalPort());
+    ASSERT_TRUE(broker.start());
+    MosquittoClient client(localSettings(broker.port(), QStringLiteral("retain-test")));
+    QString error;
+    ASSERT_TRUE(client.setUp(&error)) << error.toStdString();
+    QSignalSpy connected(&client, &MqttClient::connected);
+    client.start();
+    ASSERT_TRUE(connected.wait(5000));
+    QHash<QString, bool> heard;
+    QObject::connect(&client, &MqttClient::message,
+                     [&](const QString& topic, const QByteArray&, bool retained) { heard.insert(topic, retained); });
+    ASSERT_TRUE(client.subscribe(QStringLiteral("t/+/set")));
+    // The subscription is in place once a message on it comes back.
+    ASSERT_TRUE(telvora::testing::waitFor([&] {
+        testing::publish(broker.port(), "t/probe/set", "1");
+        return heard.contains("t/probe/set");
+    }));
+    ASSERT_TRUE(testing::publish(broker.port(), "t/kept/set", "1", true));
+    ASSERT_TRUE(testing::publish(broker.port(), "t/live/set", "1"));
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return heard.contains("t/kept/set") && heard.contains("t/live/set"); }));
+    EXPECT_TRUE(heard.value("t/kept/set"));
+    EXPECT_FALSE(heard.value("t/live/set"));
+    client.stop();
+}
+
+// Two clients with one id take the session from each other in turn. A connection that ends at
+// once must not start the pause over, or both would hammer the broker for ever.
+TEST(MosquittoClient, ASessionTakenOverIsToldAsSuchAndBacksOff)
+{
+    struct Case {
+        int stableMs;
+        QList<int> pauses;
+        bool takeOverTold; ///< a short connection is told as one taken over
+    };
+    const Case cases[] = {
+        {60000, {40, 80, 160, 320}, true}, // every connection ends at once: the pause grows
+        {0, {40, 40, 40, 40}, false},      // each one counts as lasting: it starts over each time
+    };
+    QTemporaryDir folder;
+    testing::Broker broker(folder.path(), testing::freeLocalPort());
+    ASSERT_TRUE(broker.start());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stableMs);
+        MqttSettings settings = localSettings(broker.port(), QStringLiteral("dup-id"));
+        settings.firstRetryMs = 40;
+        settings.lastRetryMs = 320;
+        settings.stableMs = c.stableMs;
+        MosquittoClient first(settings);
+        MosquittoClient second(settings);
+        QString error;
+        ASSERT_TRUE(first.setUp(&error) && second.setUp(&error)) << error.toStdString();
+        QSignalSpy connected(&first, &MqttClient::connected);
+        QList<int> pauses;
+        QStringList reasons;
+        QObject::connect(&first, &MqttClient::disconnected, [&](const QString& reason) {
+            pauses << first.retryMs(); // the pause that has just started
+            reasons << reason;
+        });
+        first.start();
+        ASSERT_TRUE(connected.wait(5000));
+        second.start();
+        ASSERT_TRUE(telvora::testing::waitFor([&] { return pauses.size() >= 5; }, 15000))
+            << reasons.join('\n').toStdString();
+        first.stop();
+        second.stop();
+        EXPECT_EQ(pauses.mid(0, 3), c.pauses.mid(0, 3)) << reasons.join('\n').toStdString();
+        for (const QString& reason : reasons) {
+            // mosquitto 2.0 closes the older connection without a reason code; newer brokers
+            // send "Session taken over".
+            EXPECT_EQ(reason.contains(QRegularExpression("(taking|took) the session over")), c.takeOverTold)
+                << reason.toStdString();
+            EXPECT_EQ(reason.contains("\"dup-id\""), c.takeOverTold) << reason.toStdString();
+        }
+        // One report per loss: every connection but maybe the last ended in exactly one.
+        EXPECT_GE(reasons.size(), connected.size() - 1);
+        EXPECT_LE(reasons.size(), connected.size());
+    }
+}
+
+// The broker's reason code and OpenSSL's reason, never "Unknown error" or "A TLS error occurred".
+TEST(MosquittoClient, ARefusedConnectionIsLoggedWithItsReason)
+{
+    QTemporaryDir folder;
+    const QString dir = folder.path();
+    ASSERT_TRUE(testing::makeCertificates(dir, "ip", "IP:127.0.0.1"));
+    ASSERT_TRUE(testing::makeCertificates(dir, "named", "DNS:broker.example"));
+    const QString passwords = QDir(dir).filePath("passwords");
+    ASSERT_EQ(QProcess::execute("mosquitto_passwd", {"-b", "-c", passwords, "hall", "s3cret"}), 0);
+    struct Case {
+        const char* name;
+        QString broker;   ///< the broker's configuration
+        QString caFile;   ///< the client's
+        QByteArray password;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wrong password", QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords), {},
+         "wrong", "refused: Not authorized (reason code 135)"},
+        {"another authority", testing::tlsListener(dir, "ip"), QDir(dir).filePath("named-ca.pem"), {},
+         "TLS: OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed"},
+        {"another host name", testing::tlsListener(dir, "named"), QDir(dir).filePath("named-ca.pem"), {},
+         "TLS: OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::Broker broker(dir, testing::freeLocalPort());
+        ASSERT_TRUE(broker.start(c.broker));
+        MqttSettings settings = localSettings(broker.port(), QStringLiteral("refused-test"));
+        settings.caFile = c.caFile;
+        if (!c.password.isEmpty()) {
+            settings.user = QStringLiteral("hall");
+            settings.password = c.password;
+        }
+        MosquittoClient client(settings);
+        QString error;
+        ASSERT_TRUE(client.setUp(&error)) << error.toStdString();
+        QSignalSpy lost(&client, &MqttClient::disconnected);
+        QSignalSpy connected(&client, &MqttClient::connected);
+        client.start();
+        ASSERT_TRUE(lost.wait(5000));
+        const QString reason = lost.first().first().toString();
+        EXPECT_TRUE(reason.contains(QString::fromUtf8(c.reason))) << reason.toStdString();
+        EXPECT_FALSE(reason.contains("Unknown error")) << reason.toStdString();
+        EXPECT_FALSE(reason.contains("A TLS error occurred")) << reason.toStdString();
+        EXPECT_TRUE(connected.isEmpty());
+        client.stop();
+    }
 }
 
 } // namespace

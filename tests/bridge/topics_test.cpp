@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace telvora::bridge {
@@ -120,9 +122,7 @@ TEST_F(PublisherTest, NothingGoesOutBeforeTheBrokerThenEverythingOnceWithTheBrid
     for (const auto& m : client.published)
         EXPECT_TRUE(m.retain) << m.topic.toStdString();
     EXPECT_EQ(client.retained.value("telvora/hall/05/availability"), "online");
-    EXPECT_EQ(client.retained.value("telvora/hall/06/availability"), "offline");
     EXPECT_EQ(client.retained.value("telvora/hall/05/line/21"), "1");
-    EXPECT_FALSE(client.retained.contains("telvora/hall/06/state")); // never read yet
     EXPECT_EQ(client.on("telvora/hall/05/state").size(), 1);
     EXPECT_TRUE(client.subscriptions.contains("telvora/hall/+/line/+/set"));
     EXPECT_TRUE(client.subscriptions.contains("telvora/hall/+/all/set"));
@@ -191,6 +191,8 @@ TEST_F(PublisherTest, DiscoveryNamesTheDeviceAndPicksSwitchOrSensorByDirection)
     EXPECT_EQ(out["state_topic"].toString(), "telvora/hall/05/line/03");
     EXPECT_EQ(out["command_topic"].toString(), "telvora/hall/05/line/03/set");
     EXPECT_EQ(out["unique_id"].toString(), "telvora_hall_05_line03");
+    EXPECT_EQ(out["default_entity_id"].toString(), "switch.telvora_hall_05_line03");
+    EXPECT_FALSE(out.contains("object_id")) << "deprecated in Home Assistant";
     EXPECT_EQ(out["availability"].toArray(),
               (QJsonArray{QJsonObject{{"topic", "telvora/hall/bridge/state"}},
                           QJsonObject{{"topic", "telvora/hall/05/availability"}}}));
@@ -207,6 +209,7 @@ TEST_F(PublisherTest, DiscoveryNamesTheDeviceAndPicksSwitchOrSensorByDirection)
             client.retained.value("homeassistant/binary_sensor/telvora_hall_05/line21/config"))
             .object();
     EXPECT_EQ(in["state_topic"].toString(), "telvora/hall/05/line/21");
+    EXPECT_EQ(in["default_entity_id"].toString(), "binary_sensor.telvora_hall_05_line21");
     EXPECT_FALSE(in.contains("command_topic"));
     EXPECT_FALSE(client.retained.contains("homeassistant/switch/telvora_hall_05/line21/config"));
     // The bridge is the device the modules are reached through.
@@ -250,8 +253,119 @@ TEST(Publisher, DiscoveryOffPublishesNoneOfIt)
     RetainedPublisher publisher(client, topics, 2);
     client.goUp();
     publisher.setModule(0, factoryState());
-    EXPECT_EQ(client.retained.size(), 1 + 2 + 1 + 40); // bridge, availabilities, state, lines
+    EXPECT_EQ(client.retained.size(), 1 + 1 + 1 + 40); // bridge, availability, state, lines
     EXPECT_FALSE(client.subscriptions.contains("/status"));
+}
+
+// A bridge that starts knows nothing of its modules: the last run's retained `online` stays
+// until the poller has an outcome, and `offline` is published only for a module that missed.
+TEST_F(PublisherTest, NothingOfAModuleGoesOutBeforeItsFirstOutcome)
+{
+    client.goUp();
+    for (const auto& m : client.published)
+        EXPECT_FALSE(m.topic.startsWith("telvora/hall/0")) << m.topic.toStdString();
+    EXPECT_FALSE(client.retained.contains("homeassistant/switch/telvora_hall_05/line01/config"));
+    EXPECT_EQ(client.retained.value("telvora/hall/bridge/state"), "online");
+    EXPECT_TRUE(client.retained.contains("homeassistant/binary_sensor/telvora_hall_bridge/connectivity/config"));
+
+    publisher.setModule(1, ModuleState{}); // missed its polls, never read
+    EXPECT_EQ(client.retained.value("telvora/hall/06/availability"), "offline");
+    EXPECT_FALSE(client.retained.contains("telvora/hall/06/state"));
+    EXPECT_FALSE(client.retained.contains("telvora/hall/06/line/01"));
+    for (const auto& m : client.published)
+        EXPECT_FALSE(m.topic.startsWith("telvora/hall/05")) << m.topic.toStdString();
+
+    // A reconnect publishes what is known and still nothing of the other module.
+    client.goDown();
+    client.published.clear();
+    client.goUp();
+    EXPECT_EQ(client.on("telvora/hall/06/availability"), QList<QByteArray>{"offline"});
+    for (const auto& m : client.published)
+        EXPECT_FALSE(m.topic.startsWith("telvora/hall/05")) << m.topic.toStdString();
+}
+
+struct PrefixIdCase {
+    const char* prefix;
+    const char* id;
+};
+
+// Discovery ids take letters, digits, '_' and '-'; the prefix, unique on its broker, gives them
+// with a code that keeps every two prefixes apart.
+TEST(TopicTree, DiscoveryIdsComeFromThePrefixAndKeepPrefixesApart)
+{
+    const PrefixIdCase cases[] = {
+        {"telvora/hall", "telvora_hall"},
+        {"plant1/hall.a", "plant1_hall-2ea"},
+        {"plant1/hall_a", "plant1_hall-5fa"},
+        {"plant1/hall-a", "plant1_hall-2da"},
+        {"plant1_hall/a", "plant1-5fhall_a"},
+        {"plant1/hall/a", "plant1_hall_a"},
+        {"Plant1/Hall", "Plant1_Hall"},
+        {"h\u00e4ll", "h-c3-a4ll"},
+        {"a-2e", "a-2d2e"},
+        {"a.", "a-2e"},
+    };
+    QSet<QString> ids;
+    for (const PrefixIdCase& c : cases) {
+        const QString prefix = QString::fromUtf8(c.prefix);
+        SCOPED_TRACE(prefix.toStdString());
+        const QString id = TopicTree::idOfPrefix(prefix);
+        EXPECT_EQ(id, c.id);
+        EXPECT_TRUE(QRegularExpression("^[A-Za-z0-9_-]+$").match(id).hasMatch());
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), int(std::size(cases))) << "two prefixes share an id";
+
+    // The ids Home Assistant sees, for two buses whose names differ only in '.' and '_'.
+    BridgeConfig dotted = twoModules();
+    dotted.topicPrefix = "plant1/hall.a";
+    BridgeConfig underscored = twoModules();
+    underscored.topicPrefix = "plant1/hall_a";
+    FakeMqttClient a;
+    FakeMqttClient b;
+    const TopicTree dottedTopics(dotted);
+    const TopicTree underscoredTopics(underscored);
+    RetainedPublisher pa(a, dottedTopics, 2);
+    RetainedPublisher pb(b, underscoredTopics, 2);
+    a.goUp();
+    b.goUp();
+    pa.setModule(0, factoryState());
+    pb.setModule(0, factoryState());
+    for (auto it = a.retained.begin(); it != a.retained.end(); ++it) {
+        if (!dottedTopics.isDiscoveryTopic(it.key()))
+            continue;
+        EXPECT_FALSE(b.retained.contains(it.key())) << "one discovery topic for both: " << it.key().toStdString();
+        const QJsonObject config = QJsonDocument::fromJson(it.value()).object();
+        for (auto other = b.retained.begin(); other != b.retained.end(); ++other) {
+            const QJsonObject otherConfig = QJsonDocument::fromJson(other.value()).object();
+            EXPECT_NE(config["unique_id"], otherConfig["unique_id"]) << it.key().toStdString();
+        }
+    }
+}
+
+TEST(TopicTree, ABusIdNamesTheDevicesInsteadOfThePrefix)
+{
+    BridgeConfig config = twoModules();
+    config.busId = "hall-A_1";
+    FakeMqttClient client;
+    const TopicTree topics(config);
+    RetainedPublisher publisher(client, topics, 2);
+    client.goUp();
+    publisher.setModule(0, factoryState());
+    const QJsonObject out =
+        QJsonDocument::fromJson(client.retained.value("homeassistant/switch/hall-A_1_05/line03/config")).object();
+    ASSERT_FALSE(out.isEmpty()) << client.retained.keys().join('\n').toStdString();
+    EXPECT_EQ(out["unique_id"].toString(), "hall-A_1_05_line03");
+    EXPECT_EQ(out["device"].toObject()["identifiers"].toArray(), QJsonArray{"hall-A_1_05"});
+    EXPECT_EQ(out["device"].toObject()["via_device"].toString(), "hall-A_1_bridge");
+    EXPECT_EQ(out["state_topic"].toString(), "telvora/hall/05/line/03") << "the topics keep their prefix";
+    // Home Assistant's entity id: the domain and the unique id in lower case, '-' as '_'.
+    EXPECT_EQ(out["default_entity_id"].toString(), "switch.hall_a_1_05_line03");
+    EXPECT_FALSE(out.contains("object_id"));
+    const QJsonObject bridge = QJsonDocument::fromJson(
+        client.retained.value("homeassistant/binary_sensor/hall-A_1_bridge/connectivity/config")).object();
+    EXPECT_EQ(bridge["default_entity_id"].toString(), "binary_sensor.hall_a_1_bridge");
+    EXPECT_FALSE(bridge.contains("object_id"));
 }
 
 // ---- the bridge on a fake line of simulated modules ---------------------------------------
