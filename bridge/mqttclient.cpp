@@ -223,14 +223,17 @@ QString MosquittoClient::lossText(int rc, int error)
 {
     if (!m_connected)
         return failureText(rc, error);
-    // Some brokers close the older of two connections with one client id without a word.
-    if (rc == MOSQ_ERR_CONN_LOST && m_connectedFor.isValid() && m_connectedFor.elapsed() < m_settings.stableMs)
-        return QStringLiteral("the broker closed the connection %1 s after accepting it: another client with "
-                              "the client id %2 taking the session over (two bridges with one broker.clientId?), "
-                              "or the broker's own limits")
-            .arg(QString::number(double(m_connectedFor.elapsed()) / 1000.0, 'f', 1),
-                 quotedOutsideText(m_settings.clientId));
-    return QStringLiteral("connection lost: %1").arg(failureText(rc, error));
+    const QString text = QStringLiteral("connection lost: %1").arg(failureText(rc, error));
+    // Some brokers close the older of two connections with one client id without a word. One
+    // quick close may be a restart; a second one in a row is told as what it most likely is.
+    if (rc != MOSQ_ERR_CONN_LOST || !m_connectedFor.isValid() || m_connectedFor.elapsed() >= m_settings.stableMs)
+        return text;
+    if (++m_quickCloses != 2)
+        return text;
+    return QStringLiteral("the broker closed the connection again right after accepting it: another client "
+                          "with the client id %1 is taking the session over (two bridges with one "
+                          "broker.clientId?), or the broker refuses this client")
+        .arg(quotedOutsideText(m_settings.clientId));
 }
 
 void MosquittoClient::start()
@@ -351,8 +354,10 @@ void MosquittoClient::lostConnection(const QString& reason)
         return;
     // Only a connection that held starts the pause over: a broker that takes us and drops us
     // at once (another client with our id) would otherwise be hammered.
-    if (wasConnected && m_connectedFor.isValid() && m_connectedFor.elapsed() >= m_settings.stableMs)
+    if (wasConnected && m_connectedFor.isValid() && m_connectedFor.elapsed() >= m_settings.stableMs) {
         m_retryMs = m_settings.firstRetryMs;
+        m_quickCloses = 0;
+    }
     m_retryTimer.start(m_retryMs);
     m_retryMs = qMin(m_retryMs * 2, m_settings.lastRetryMs);
     emit disconnected(reason);
@@ -497,9 +502,11 @@ void MosquittoClient::onDisconnect(mosquitto*, void* obj, int rc, const mosquitt
     // Reason codes of the broker's DISCONNECT start at 0x80; below are the library's own errors.
     QString reason;
     if (rc == MQTT_RC_SESSION_TAKEN_OVER)
-        reason = QStringLiteral("another client connected with the client id %1 and took the session over "
-                                "(two bridges with one broker.clientId?)")
-                     .arg(quotedOutsideText(client->m_settings.clientId));
+        reason = client->m_quickCloses++ == 0
+                     ? QStringLiteral("another client connected with the client id %1 and took the session over "
+                                      "(two bridges with one broker.clientId?)")
+                           .arg(quotedOutsideText(client->m_settings.clientId))
+                     : QStringLiteral("the session was taken over again");
     else if (rc >= 0x80)
         reason = QStringLiteral("the broker disconnected: %1").arg(reasonText(rc, props));
     else if (rc == 0)

@@ -143,6 +143,8 @@ private:
     /// Why libmosquitto's disconnect callback says the connection ended, for the read error after it.
     QString m_disconnectReason;
     QSet<QString> m_warned;
+    /// Connections in a row the broker closed before they lasted `stableMs`.
+    int m_quickCloses = 0;
     bool m_connected = false;
     bool m_connecting = false;
     bool m_running = false;

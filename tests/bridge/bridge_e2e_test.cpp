@@ -2,10 +2,12 @@
 #include "simprogram.h"
 #include "waitfor.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace telvora::bridge {
 namespace {
@@ -36,26 +38,34 @@ protected:
     }
 
     /// The bus's configuration; `login` is more of the broker object (user, passwordFile).
-    void writeConfig(const QString& login)
+    void writeConfig(const QString& login, const QString& host = QStringLiteral("127.0.0.1"),
+                     const QString& serialPort = QStringLiteral("sim0"))
     {
         QFile config(filePath("hall.json"));
         ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QStringLiteral(R"({"format": "telvora-bridge-config", "version": 1, "port": "sim0",
+        config.write(QStringLiteral(R"({"format": "telvora-bridge-config", "version": 1, "port": "%4",
             "modules": [{"id": "05", "name": "press 1"}, {"id": "06"}], "pollMs": 50,
-            "broker": {"host": "127.0.0.1", "port": %1%2}})")
+            "broker": {"host": "%3", "port": %1%2}})")
                          .arg(port)
-                         .arg(login)
+                         .arg(login, host, serialPort)
                          .toUtf8());
     }
 
-    void startBridge()
+    /// The bridge, or `wrapper` running it (its arguments first, then the bridge's command line).
+    void startBridge(const QStringList& wrapper = {}, const QProcessEnvironment& extra = {},
+                     QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
     {
         QProcessEnvironment bridgeEnv = env;
         bridgeEnv.insert("TELVORA_TEST_WAIT_MS", "200");
         bridgeEnv.insert("TELVORA_TEST_RETRY_MS", "300");
+        bridgeEnv.insert(extra);
         bridge.setProcessEnvironment(bridgeEnv);
-        bridge.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        bridge.start(QStringLiteral(TELVORA_BRIDGE_PATH), {"--config", filePath("hall.json")});
+        bridge.setProcessChannelMode(channels);
+        const QStringList command{QStringLiteral(TELVORA_BRIDGE_PATH), "--config", filePath("hall.json")};
+        if (wrapper.isEmpty())
+            bridge.start(command.first(), command.mid(1));
+        else
+            bridge.start(wrapper.first(), wrapper.mid(1) + command);
         ASSERT_TRUE(bridge.waitForStarted(5000));
     }
 
@@ -218,6 +228,120 @@ TEST_F(BridgeProgramTest, ATlsBrokerIsCheckedAgainstTheCaFile)
     Subscriber watcher(port, "telvora/hall/#", {"--cafile", filePath("ca.pem")});
     EXPECT_TRUE(watcher.waitFor("telvora/hall/05/availability", "online"))
         << broker->log().right(2000).toStdString();
+}
+
+// A retained command published while the bridge is connected comes with its flag (MQTT 5's
+// retain as published) and is ignored like one kept from before; a live one goes through.
+TEST_F(BridgeProgramTest, ARetainedCommandIsIgnoredEvenWhileConnected)
+{
+    Subscriber watcher(port, "telvora/hall/#");
+    ASSERT_TRUE(watcher.waitFor("telvora/hall/05/line/03", "1"));
+    ASSERT_TRUE(testing::publish(port, "telvora/hall/05/line/03/set", "0", true));
+    ASSERT_TRUE(testing::publish(port, "telvora/hall/05/line/04/set", "0"));
+    // Commands are served in the order they came: once the live one is done, the retained
+    // one would have been too.
+    ASSERT_TRUE(watcher.waitFor("telvora/hall/05/line/04", "0"));
+    EXPECT_EQ(watcher.latest.value("telvora/hall/05/line/03"), "1");
+    EXPECT_FALSE(simLog().contains(R"("text":"*05:4,03=00")"));
+}
+
+// Names and values from the configuration reach the log escaped, so a line stays one line.
+TEST_F(BridgeProgramTest, ConfigurationTextsAreEscapedInTheLog)
+{
+    stop(bridge);
+    writeConfig(QString(), QStringLiteral("127.0.0.1\\u001b[2J"), QStringLiteral("sim\\u000a0"));
+    startBridge({}, {}, QProcess::SeparateChannels);
+    QByteArray log;
+    ASSERT_TRUE(telvora::testing::waitFor([&] {
+        log += bridge.readAllStandardError();
+        return log.contains("topics under");
+    })) << log.toStdString();
+    EXPECT_TRUE(log.contains(R"(on sim\x0A0,)")) << log.toStdString();
+    EXPECT_TRUE(log.contains(R"(broker 127.0.0.1\x1B[2J:)")) << log.toStdString();
+    EXPECT_FALSE(log.contains('\x1b')) << log.toStdString();
+    for (const QByteArray& line : log.split('\n'))
+        EXPECT_TRUE(line.isEmpty() || line.startsWith("telvora-bridge: ")) << "a line was broken: " << line.toStdString();
+}
+
+// Under systemd the password comes as a credential: a relative passwordFile is looked up in
+// $CREDENTIALS_DIRECTORY.
+TEST_F(BridgeProgramTest, ARelativePasswordFileIsACredential)
+{
+    stop(bridge);
+    broker->stop();
+    const QString passwords = filePath("passwords");
+    ASSERT_EQ(QProcess::execute("mosquitto_passwd", {"-b", "-c", passwords, "hall", "s3cret"}), 0);
+    broker = std::make_unique<Broker>(runtime.path(), port);
+    ASSERT_TRUE(broker->start(QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords)));
+    ASSERT_TRUE(QDir(runtime.path()).mkpath("credentials"));
+    QFile secret(filePath("credentials/password"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("s3cret\n");
+    secret.close();
+    ASSERT_TRUE(secret.setPermissions(QFileDevice::ReadOwner));
+    writeConfig(QStringLiteral(R"(, "user": "hall", "passwordFile": "password")"));
+    QProcessEnvironment credentials;
+    credentials.insert("CREDENTIALS_DIRECTORY", filePath("credentials"));
+    startBridge({}, credentials);
+    Subscriber watcher(port, "telvora/hall/#", {"-u", "hall", "-P", "s3cret"});
+    EXPECT_TRUE(watcher.waitFor("telvora/hall/05/availability", "online")) << broker->log().right(2000).toStdString();
+}
+
+// A name server that never answers: the broker's name lookup hangs for half a minute. The
+// bridge runs in namespaces of its own (network and mounts) whose resolv.conf points at a UDP
+// socket that takes the queries and never replies; the polls must go on and SIGTERM must end
+// it within a second all the same.
+TEST_F(BridgeProgramTest, AHangingNameLookupStopsNeitherThePollsNorSigterm)
+{
+    if (::geteuid() != 0 || QProcess::execute("unshare", {"-m", "-n", "true"}) != 0)
+        GTEST_SKIP() << "needs root and unshare for a private resolv.conf";
+    stop(bridge);
+    QFile resolv(filePath("resolv.conf"));
+    ASSERT_TRUE(resolv.open(QIODevice::WriteOnly));
+    resolv.write("nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
+    resolv.close();
+    // Binds the silent name server, then runs the bridge; SIGTERM goes on to the bridge.
+    QFile script(filePath("silent-dns.py"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(R"(import os, signal, socket, subprocess, sys
+queries, resolv = sys.argv[1], sys.argv[2]
+subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+subprocess.run(["mount", "--bind", resolv, "/etc/resolv.conf"], check=True)
+dns = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+dns.bind(("127.0.0.1", 53))
+child = os.fork()
+if child == 0:
+    dns.close()
+    os.execv(sys.argv[3], sys.argv[3:])
+signal.signal(signal.SIGTERM, lambda *_: os.kill(child, signal.SIGTERM))
+def ended(*_):
+    _, status = os.waitpid(child, 0)
+    os._exit(os.waitstatus_to_exitcode(status))
+signal.signal(signal.SIGCHLD, ended)
+while True:
+    data, _ = dns.recvfrom(4096)
+    with open(queries, "ab") as f:
+        f.write(data + b"\n")
+)");
+    script.close();
+    writeConfig(QString(), QStringLiteral("broker.plant.example"));
+    startBridge({"unshare", "-m", "-n", "python3", script.fileName(), filePath("queries"), resolv.fileName()});
+    const auto queried = [&] {
+        QFile queries(filePath("queries"));
+        return queries.open(QIODevice::ReadOnly) && queries.readAll().contains("plant");
+    };
+    ASSERT_TRUE(telvora::testing::waitFor(queried, 10000)) << "the lookup never reached the silent name server";
+    // The lookup hangs now; the polls go on.
+    const qsizetype polled = loggedFrames(filePath("sim.log")).size();
+    EXPECT_TRUE(telvora::testing::waitFor([&] { return loggedFrames(filePath("sim.log")).size() >= polled + 20; }, 5000))
+        << "polls stopped while the name lookup hangs";
+    QElapsedTimer clock;
+    clock.start();
+    bridge.terminate();
+    ASSERT_TRUE(bridge.waitForFinished(5000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(bridge.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(bridge.exitCode(), 0);
 }
 
 } // namespace

@@ -146,13 +146,11 @@ TEST(MosquittoClient, ASessionTakenOverIsToldAsSuchAndBacksOff)
         first.stop();
         second.stop();
         EXPECT_EQ(pauses.mid(0, 3), c.pauses.mid(0, 3)) << reasons.join('\n').toStdString();
-        for (const QString& reason : reasons) {
-            // mosquitto 2.0 closes the older connection without a reason code; newer brokers
-            // send "Session taken over".
-            EXPECT_EQ(reason.contains(QRegularExpression("(taking|took) the session over")), c.takeOverTold)
-                << reason.toStdString();
-            EXPECT_EQ(reason.contains("\"dup-id\""), c.takeOverTold) << reason.toStdString();
-        }
+        // mosquitto 2.0 closes the older connection without a reason code, newer brokers send
+        // "Session taken over": either way the takeover is told once, with the client id.
+        const QStringList told = reasons.filter(QRegularExpression("(taking|took) the session over"));
+        EXPECT_EQ(told.size(), c.takeOverTold ? 1 : 0) << reasons.join('\n').toStdString();
+        EXPECT_EQ(reasons.filter("\"dup-id\"").size(), c.takeOverTold ? 1 : 0);
         // One report per loss: every connection but maybe the last ended in exactly one.
         EXPECT_GE(reasons.size(), connected.size() - 1);
         EXPECT_LE(reasons.size(), connected.size());
