@@ -105,7 +105,8 @@ void Bridge::ignore(const QString& key, const QString& text)
         m_reported.insert(kFloodKey, now);
         m_reportOrder.emplace_back(now, kFloodKey);
         m_log(QStringLiteral("more than %1 distinct commands ignored within a minute; the rest of them "
-                             "are not reported").arg(kMaxReportsPerPeriod));
+                             "are not reported")
+                  .arg(kMaxReportsPerPeriod));
         return;
     }
     m_reported.insert(key, now);

@@ -4,8 +4,8 @@
 #include "mqttclient.h"
 #include "topics.h"
 
-#include <QObject>
 #include <QHash>
+#include <QObject>
 
 #include <deque>
 

@@ -245,8 +245,8 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
     else if (version && *version < 1)
         r.fail(kVersion, QStringLiteral("%1 is not a version").arg(*version));
     r.onlyKeys(root, QString(),
-               {kFormat, kVersion, kPort, kModules, kPollMs, kReplyMs, kBroker, kTopicPrefix, kDiscoveryPrefix,
-                kBusId});
+               {kFormat, kVersion, kPort, kModules, kPollMs, kReplyMs, kBroker, kTopicPrefix,
+                kDiscoveryPrefix, kBusId});
 
     BridgeConfig config;
     config.busName = busName;
@@ -308,8 +308,8 @@ std::optional<BridgeConfig> readBridgeConfig(const QString& path, QString* error
 {
     const QString bus = busNameOf(QFileInfo(path).completeBaseName());
     return json::readJsonFile(
-        path, kMaxFileBytes, [&](const QByteArray& data, QString* text) { return configFromJson(data, bus, text); },
-        error);
+        path, kMaxFileBytes,
+        [&](const QByteArray& data, QString* text) { return configFromJson(data, bus, text); }, error);
 }
 
 QString credentialPath(const QString& path, const QString& credentialsDir)
@@ -327,7 +327,8 @@ std::optional<QByteArray> readPasswordFile(const QString& path, QString* warning
         return std::nullopt;
     };
     QString problem;
-    const std::optional<QByteArray> data = readSmallFile(path, kMaxFileBytes, QStringLiteral("a password file"), &problem);
+    const std::optional<QByteArray> data =
+        readSmallFile(path, kMaxFileBytes, QStringLiteral("a password file"), &problem);
     if (!data)
         return refuse(problem);
     QByteArray password = data->left(data->indexOf('\n') < 0 ? data->size() : data->indexOf('\n'));

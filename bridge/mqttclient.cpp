@@ -97,7 +97,8 @@ QString libraryText(int rc, int error)
 /// A reason code of the broker (CONNACK, DISCONNECT, PUBACK, SUBACK) with its reason string.
 QString reasonText(int code, const mosquitto_property* props)
 {
-    QString text = QStringLiteral("%1 (reason code %2)").arg(QString::fromUtf8(mosquitto_reason_string(code))).arg(code);
+    QString text =
+        QStringLiteral("%1 (reason code %2)").arg(QString::fromUtf8(mosquitto_reason_string(code))).arg(code);
     char* reason = nullptr;
     if (mosquitto_property_read_string(props, MQTT_PROP_REASON_STRING, &reason, false) && reason) {
         text += QStringLiteral(": ") + outsideText(QByteArrayView(reason));
@@ -184,7 +185,8 @@ bool MosquittoClient::setUp(QString* error)
         const QByteArray ca = m_settings.caFile.toLocal8Bit();
         const int rc = mosquitto_tls_set(m_mosq, ca.constData(), nullptr, nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
-            *error = QStringLiteral("broker.caFile: %1: %2").arg(outsideText(m_settings.caFile), failureText(rc, errno));
+            *error = QStringLiteral("broker.caFile: %1: %2")
+                         .arg(outsideText(m_settings.caFile), failureText(rc, errno));
             return false;
         }
     }
@@ -226,7 +228,8 @@ QString MosquittoClient::lossText(int rc, int error)
     const QString text = QStringLiteral("connection lost: %1").arg(failureText(rc, error));
     // Some brokers close the older of two connections with one client id without a word. One
     // quick close may be a restart; a second one in a row is told as what it most likely is.
-    if (rc != MOSQ_ERR_CONN_LOST || !m_connectedFor.isValid() || m_connectedFor.elapsed() >= m_settings.stableMs)
+    if (rc != MOSQ_ERR_CONN_LOST || !m_connectedFor.isValid() ||
+        m_connectedFor.elapsed() >= m_settings.stableMs)
         return text;
     if (++m_quickCloses != 2)
         return text;
@@ -423,8 +426,8 @@ bool MosquittoClient::subscribe(const QString& filter)
     const QByteArray f = filter.toUtf8();
     // Retain as published: a retained command, even one published while we are connected,
     // comes with its retain flag, and the bridge can ignore it.
-    const int rc = mosquitto_subscribe_v5(m_mosq, nullptr, f.constData(), 1,
-                                          MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
+    const int rc =
+        mosquitto_subscribe_v5(m_mosq, nullptr, f.constData(), 1, MQTT_SUB_OPT_RETAIN_AS_PUBLISHED, nullptr);
     updateWriteNotifier();
     return rc == MOSQ_ERR_SUCCESS;
 }
@@ -502,11 +505,12 @@ void MosquittoClient::onDisconnect(mosquitto*, void* obj, int rc, const mosquitt
     // Reason codes of the broker's DISCONNECT start at 0x80; below are the library's own errors.
     QString reason;
     if (rc == MQTT_RC_SESSION_TAKEN_OVER)
-        reason = client->m_quickCloses++ == 0
-                     ? QStringLiteral("another client connected with the client id %1 and took the session over "
-                                      "(two bridges with one broker.clientId?)")
-                           .arg(quotedOutsideText(client->m_settings.clientId))
-                     : QStringLiteral("the session was taken over again");
+        reason =
+            client->m_quickCloses++ == 0
+                ? QStringLiteral("another client connected with the client id %1 and took the session over "
+                                 "(two bridges with one broker.clientId?)")
+                      .arg(quotedOutsideText(client->m_settings.clientId))
+                : QStringLiteral("the session was taken over again");
     else if (rc >= 0x80)
         reason = QStringLiteral("the broker disconnected: %1").arg(reasonText(rc, props));
     else if (rc == 0)
@@ -528,7 +532,8 @@ void MosquittoClient::onDisconnect(mosquitto*, void* obj, int rc, const mosquitt
     });
 }
 
-void MosquittoClient::onMessage(mosquitto*, void* obj, const mosquitto_message* message, const mosquitto_property*)
+void MosquittoClient::onMessage(mosquitto*, void* obj, const mosquitto_message* message,
+                                const mosquitto_property*)
 {
     MosquittoClient* client = owner(obj);
     if (!client)

@@ -24,7 +24,8 @@ QString entityId(const QString& component, const QString& uniqueId)
 {
     QString objectId = uniqueId.toLower();
     for (QChar& c : objectId) {
-        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+        if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+              (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
             c = QLatin1Char('_');
     }
     return component + QLatin1Char('.') + objectId;

@@ -260,7 +260,8 @@ TEST_F(BridgeProgramTest, ConfigurationTextsAreEscapedInTheLog)
     EXPECT_TRUE(log.contains(R"(broker 127.0.0.1\x1B[2J:)")) << log.toStdString();
     EXPECT_FALSE(log.contains('\x1b')) << log.toStdString();
     for (const QByteArray& line : log.split('\n'))
-        EXPECT_TRUE(line.isEmpty() || line.startsWith("telvora-bridge: ")) << "a line was broken: " << line.toStdString();
+        EXPECT_TRUE(line.isEmpty() || line.startsWith("telvora-bridge: "))
+            << "a line was broken: " << line.toStdString();
 }
 
 // Under systemd the password comes as a credential: a relative passwordFile is looked up in
@@ -284,7 +285,8 @@ TEST_F(BridgeProgramTest, ARelativePasswordFileIsACredential)
     credentials.insert("CREDENTIALS_DIRECTORY", filePath("credentials"));
     startBridge({}, credentials);
     Subscriber watcher(port, "telvora/hall/#", {"-u", "hall", "-P", "s3cret"});
-    EXPECT_TRUE(watcher.waitFor("telvora/hall/05/availability", "online")) << broker->log().right(2000).toStdString();
+    EXPECT_TRUE(watcher.waitFor("telvora/hall/05/availability", "online"))
+        << broker->log().right(2000).toStdString();
 }
 
 // A name server that never answers: the broker's name lookup hangs for half a minute. The
@@ -325,15 +327,18 @@ while True:
 )");
     script.close();
     writeConfig(QString(), QStringLiteral("broker.plant.example"));
-    startBridge({"unshare", "-m", "-n", "python3", script.fileName(), filePath("queries"), resolv.fileName()});
+    startBridge(
+        {"unshare", "-m", "-n", "python3", script.fileName(), filePath("queries"), resolv.fileName()});
     const auto queried = [&] {
         QFile queries(filePath("queries"));
         return queries.open(QIODevice::ReadOnly) && queries.readAll().contains("plant");
     };
-    ASSERT_TRUE(telvora::testing::waitFor(queried, 10000)) << "the lookup never reached the silent name server";
+    ASSERT_TRUE(telvora::testing::waitFor(queried, 10000))
+        << "the lookup never reached the silent name server";
     // The lookup hangs now; the polls go on.
     const qsizetype polled = loggedFrames(filePath("sim.log")).size();
-    EXPECT_TRUE(telvora::testing::waitFor([&] { return loggedFrames(filePath("sim.log")).size() >= polled + 20; }, 5000))
+    EXPECT_TRUE(telvora::testing::waitFor(
+        [&] { return loggedFrames(filePath("sim.log")).size() >= polled + 20; }, 5000))
         << "polls stopped while the name lookup hangs";
     QElapsedTimer clock;
     clock.start();

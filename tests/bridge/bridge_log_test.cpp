@@ -23,8 +23,8 @@ protected:
         config.topicPrefix = QStringLiteral("telvora/hall");
         PollerIntervals intervals;
         intervals.replyMs = 20;
-        bridge = std::make_unique<Bridge>(config, std::make_unique<telvora::testing::FakeSerialPort>(), client,
-                                          intervals, [this](const QString& line) { log << line; });
+        bridge = std::make_unique<Bridge>(config, std::make_unique<telvora::testing::FakeSerialPort>(),
+                                          client, intervals, [this](const QString& line) { log << line; });
         bridge->setClock([this] { return now; });
         client.goUp();
         log.clear();
@@ -61,7 +61,8 @@ TEST_F(BridgeLogTest, OutsideTextReachesTheLogEscaped)
         {"telvora/hall/05/line/03/set", QByteArray("\xff\xfe"), false, R"(payload "\xFF\xFE")"},
         {QStringLiteral("telvora/hall/0\x1b/line/03/set"), "1", false, R"(no module "0\x1B")"},
         {QStringLiteral("telvora/hall/05/line/0\n/set"), "1", false, R"(no line "0\x0A")"},
-        {QStringLiteral("telvora/hall/05/line/03/set\r"), "1", false, R"(telvora/hall/05/line/03/set\x0D: ignored)"},
+        {QStringLiteral("telvora/hall/05/line/03/set\r"), "1", false,
+         R"(telvora/hall/05/line/03/set\x0D: ignored)"},
         {QStringLiteral("telvora/hall/05/line/04/set\x7f"), "1", true, R"(set\x7F: a retained command)"},
     };
     for (const Case& c : cases) {

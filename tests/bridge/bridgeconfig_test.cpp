@@ -170,7 +170,8 @@ TEST(BridgeConfig, ReplyWaitAndBusIdTakeTheirWholeRange)
 {
     const auto json = [](const QString& extra) {
         return (R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],)"
-                R"("broker":{"host":"h"})" + extra + "}")
+                R"("broker":{"host":"h"})" +
+                extra + "}")
             .toUtf8();
     };
     QString error;
@@ -179,8 +180,8 @@ TEST(BridgeConfig, ReplyWaitAndBusIdTakeTheirWholeRange)
     EXPECT_EQ(config->replyMs, 10);
     EXPECT_EQ(config->busId, "a");
     const QString longest(64, QLatin1Char('Z'));
-    config = configFromJson(json(QStringLiteral(R"(,"replyMs":10000,"busId":"%1_-9")").arg(longest.left(61))), "hall",
-                            &error);
+    config = configFromJson(json(QStringLiteral(R"(,"replyMs":10000,"busId":"%1_-9")").arg(longest.left(61))),
+                            "hall", &error);
     ASSERT_TRUE(config) << error.toStdString();
     EXPECT_EQ(config->replyMs, 10000);
     EXPECT_EQ(config->busId.size(), 64);
@@ -200,10 +201,8 @@ TEST(BridgeConfig, TheDefaultClientIdIsOwnedByTheBusAndTheMachine)
         EXPECT_TRUE(config) << error.toStdString();
         return config ? config->broker.clientId : QString();
     };
-    const QStringList ids{clientId("}"),
-                          clientId(R"(},"topicPrefix":"plant1/hall.a")"),
-                          clientId(R"(},"topicPrefix":"plant1/hall_a")"),
-                          clientId(R"(},"busId":"hall")")};
+    const QStringList ids{clientId("}"), clientId(R"(},"topicPrefix":"plant1/hall.a")"),
+                          clientId(R"(},"topicPrefix":"plant1/hall_a")"), clientId(R"(},"busId":"hall")")};
     EXPECT_EQ(QSet<QString>(ids.begin(), ids.end()).size(), ids.size()) << ids.join(' ').toStdString();
     for (const QString& id : ids) {
         EXPECT_FALSE(id.contains("hall")) << "not the old telvora-bridge-<bus>";
@@ -226,7 +225,8 @@ TEST(BridgeConfig, RelativeFileNamesAreCredentialsUnderSystemd)
         const char* resolved;
     };
     const Case cases[] = {
-        {"password", "/run/credentials/telvora-bridge@hall.service", "/run/credentials/telvora-bridge@hall.service/password"},
+        {"password", "/run/credentials/telvora-bridge@hall.service",
+         "/run/credentials/telvora-bridge@hall.service/password"},
         {"ca.pem", "/run/credentials/x", "/run/credentials/x/ca.pem"},
         {"/etc/telvora/hall.secret", "/run/credentials/x", "/etc/telvora/hall.secret"},
         {"password", "", "password"}, // not under systemd: as given, from the working folder

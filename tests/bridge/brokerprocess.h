@@ -144,8 +144,10 @@ private:
 /// mosquitto_pub of one message; `retain` keeps it on the broker.
 inline bool publish(int port, const QString& topic, const QString& payload, bool retain = false)
 {
-    QStringList args{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                     QString::number(port), QStringLiteral("-t"), topic, QStringLiteral("-m"), payload};
+    QStringList args{QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                     QStringLiteral("-p"), QString::number(port),
+                     QStringLiteral("-t"), topic,
+                     QStringLiteral("-m"), payload};
     if (retain)
         args << QStringLiteral("-r");
     return QProcess::execute(QStringLiteral("mosquitto_pub"), args) == 0;
@@ -170,17 +172,19 @@ inline bool makeCertificates(const QString& dir, const QString& name, const QStr
     ext.write(QStringLiteral("subjectAltName=%1\n").arg(subjectAltName).toUtf8());
     ext.close();
     return run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec +
-               QStringList{QStringLiteral("-keyout"), name + QStringLiteral("-ca.key"), QStringLiteral("-out"),
-                           name + QStringLiteral("-ca.pem"), QStringLiteral("-days"), QStringLiteral("1"),
-                           QStringLiteral("-subj"), QStringLiteral("/CN=") + name + QStringLiteral(" test authority")}) &&
+               QStringList{QStringLiteral("-keyout"), name + QStringLiteral("-ca.key"),
+                           QStringLiteral("-out"), name + QStringLiteral("-ca.pem"), QStringLiteral("-days"),
+                           QStringLiteral("1"), QStringLiteral("-subj"),
+                           QStringLiteral("/CN=") + name + QStringLiteral(" test authority")}) &&
            run(QStringList{QStringLiteral("req")} + ec +
                QStringList{QStringLiteral("-keyout"), name + QStringLiteral(".key"), QStringLiteral("-out"),
-                           name + QStringLiteral(".csr"), QStringLiteral("-subj"), QStringLiteral("/CN=") + name}) &&
-           run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"), name + QStringLiteral(".csr"),
-                QStringLiteral("-CA"), name + QStringLiteral("-ca.pem"), QStringLiteral("-CAkey"),
-                name + QStringLiteral("-ca.key"), QStringLiteral("-CAcreateserial"), QStringLiteral("-out"),
-                name + QStringLiteral(".pem"), QStringLiteral("-days"), QStringLiteral("1"), QStringLiteral("-extfile"),
-                name + QStringLiteral(".cnf")});
+                           name + QStringLiteral(".csr"), QStringLiteral("-subj"),
+                           QStringLiteral("/CN=") + name}) &&
+           run({QStringLiteral("x509"), QStringLiteral("-req"), QStringLiteral("-in"),
+                name + QStringLiteral(".csr"), QStringLiteral("-CA"), name + QStringLiteral("-ca.pem"),
+                QStringLiteral("-CAkey"), name + QStringLiteral("-ca.key"), QStringLiteral("-CAcreateserial"),
+                QStringLiteral("-out"), name + QStringLiteral(".pem"), QStringLiteral("-days"),
+                QStringLiteral("1"), QStringLiteral("-extfile"), name + QStringLiteral(".cnf")});
 }
 
 /// The lines that make a Broker's listener speak TLS with `name`'s certificate from makeCertificates.

@@ -89,8 +89,9 @@ TEST(MosquittoClient, RetainedMessagesKeepTheirFlagEvenWhileConnected)
     client.start();
     ASSERT_TRUE(connected.wait(5000));
     QHash<QString, bool> heard;
-    QObject::connect(&client, &MqttClient::message,
-                     [&](const QString& topic, const QByteArray&, bool retained) { heard.insert(topic, retained); });
+    QObject::connect(
+        &client, &MqttClient::message,
+        [&](const QString& topic, const QByteArray&, bool retained) { heard.insert(topic, retained); });
     ASSERT_TRUE(client.subscribe(QStringLiteral("t/+/set")));
     // The subscription is in place once a message on it comes back.
     ASSERT_TRUE(telvora::testing::waitFor([&] {
@@ -99,7 +100,8 @@ TEST(MosquittoClient, RetainedMessagesKeepTheirFlagEvenWhileConnected)
     }));
     ASSERT_TRUE(testing::publish(broker.port(), "t/kept/set", "1", true));
     ASSERT_TRUE(testing::publish(broker.port(), "t/live/set", "1"));
-    ASSERT_TRUE(telvora::testing::waitFor([&] { return heard.contains("t/kept/set") && heard.contains("t/live/set"); }));
+    ASSERT_TRUE(telvora::testing::waitFor(
+        [&] { return heard.contains("t/kept/set") && heard.contains("t/live/set"); }));
     EXPECT_TRUE(heard.value("t/kept/set"));
     EXPECT_FALSE(heard.value("t/live/set"));
     client.stop();
@@ -168,17 +170,26 @@ TEST(MosquittoClient, ARefusedConnectionIsLoggedWithItsReason)
     ASSERT_EQ(QProcess::execute("mosquitto_passwd", {"-b", "-c", passwords, "hall", "s3cret"}), 0);
     struct Case {
         const char* name;
-        QString broker;   ///< the broker's configuration
-        QString caFile;   ///< the client's
+        QString broker; ///< the broker's configuration
+        QString caFile; ///< the client's
         QByteArray password;
         const char* reason;
     };
     const Case cases[] = {
-        {"wrong password", QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords), {},
-         "wrong", "refused: Not authorized (reason code 135)"},
-        {"another authority", testing::tlsListener(dir, "ip"), QDir(dir).filePath("named-ca.pem"), {},
+        {"wrong password",
+         QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords),
+         {},
+         "wrong",
+         "refused: Not authorized (reason code 135)"},
+        {"another authority",
+         testing::tlsListener(dir, "ip"),
+         QDir(dir).filePath("named-ca.pem"),
+         {},
          "TLS: OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed"},
-        {"another host name", testing::tlsListener(dir, "named"), QDir(dir).filePath("named-ca.pem"), {},
+        {"another host name",
+         testing::tlsListener(dir, "named"),
+         QDir(dir).filePath("named-ca.pem"),
+         {},
          "TLS: OpenSSL Error[0]: error:0A000086:SSL routines::certificate verify failed"},
     };
     for (const Case& c : cases) {

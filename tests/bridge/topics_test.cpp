@@ -266,7 +266,8 @@ TEST_F(PublisherTest, NothingOfAModuleGoesOutBeforeItsFirstOutcome)
         EXPECT_FALSE(m.topic.startsWith("telvora/hall/0")) << m.topic.toStdString();
     EXPECT_FALSE(client.retained.contains("homeassistant/switch/telvora_hall_05/line01/config"));
     EXPECT_EQ(client.retained.value("telvora/hall/bridge/state"), "online");
-    EXPECT_TRUE(client.retained.contains("homeassistant/binary_sensor/telvora_hall_bridge/connectivity/config"));
+    EXPECT_TRUE(
+        client.retained.contains("homeassistant/binary_sensor/telvora_hall_bridge/connectivity/config"));
 
     publisher.setModule(1, ModuleState{}); // missed its polls, never read
     EXPECT_EQ(client.retained.value("telvora/hall/06/availability"), "offline");
@@ -334,7 +335,8 @@ TEST(TopicTree, DiscoveryIdsComeFromThePrefixAndKeepPrefixesApart)
     for (auto it = a.retained.begin(); it != a.retained.end(); ++it) {
         if (!dottedTopics.isDiscoveryTopic(it.key()))
             continue;
-        EXPECT_FALSE(b.retained.contains(it.key())) << "one discovery topic for both: " << it.key().toStdString();
+        EXPECT_FALSE(b.retained.contains(it.key()))
+            << "one discovery topic for both: " << it.key().toStdString();
         const QJsonObject config = QJsonDocument::fromJson(it.value()).object();
         for (auto other = b.retained.begin(); other != b.retained.end(); ++other) {
             const QJsonObject otherConfig = QJsonDocument::fromJson(other.value()).object();
@@ -353,7 +355,8 @@ TEST(TopicTree, ABusIdNamesTheDevicesInsteadOfThePrefix)
     client.goUp();
     publisher.setModule(0, factoryState());
     const QJsonObject out =
-        QJsonDocument::fromJson(client.retained.value("homeassistant/switch/hall-A_1_05/line03/config")).object();
+        QJsonDocument::fromJson(client.retained.value("homeassistant/switch/hall-A_1_05/line03/config"))
+            .object();
     ASSERT_FALSE(out.isEmpty()) << client.retained.keys().join('\n').toStdString();
     EXPECT_EQ(out["unique_id"].toString(), "hall-A_1_05_line03");
     EXPECT_EQ(out["device"].toObject()["identifiers"].toArray(), QJsonArray{"hall-A_1_05"});
@@ -362,8 +365,10 @@ TEST(TopicTree, ABusIdNamesTheDevicesInsteadOfThePrefix)
     // Home Assistant's entity id: the domain and the unique id in lower case, '-' as '_'.
     EXPECT_EQ(out["default_entity_id"].toString(), "switch.hall_a_1_05_line03");
     EXPECT_FALSE(out.contains("object_id"));
-    const QJsonObject bridge = QJsonDocument::fromJson(
-        client.retained.value("homeassistant/binary_sensor/hall-A_1_bridge/connectivity/config")).object();
+    const QJsonObject bridge =
+        QJsonDocument::fromJson(
+            client.retained.value("homeassistant/binary_sensor/hall-A_1_bridge/connectivity/config"))
+            .object();
     EXPECT_EQ(bridge["default_entity_id"].toString(), "binary_sensor.hall_a_1_bridge");
     EXPECT_FALSE(bridge.contains("object_id"));
 }
