@@ -14,7 +14,7 @@ packages=(
     ser2net
     libqt6svg6
     scdoc man-db
-    dpkg-dev lintian desktop-file-utils appstream
+    dpkg-dev lintian desktop-file-utils appstream systemd
     libmosquitto-dev mosquitto mosquitto-clients
 )
 if [ "${1:-}" = "--fuzz" ]; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/package.sh [CMAKE OPTIONS]: builds the Debian package telvora-tools_<version>_<arch>.deb
 # into build/ (or $BUILD_DIR) and checks it as distributions do: lintian (errors fail),
-# desktop-file-validate and appstreamcli validate --no-net on the files in the package, and
-# every manual page rendered without warnings. Prints the package's path last.
+# desktop-file-validate and appstreamcli validate --no-net on the files in the package, every
+# manual page rendered without warnings, and systemd-analyze verify on the bridge's service.
+# Prints the package's path last.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -45,4 +46,7 @@ for page in "$files"/usr/share/man/man1/*.1.gz; do
     fi
     echo "$(basename "$page"): ok"
 done
+
+echo "== systemd-analyze verify"
+"$root/scripts/verify-unit.sh" "$files/usr/lib/systemd/system/telvora-bridge@.service" "$files" "$files/usr/share/man"
 echo "$deb"
