@@ -161,8 +161,6 @@ bool MosquittoClient::setUp(QString* error)
         *error = QStringLiteral("MQTT client: %1").arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
-    // The connect call runs in a thread of its own: the library must lock its state.
-    mosquitto_threaded_set(m_mosq, true);
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     mosquitto_connect_v5_callback_set(m_mosq, &MosquittoClient::onConnect);
     mosquitto_disconnect_v5_callback_set(m_mosq, &MosquittoClient::onDisconnect);
@@ -257,6 +255,9 @@ void MosquittoClient::attempt()
         m_shared->lastError.clear();
     }
     m_connecting = true;
+    // The library is entered from the connect thread now: it must lock its state and leave
+    // writing to us.
+    mosquitto_threaded_set(m_mosq, true);
     // The connect call resolves the host name and may block for seconds when no name server
     // answers: it runs in a thread of its own while the event loop goes on. The host name
     // itself goes to the library, which checks the broker's certificate against it.
@@ -278,6 +279,9 @@ void MosquittoClient::attempt()
 void MosquittoClient::connectDone(int rc, int error)
 {
     m_connecting = false;
+    // Back to one thread: a publish is written at once again, not only when the socket
+    // notifier comes round.
+    mosquitto_threaded_set(m_mosq, false);
     if (m_stopping || !m_running) {
         // Stopped while the connect call ran: the socket it made is closed with the handle, or
         // by the next attempt.
