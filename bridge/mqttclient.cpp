@@ -88,7 +88,12 @@ QString libraryText(int rc, int error)
 {
     if (rc == MOSQ_ERR_ERRNO)
         return QString::fromLocal8Bit(strerror(error));
+    // This one libmosquitto 2.0 calls "Unknown error".
+    if (rc == MOSQ_ERR_KEEPALIVE)
+        return QStringLiteral("the broker did not answer within the keep-alive time");
     QString text = QString::fromUtf8(mosquitto_strerror(rc));
+    if (text == QLatin1String("Unknown error."))
+        return QStringLiteral("libmosquitto error %1").arg(rc);
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1); // it ends a part of our sentence
     return text;
