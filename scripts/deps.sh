@@ -16,6 +16,7 @@ packages=(
     scdoc man-db
     dpkg-dev lintian desktop-file-utils appstream systemd
     libmosquitto-dev mosquitto mosquitto-clients
+    iproute2
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-dev llvm)
