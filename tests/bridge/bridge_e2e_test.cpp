@@ -150,7 +150,9 @@ TEST_F(BridgeProgramTest, ARestartedBrokerGetsTheStateAgain)
 TEST_F(BridgeProgramTest, ALostPortKeepsTheBridgeOnlineAndIsReopened)
 {
     Subscriber watcher(port, "telvora/hall/#");
+    // Both known first: a module never heard of has no availability to lose.
     ASSERT_TRUE(watcher.waitFor("telvora/hall/05/availability", "online"));
+    ASSERT_TRUE(watcher.waitFor("telvora/hall/06/availability", "online"));
     stop(sim);
     EXPECT_TRUE(watcher.waitFor("telvora/hall/05/availability", "offline"));
     EXPECT_TRUE(watcher.waitFor("telvora/hall/06/availability", "offline"));
