@@ -3,6 +3,7 @@
 #include "netport.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <limits>
@@ -68,7 +69,7 @@ void BusPoller::stop()
 {
     m_running = false;
     m_tick.stop();
-    m_commands.clear();
+    dropCommands([](const LineCommand&) { return true; });
     m_sequence.reset();
     m_engine.close();
     m_busy = false;
@@ -86,7 +87,7 @@ ModuleState BusPoller::state(int index) const
     return m_modules.at(size_t(index))->state;
 }
 
-bool BusPoller::request(const LineCommand& command, QString* why)
+bool BusPoller::request(const LineCommand& command, QString* why, Confirmation done)
 {
     if (command.moduleIndex < 0 || command.moduleIndex >= moduleCount()) {
         *why = QStringLiteral("no such module");
@@ -103,16 +104,41 @@ bool BusPoller::request(const LineCommand& command, QString* why)
     }
     // One request per line waits: a newer one replaces it, so a flood never grows the queue.
     // It goes to the end, after any "all" request that came between them.
-    const auto same = std::find_if(m_commands.begin(), m_commands.end(), [&](const LineCommand& c) {
-        return c.moduleIndex == command.moduleIndex && c.line == command.line;
+    Queued queued{command, {}};
+    const auto same = std::find_if(m_commands.begin(), m_commands.end(), [&](const Queued& q) {
+        return q.command.moduleIndex == command.moduleIndex && q.command.line == command.line;
     });
-    if (same != m_commands.end())
+    if (same != m_commands.end()) {
+        queued.waiters = std::move(same->waiters);
         m_commands.erase(same);
-    else if (m_commands.empty())
+    } else if (m_commands.empty()) {
         m_lastCommandAt = m_clock(); // its wait for a turn starts now
-    m_commands.push_back(command);
+    }
+    if (done)
+        queued.waiters.push_back(std::move(done));
+    m_commands.push_back(std::move(queued));
     schedule();
     return true;
+}
+
+void BusPoller::dropCommands(const std::function<bool(const LineCommand&)>& which)
+{
+    std::vector<Confirmation> waiters;
+    for (auto it = m_commands.begin(); it != m_commands.end();) {
+        if (!which(it->command)) {
+            ++it;
+            continue;
+        }
+        for (Confirmation& w : it->waiters)
+            waiters.push_back(std::move(w));
+        it = m_commands.erase(it);
+    }
+    // From the event loop: a waiter may ask again, and this may run inside request().
+    if (!waiters.empty())
+        QTimer::singleShot(0, this, [waiters = std::move(waiters)] {
+            for (const Confirmation& w : waiters)
+                w(SwitchOutcome{});
+        });
 }
 
 int BusPoller::reopenDelayMs() const
@@ -183,9 +209,9 @@ void BusPoller::step()
     // each still goes out per poll period when the polls leave no time.
     const qint64 period = m_intervals.pollMs;
     if (!m_commands.empty() && (due < 0 || now - m_lastCommandAt >= period)) {
-        const LineCommand command = m_commands.front();
+        Queued queued = std::move(m_commands.front());
         m_commands.pop_front();
-        runCommand(command);
+        runCommand(std::move(queued));
     } else if (latch >= 0 && (due < 0 || now - m_modules[size_t(latch)]->latchDueAt >= period)) {
         startTurn(Turn::Latches, latch);
     } else if (due >= 0) {
@@ -221,7 +247,9 @@ void BusPoller::startTurn(Turn turn, int index)
                 return;
             if (!stoppedBy) {
                 m.open = true;
+                // The port works: its next trouble is news. (A gateway's open only starts.)
                 m_portFailures = 0;
+                m_lastPortNote.clear();
                 const qint64 now = m_clock();
                 m.dueAt = now + m_intervals.pollMs;
                 m.latchDueAt = now + m_intervals.latchReadMs;
@@ -272,16 +300,26 @@ void BusPoller::startTurn(Turn turn, int index)
     });
 }
 
-void BusPoller::runCommand(const LineCommand& command)
+void BusPoller::runCommand(Queued queued)
 {
+    const LineCommand command = queued.command;
     Module& m = *m_modules.at(size_t(command.moduleIndex));
-    if (!m.open)
+    if (!m.open) {
+        for (const Confirmation& w : queued.waiters)
+            w(SwitchOutcome{});
         return;
+    }
     m_busy = true;
     const int index = command.moduleIndex;
     const engine::Request r = requestFor(
         m, engine::monitorRequest(m.entry.address, module::kOpWriteOutput, command.line, command.high ? 1 : 0));
-    m_engine.submit(r, [this, index, command](const Result& result) {
+    m_engine.submit(r, [this, index, command, waiters = std::move(queued.waiters)](const Result& result) {
+        SwitchOutcome outcome;
+        // However the request ended, its waiters hear of it, after the state is published.
+        const auto confirm = qScopeGuard([&] {
+            for (const Confirmation& w : waiters)
+                w(outcome);
+        });
         if (!m_running)
             return;
         m_lastCommandAt = m_clock();
@@ -291,6 +329,9 @@ void BusPoller::runCommand(const LineCommand& command)
             return;
         }
         if (result.answered() && engine::ModuleState::takeLevels(result, m.read.outputs)) {
+            outcome.answered = true;
+            if (command.line != module::kAllLines)
+                outcome.level = m.read.level(command.line);
             // The level is the one the module reports, whatever was asked.
             const int asked = command.high ? 1 : 0;
             for (int k = 1; k <= module::kLineCount; ++k) {
@@ -351,9 +392,7 @@ void BusPoller::missed(int index, const QString& what)
     ++m.silentTries;
     m.dueAt = m_clock() + silentDelayMs(index);
     // Switch requests for it are void: nobody would see them confirmed.
-    m_commands.erase(std::remove_if(m_commands.begin(), m_commands.end(),
-                                    [index](const LineCommand& c) { return c.moduleIndex == index; }),
-                     m_commands.end());
+    dropCommands([index](const LineCommand& c) { return c.moduleIndex == index; });
     if (wasOnline || !m.reported)
         publish(index);
 }
@@ -384,7 +423,6 @@ bool BusPoller::reopen()
     const qint32 rate = m_modules.empty() ? 9600 : m_modules.front()->entry.rate;
     if (m_engine.open(m_portName, rate, &error)) {
         m_portDown = false;
-        m_lastPortNote.clear();
         return true;
     }
     if (error != m_lastPortNote) {
@@ -404,7 +442,7 @@ void BusPoller::onPortLost(const QString& text)
                    ? text
                    : QStringLiteral("Connection to %1 lost: %2").arg(m_portName, text));
     }
-    m_commands.clear();
+    dropCommands([](const LineCommand&) { return true; });
     // Not destroyed here: this may run inside the open sequence's own callback.
     if (m_sequence)
         m_sequence->cancel();

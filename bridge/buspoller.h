@@ -34,6 +34,12 @@ struct PollerIntervals {
     int reopenRetryMaxMs = 60000;
 };
 
+/// How a switch request ended.
+struct SwitchOutcome {
+    bool answered = false; ///< the module confirmed it with the levels it has now
+    int level = -1;        ///< a single line's level as the reply reports it; -1 for all lines
+};
+
 /// The modules of one RS485 line on one engine: one request on the line at a time, chosen by a
 /// scheduler in front. A module's poll goes out when it is due, whatever else waits; switch
 /// requests (one per line, the latest wins) take the turns between polls, and when polls fill
@@ -55,12 +61,17 @@ public:
     /// Devices came or went: a lost port is tried again now.
     void devicesChanged();
 
+    using Confirmation = std::function<void(const SwitchOutcome&)>;
     /// Queues a switch request; false (nothing queued) when the module is unknown or offline,
-    /// or the line is not an output.
-    bool request(const LineCommand& command, QString* why);
+    /// or the line is not an output. `done`, when given, runs once the request has ended, from
+    /// the event loop: a request overtaken by a newer one for the same line ends with it.
+    bool request(const LineCommand& command, QString* why, Confirmation done = {});
 
     int moduleCount() const { return int(m_modules.size()); }
     ModuleState state(int index) const;
+    /// Module `index` as its last replies describe it (latches and read levels of every port).
+    const engine::ModuleState& reading(int index) const { return m_modules.at(size_t(index))->read; }
+    const ModuleEntry& entry(int index) const { return m_modules.at(size_t(index))->entry; }
     bool portDown() const { return m_portDown; }
     /// The wait before the port is tried again while it is down.
     int reopenDelayMs() const;
@@ -89,11 +100,17 @@ private:
         qint64 latchDueAt = 0; ///< its next read of the output latches
     };
     enum class Turn { Command, Open, Poll, Latches };
+    struct Queued {
+        LineCommand command;
+        std::vector<Confirmation> waiters;
+    };
 
     void schedule();
     void step();
     void startTurn(Turn turn, int index);
-    void runCommand(const LineCommand& command);
+    void runCommand(Queued queued);
+    /// Ends the queued requests that match `which` unanswered.
+    void dropCommands(const std::function<bool(const LineCommand&)>& which);
     void turnEnded();
     /// A request of module `index` went unanswered (or was refused as malformed).
     void missed(int index, const QString& what);
@@ -108,7 +125,7 @@ private:
     PollerIntervals m_intervals;
     engine::Engine m_engine;
     std::vector<std::unique_ptr<Module>> m_modules;
-    std::deque<LineCommand> m_commands;
+    std::deque<Queued> m_commands;
     std::unique_ptr<engine::Sequence> m_sequence;
     QTimer m_tick;
     std::function<qint64()> m_clock;
