@@ -3,7 +3,7 @@
 #include "netport.h"
 
 #include <QElapsedTimer>
-#include <QScopedValueRollback>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <limits>
@@ -12,38 +12,32 @@ namespace telvora::bridge {
 
 namespace {
 
-// The monitors never poll on their own: the bus takes turns. Their timer is parked this far out.
-constexpr int kParkedPollMs = 24 * 3600 * 1000;
-constexpr qsizetype kTrafficRingEntries = 1000;
+using engine::Outcome;
+using engine::Result;
+
+constexpr qint64 kNever = std::numeric_limits<qint64>::max();
+
+QString moduleText(const ModuleEntry& entry)
+{
+    return QStringLiteral("module %1").arg(entry.id());
+}
 
 } // namespace
 
 BusPoller::BusPoller(const QString& portName, const QList<ModuleEntry>& modules, PollerIntervals intervals,
                      std::unique_ptr<SerialPort> device, QObject* parent)
-    : QObject(parent), m_portName(portName), m_intervals(intervals), m_shared(std::move(device))
+    : QObject(parent), m_portName(portName), m_intervals(intervals), m_engine(std::move(device))
 {
-    selftest::MonitorIntervals monitorIntervals;
-    monitorIntervals.pollMs = kParkedPollMs;
-    monitorIntervals.commandMs = intervals.replyMs;
-    monitorIntervals.scanMs = intervals.replyMs;
     for (const ModuleEntry& entry : modules) {
         auto m = std::make_unique<Module>();
         m->entry = entry;
-        m->monitor = std::make_unique<selftest::Monitor>(m_shared.makeUser(), monitorIntervals);
-        selftest::Monitor& monitor = *m->monitor;
-        // Nobody looks at a module's traffic here, and the bridge runs for months: a short
-        // ring, so each module's recorder stays a few hundred kilobytes at most.
-        monitor.recorder().setCapacity(kTrafficRingEntries);
-        monitor.setAutoReconnect(false);
-        monitor.setPortDiscovery([](PortList&) {});
-        monitor.setErrorBox([this](const QString& text) { report(text); });
-        monitor.FormCreate();
-        monitor.selectPort(portName, true);
-        monitor.selectBitRate(entry.rate);
-        monitor.selectAddress(entry.address);
         m_modules.push_back(std::move(m));
     }
-    connect(&m_shared, &SharedPort::lost, this, &BusPoller::onPortLost);
+    // A request on the line has already reported the loss through its result.
+    connect(&m_engine, &engine::Engine::lost, this, [this](const QString& text) {
+        if (!m_portDown)
+            onPortLost(text);
+    });
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &BusPoller::step);
@@ -58,8 +52,6 @@ BusPoller::BusPoller(const QString& portName, const QList<ModuleEntry>& modules,
 BusPoller::~BusPoller()
 {
     stop();
-    // The monitors' links use the shared port: they go first.
-    m_modules.clear();
 }
 
 void BusPoller::start()
@@ -68,6 +60,8 @@ void BusPoller::start()
     const qint64 now = m_clock();
     for (auto& m : m_modules)
         m->dueAt = now;
+    if (!reopen())
+        onPortLost(QString());
     schedule();
 }
 
@@ -75,20 +69,17 @@ void BusPoller::stop()
 {
     m_running = false;
     m_tick.stop();
-    m_commands.clear();
-    for (auto& m : m_modules)
-        m->monitor->shutDown();
+    dropCommands([](const LineCommand&) { return true; });
+    m_sequence.reset();
+    m_engine.close();
+    m_busy = false;
 }
 
 void BusPoller::devicesChanged()
 {
-    if (!m_running || !m_portDown)
+    if (!m_running || !m_portDown || m_busy)
         return;
-    const qint64 now = m_clock();
-    for (auto& m : m_modules)
-        m->dueAt = now;
-    m_portDown = false;
-    schedule();
+    m_tick.start(0);
 }
 
 ModuleState BusPoller::state(int index) const
@@ -96,7 +87,7 @@ ModuleState BusPoller::state(int index) const
     return m_modules.at(size_t(index))->state;
 }
 
-bool BusPoller::request(const LineCommand& command, QString* why)
+bool BusPoller::request(const LineCommand& command, QString* why, Confirmation done)
 {
     if (command.moduleIndex < 0 || command.moduleIndex >= moduleCount()) {
         *why = QStringLiteral("no such module");
@@ -107,167 +98,47 @@ bool BusPoller::request(const LineCommand& command, QString* why)
         *why = QStringLiteral("module %1 is offline").arg(m.entry.id());
         return false;
     }
-    if (command.line != module::kAllLines && !m.state.lines.at(size_t(command.line - 1)).output) {
+    if (command.line != module::kAllLines && !m.read.isOutput(command.line)) {
         *why = QStringLiteral("line %1 of module %2 is an input").arg(command.line).arg(m.entry.id());
         return false;
     }
     // One request per line waits: a newer one replaces it, so a flood never grows the queue.
     // It goes to the end, after any "all" request that came between them.
-    const auto same = std::find_if(m_commands.begin(), m_commands.end(), [&](const LineCommand& c) {
-        return c.moduleIndex == command.moduleIndex && c.line == command.line;
+    Queued queued{command, {}};
+    const auto same = std::find_if(m_commands.begin(), m_commands.end(), [&](const Queued& q) {
+        return q.command.moduleIndex == command.moduleIndex && q.command.line == command.line;
     });
-    if (same != m_commands.end())
+    if (same != m_commands.end()) {
+        queued.waiters = std::move(same->waiters);
         m_commands.erase(same);
-    m_commands.push_back(command);
+    } else if (m_commands.empty()) {
+        m_lastCommandAt = m_clock(); // its wait for a turn starts now
+    }
+    if (done)
+        queued.waiters.push_back(std::move(done));
+    m_commands.push_back(std::move(queued));
     schedule();
     return true;
 }
 
-void BusPoller::schedule()
+void BusPoller::dropCommands(const std::function<bool(const LineCommand&)>& which)
 {
-    if (!m_running || m_busy)
-        return;
-    if (!m_commands.empty()) {
-        m_tick.start(0);
-        return;
-    }
-    if (m_portDown) {
-        m_tick.start(reopenDelayMs());
-        return;
-    }
-    qint64 due = std::numeric_limits<qint64>::max();
-    for (const auto& m : m_modules)
-        due = std::min(due, m->dueAt);
-    m_tick.start(int(std::clamp<qint64>(due - m_clock(), 0, kParkedPollMs)));
-}
-
-void BusPoller::step()
-{
-    if (!m_running || m_busy)
-        return;
-    {
-        const QScopedValueRollback<bool> busy(m_busy, true);
-        if (m_portDown) {
-            // The retry timer: try the port again through the first module's open.
-            m_portDown = false;
-            const qint64 now = m_clock();
-            for (auto& m : m_modules)
-                m->dueAt = now;
+    std::vector<Confirmation> waiters;
+    for (auto it = m_commands.begin(); it != m_commands.end();) {
+        if (!which(it->command)) {
+            ++it;
+            continue;
         }
-        if (!m_commands.empty()) {
-            const LineCommand command = m_commands.front();
-            m_commands.pop_front();
-            runCommand(command);
-        } else {
-            const auto next =
-                std::min_element(m_modules.begin(), m_modules.end(),
-                                 [](const auto& a, const auto& b) { return a->dueAt < b->dueAt; });
-            if (next != m_modules.end() && (*next)->dueAt <= m_clock()) {
-                Module& m = **next;
-                const int index = int(next - m_modules.begin());
-                if (m.open)
-                    pollModule(m, index);
-                else
-                    openModule(m, index);
-            }
-        }
+        for (Confirmation& w : it->waiters)
+            waiters.push_back(std::move(w));
+        it = m_commands.erase(it);
     }
-    schedule();
-}
-
-void BusPoller::openModule(Module& m, int index)
-{
-    selftest::Monitor& monitor = *m.monitor;
-    if (monitor.link().isOpen())
-        monitor.ClosePortClick();
-    monitor.OpenPortClick();
-    if (!m_running)
-        return;
-    if (!monitor.link().isOpen()) {
-        // The port itself cannot be had: every module waits for it.
-        if (!m_portDown)
-            onPortLost(QString());
-        return;
-    }
-    if (monitor.CommandTimedOut() || !monitor.pollTimer().isActive()) {
-        m.dueAt = m_clock() + m_intervals.silentRetryMs;
-        setOffline(m, index);
-        return;
-    }
-    m.open = true;
-    m_portFailures = 0;
-    m.dueAt = m_clock();
-    if (readState(m, true))
-        emit moduleChanged(index);
-}
-
-void BusPoller::pollModule(Module& m, int index)
-{
-    const qint64 started = m_clock();
-    m.monitor->Timer1Timer();
-    if (!m_running || !m.open)
-        return;
-    if (m.monitor->ScanTimedOut() || m.monitor->ScanDone() != 1) {
-        report(QStringLiteral("module %1 does not answer").arg(m.entry.id()));
-        m.open = false;
-        m.dueAt = m_clock() + m_intervals.silentRetryMs;
-        setOffline(m, index);
-        return;
-    }
-    // The period runs from the start of this poll; a late one goes out at once.
-    m.dueAt = started + m_intervals.pollMs;
-    if (readState(m, false))
-        emit moduleChanged(index);
-}
-
-void BusPoller::runCommand(const LineCommand& command)
-{
-    Module& m = *m_modules.at(size_t(command.moduleIndex));
-    if (!m.open)
-        return;
-    selftest::Monitor& monitor = *m.monitor;
-    const bool sent = command.high ? monitor.SetBit(command.line) : monitor.ResetBit(command.line);
-    if (!sent || !m_running)
-        return;
-    monitor.WaitCommandExecute();
-    if (!m_running || !m.open)
-        return;
-    if (monitor.CommandTimedOut()) {
-        report(QStringLiteral("module %1 did not answer a switch request").arg(m.entry.id()));
-        m.open = false;
-        m.dueAt = m_clock() + m_intervals.silentRetryMs;
-        setOffline(m, command.moduleIndex);
-        return;
-    }
-    if (readState(m, false))
-        emit moduleChanged(command.moduleIndex);
-}
-
-bool BusPoller::readState(Module& m, bool bios)
-{
-    const ModuleState before = m.state;
-    const selftest::MonitorForm& form = m.monitor->form();
-    if (bios) {
-        m.state.biosName = form.BiosNameDisplay().text();
-        m.state.version = form.BiosVersionDisplay().text();
-        m.state.status = form.StatusDisplay().text();
-        m.state.known = true;
-    }
-    m.state.online = true;
-    for (int k = 1; k <= module::kLineCount; ++k) {
-        LineState& line = m.state.lines.at(size_t(k - 1));
-        line.output = form.panel().isOutput(k);
-        line.level = m.monitor->lineLevel(k);
-    }
-    return m.state != before;
-}
-
-void BusPoller::setOffline(Module& m, int index)
-{
-    if (!m.state.online)
-        return;
-    m.state.online = false;
-    emit moduleChanged(index);
+    // From the event loop: a waiter may ask again, and this may run inside request().
+    if (!waiters.empty())
+        QTimer::singleShot(0, this, [waiters = std::move(waiters)] {
+            for (const Confirmation& w : waiters)
+                w(SwitchOutcome{});
+        });
 }
 
 int BusPoller::reopenDelayMs() const
@@ -282,27 +153,313 @@ int BusPoller::reopenDelayMs() const
     return int(delay);
 }
 
+int BusPoller::silentDelayMs(int index) const
+{
+    const Module& m = *m_modules.at(size_t(index));
+    qint64 delay = m_intervals.silentRetryMs;
+    for (int i = 1; i < m.silentTries && delay < m_intervals.silentRetryMaxMs; ++i)
+        delay *= 2;
+    return int(std::min<qint64>(delay, std::max(m_intervals.silentRetryMaxMs, m_intervals.silentRetryMs)));
+}
+
+void BusPoller::schedule()
+{
+    if (!m_running || m_busy)
+        return;
+    if (m_portDown) {
+        m_tick.start(reopenDelayMs());
+        return;
+    }
+    qint64 next = m_commands.empty() ? kNever : m_clock();
+    for (const auto& m : m_modules) {
+        next = std::min(next, m->dueAt);
+        if (m->open)
+            next = std::min(next, m->latchDueAt);
+    }
+    if (next == kNever)
+        return;
+    m_tick.start(int(std::clamp<qint64>(next - m_clock(), 0, std::numeric_limits<int>::max())));
+}
+
+void BusPoller::step()
+{
+    if (!m_running || m_busy)
+        return;
+    if (m_portDown) {
+        if (!reopen()) {
+            onPortLost(QString());
+            return;
+        }
+        const qint64 now = m_clock();
+        for (auto& m : m_modules)
+            m->dueAt = now;
+    }
+    const qint64 now = m_clock();
+    int due = -1;
+    int latch = -1;
+    for (size_t i = 0; i < m_modules.size(); ++i) {
+        const Module& m = *m_modules[i];
+        if (m.dueAt <= now && (due < 0 || m.dueAt < m_modules[size_t(due)]->dueAt))
+            due = int(i);
+        if (m.open && m.latchDueAt <= now &&
+            (latch < 0 || m.latchDueAt < m_modules[size_t(latch)]->latchDueAt))
+            latch = int(i);
+    }
+    // Polls go first; switch requests and latch reads fill the time between them, and one of
+    // each still goes out per poll period when the polls leave no time.
+    const qint64 period = m_intervals.pollMs;
+    if (!m_commands.empty() && (due < 0 || now - m_lastCommandAt >= period)) {
+        Queued queued = std::move(m_commands.front());
+        m_commands.pop_front();
+        runCommand(std::move(queued));
+    } else if (latch >= 0 && (due < 0 || now - m_modules[size_t(latch)]->latchDueAt >= period)) {
+        startTurn(Turn::Latches, latch);
+    } else if (due >= 0) {
+        startTurn(m_modules[size_t(due)]->open ? Turn::Poll : Turn::Open, due);
+    }
+    schedule();
+}
+
+engine::Request BusPoller::requestFor(const Module& m, engine::Request r) const
+{
+    r.patienceMs = m_intervals.replyMs;
+    r.rate = m.entry.rate;
+    return r;
+}
+
+void BusPoller::startTurn(Turn turn, int index)
+{
+    Module& m = *m_modules.at(size_t(index));
+    const int address = m.entry.address;
+    m_busy = true;
+    if (turn == Turn::Open) {
+        // The whole open sequence holds the line: a module that does not answer stops it at
+        // its first request, so a silent one costs one patience.
+        m.read = engine::ModuleState{};
+        m_sequence = std::make_unique<engine::Sequence>(m_engine);
+        // Every request at the module's rate: the line may have another module's rate now.
+        engine::addOpenSequence(*m_sequence, address, m_intervals.replyMs, m.read, m.entry.rate);
+        engine::addInputRead(*m_sequence, address, m_intervals.replyMs, m.read, m.entry.rate);
+        m_sequence->start([this, index](const Result* stoppedBy) {
+            Module& m = *m_modules.at(size_t(index));
+            const QString problem = m_sequence->problem();
+            if (!m_running)
+                return;
+            if (!stoppedBy) {
+                m.open = true;
+                // The port works: its next trouble is news. (A gateway's open only starts.)
+                m_portFailures = 0;
+                m_lastPortNote.clear();
+                const qint64 now = m_clock();
+                m.dueAt = now + m_intervals.pollMs;
+                m.latchDueAt = now + m_intervals.latchReadMs;
+                answered(index);
+            } else if (stoppedBy->outcome == Outcome::PortFailed) {
+                onPortLost(stoppedBy->error);
+                return;
+            } else if (stoppedBy->outcome != Outcome::Cancelled) {
+                missed(index, problem);
+            }
+            turnEnded();
+        });
+        return;
+    }
+    const qint64 started = m_clock();
+    const bool latches = turn == Turn::Latches;
+    const engine::Request r = requestFor(
+        m, engine::monitorRequest(address, latches ? module::kOpReadOutput : module::kOpReadInput, module::kAllLines));
+    m_engine.submit(r, [this, index, started, latches](const Result& result) {
+        if (!m_running)
+            return;
+        Module& m = *m_modules.at(size_t(index));
+        if (latches) {
+            m.latchDueAt = m_clock() + m_intervals.latchReadMs;
+        } else {
+            // On the period's grid; a poll held up for longer than a period starts a new one.
+            m.dueAt += m_intervals.pollMs;
+            if (m.dueAt < started)
+                m.dueAt = started + m_intervals.pollMs;
+        }
+        if (result.outcome == Outcome::PortFailed) {
+            onPortLost(result.error);
+            return;
+        }
+        if (result.answered()) {
+            auto& bytes = latches ? m.read.outputs : m.read.inputs;
+            if (engine::ModuleState::takeLevels(result, bytes)) {
+                m.read.inputsRead = m.read.inputsRead || !latches;
+                answered(index);
+            } else {
+                missed(index, QStringLiteral("%1 sent levels that mean nothing: %2")
+                                  .arg(moduleText(m.entry), result.reply));
+            }
+        } else if (result.outcome == Outcome::TimedOut) {
+            missed(index, QString());
+        }
+        turnEnded();
+    });
+}
+
+void BusPoller::runCommand(Queued queued)
+{
+    const LineCommand command = queued.command;
+    Module& m = *m_modules.at(size_t(command.moduleIndex));
+    if (!m.open) {
+        for (const Confirmation& w : queued.waiters)
+            w(SwitchOutcome{});
+        return;
+    }
+    m_busy = true;
+    const int index = command.moduleIndex;
+    const engine::Request r = requestFor(
+        m, engine::monitorRequest(m.entry.address, module::kOpWriteOutput, command.line, command.high ? 1 : 0));
+    m_engine.submit(r, [this, index, command, waiters = std::move(queued.waiters)](const Result& result) {
+        SwitchOutcome outcome;
+        // However the request ended, its waiters hear of it, after the state is published.
+        const auto confirm = qScopeGuard([&] {
+            for (const Confirmation& w : waiters)
+                w(outcome);
+        });
+        if (!m_running)
+            return;
+        m_lastCommandAt = m_clock();
+        Module& m = *m_modules.at(size_t(index));
+        if (result.outcome == Outcome::PortFailed) {
+            onPortLost(result.error);
+            return;
+        }
+        if (result.answered() && engine::ModuleState::takeLevels(result, m.read.outputs)) {
+            outcome.answered = true;
+            if (command.line != module::kAllLines)
+                outcome.level = m.read.level(command.line);
+            // The level is the one the module reports, whatever was asked.
+            const int asked = command.high ? 1 : 0;
+            for (int k = 1; k <= module::kLineCount; ++k) {
+                if ((command.line == module::kAllLines ? m.read.isOutput(k) : k == command.line) &&
+                    m.read.level(k) != asked) {
+                    report(QStringLiteral("%1 kept line %2 at %3 when asked for %4")
+                               .arg(moduleText(m.entry))
+                               .arg(k, 2, 10, QLatin1Char('0'))
+                               .arg(m.read.level(k))
+                               .arg(asked));
+                    break;
+                }
+            }
+            answered(index);
+        } else if (result.outcome != Outcome::Cancelled) {
+            report(QStringLiteral("%1 did not answer a switch request").arg(moduleText(m.entry)));
+            missed(index, QString());
+        }
+        turnEnded();
+    });
+}
+
+void BusPoller::turnEnded()
+{
+    m_busy = false;
+    schedule();
+}
+
+void BusPoller::answered(int index)
+{
+    Module& m = *m_modules.at(size_t(index));
+    m.misses = 0;
+    m.silentTries = 0;
+    if (std::exchange(m.saidSilent, false))
+        report(QStringLiteral("%1 answers again").arg(moduleText(m.entry)));
+    publish(index);
+}
+
+void BusPoller::missed(int index, const QString& what)
+{
+    Module& m = *m_modules.at(size_t(index));
+    if (!what.isEmpty())
+        report(what);
+    const bool wasOnline = m.state.online;
+    if (m.misses < m_intervals.missesOffline)
+        ++m.misses;
+    if (m.misses < m_intervals.missesOffline) {
+        // Not yet given up: asked again at the next poll.
+        if (!m.open)
+            m.dueAt = m_clock() + m_intervals.pollMs;
+        return;
+    }
+    if (!m.saidSilent) {
+        m.saidSilent = true;
+        report(QStringLiteral("%1 does not answer").arg(moduleText(m.entry)));
+    }
+    m.open = false;
+    ++m.silentTries;
+    m.dueAt = m_clock() + silentDelayMs(index);
+    // Switch requests for it are void: nobody would see them confirmed.
+    dropCommands([index](const LineCommand& c) { return c.moduleIndex == index; });
+    if (wasOnline || !m.reported)
+        publish(index);
+}
+
+void BusPoller::publish(int index)
+{
+    Module& m = *m_modules.at(size_t(index));
+    ModuleState next = m.state;
+    next.online = m.open;
+    if (m.open) {
+        next.known = true;
+        next.biosName = m.read.biosName;
+        next.version = m.read.biosVersion;
+        next.status = m.read.status;
+        for (int k = 1; k <= module::kLineCount; ++k)
+            next.lines.at(size_t(k - 1)) = LineState{m.read.isOutput(k), m.read.level(k)};
+    }
+    if (m.reported && next == m.state)
+        return;
+    m.state = next;
+    m.reported = true;
+    emit moduleChanged(index);
+}
+
+bool BusPoller::reopen()
+{
+    QString error;
+    const qint32 rate = m_modules.empty() ? 9600 : m_modules.front()->entry.rate;
+    if (m_engine.open(m_portName, rate, &error)) {
+        m_portDown = false;
+        return true;
+    }
+    if (error != m_lastPortNote) {
+        m_lastPortNote = error;
+        report(error);
+    }
+    return false;
+}
+
 void BusPoller::onPortLost(const QString& text)
 {
     m_portDown = true;
     ++m_portFailures;
-    if (!text.isEmpty())
-        report(QStringLiteral("Connection to %1 lost: %2").arg(m_portName, text));
-    m_commands.clear();
+    if (!text.isEmpty() && text != m_lastPortNote) {
+        m_lastPortNote = text;
+        report(text.startsWith(QLatin1String("Connection to "))
+                   ? text
+                   : QStringLiteral("Connection to %1 lost: %2").arg(m_portName, text));
+    }
+    dropCommands([](const LineCommand&) { return true; });
+    // Not destroyed here: this may run inside the open sequence's own callback.
+    if (m_sequence)
+        m_sequence->cancel();
+    m_engine.close();
+    m_busy = false;
     for (size_t i = 0; i < m_modules.size(); ++i) {
         Module& m = *m_modules[i];
         m.open = false;
-        setOffline(m, int(i));
+        m.misses = 0;
+        m.silentTries = 0;
+        publish(int(i));
     }
     schedule();
 }
 
 void BusPoller::report(const QString& text)
 {
-    // A silent module or a missing port repeats its message on every try.
-    if (text == m_lastNote)
-        return;
-    m_lastNote = text;
     emit note(text);
 }
 

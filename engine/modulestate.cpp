@@ -49,11 +49,12 @@ bool ModuleState::takeLevels(const Result& reply, std::array<quint8, module::kPo
     return true;
 }
 
-void addOpenSequence(Sequence& sequence, int address, int patienceMs, ModuleState& state)
+void addOpenSequence(Sequence& sequence, int address, int patienceMs, ModuleState& state, qint32 rate)
 {
     const auto request = [&](int operation, int parameter = 0) {
         Request r = monitorRequest(address, operation, parameter);
         r.patienceMs = patienceMs;
+        r.rate = rate;
         return r;
     };
     sequence.add(request(module::kOpBios), [&state](const Result& r) {
@@ -87,10 +88,11 @@ void addOpenSequence(Sequence& sequence, int address, int patienceMs, ModuleStat
     });
 }
 
-void addInputRead(Sequence& sequence, int address, int patienceMs, ModuleState& state)
+void addInputRead(Sequence& sequence, int address, int patienceMs, ModuleState& state, qint32 rate)
 {
     Request r = monitorRequest(address, module::kOpReadInput, module::kAllLines);
     r.patienceMs = patienceMs;
+    r.rate = rate;
     sequence.add(r, [&state, &sequence](const Result& reply) {
         if (!ModuleState::takeLevels(reply, state.inputs)) {
             sequence.setProblem(replyProblem(reply, "the input levels"));

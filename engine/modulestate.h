@@ -27,8 +27,9 @@ struct ModuleState {
 
 /// Adds the open sequence to `sequence`: BIOS, status, the five directions, the output
 /// levels, as the monitor reads them, into `state`. A malformed value stops it with a problem.
-void addOpenSequence(Sequence& sequence, int address, int patienceMs, ModuleState& state);
+/// `rate` is the module's rate where modules of several rates share the line; 0 keeps the line's.
+void addOpenSequence(Sequence& sequence, int address, int patienceMs, ModuleState& state, qint32 rate = 0);
 /// Adds the read of every input line.
-void addInputRead(Sequence& sequence, int address, int patienceMs, ModuleState& state);
+void addInputRead(Sequence& sequence, int address, int patienceMs, ModuleState& state, qint32 rate = 0);
 
 } // namespace telvora::engine

@@ -16,6 +16,7 @@ packages=(
     scdoc man-db
     dpkg-dev lintian desktop-file-utils appstream systemd
     libmosquitto-dev mosquitto mosquitto-clients
+    libmodbus-dev mbpoll python3-pymodbus python3-serial-asyncio
     iproute2
 )
 if [ "${1:-}" = "--fuzz" ]; then

@@ -1,15 +1,20 @@
 // bench_bridge: the bridge program's figures against the paced simulator and a private broker.
 // Prints (1) the latency from an input change in the simulator to its line message,
-// (2) CPU per polled module, (3) four bridges on four buses of eight modules into one broker.
+// (2) CPU per polled module, (3) four bridges on four buses of eight modules into one broker,
+// (4) the polls kept under a flood of switch requests, (5) the latency beside an absent module.
+// Usage: bench_bridge [CHANGES [CPU_SECONDS]]. Exits 3 when a goal is missed.
 #include "brokerprocess.h"
+#include "modulefacts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -60,17 +65,20 @@ std::unique_ptr<QProcess> startProcess(const QString& program, const QStringList
     return p;
 }
 
+/// A bus of the modules `ids` in the bridge's configuration; the simulator plays those of them
+/// not in `absent`, and logs every frame to <folder>/<name>.sim.log.
 Bus startBus(const QString& folder, const QString& name, const QStringList& ids, qint32 rate, int brokerPort,
-             int pollMs, const QProcessEnvironment& env, bool paced = true)
+             int pollMs, const QProcessEnvironment& env, bool paced = true, const QStringList& absent = {})
 {
     Bus bus;
     bus.name = name;
-    QStringList simArgs{QStringLiteral("--name"), name};
+    QStringList simArgs{QStringLiteral("--name"), name, QStringLiteral("--log"), folder + "/" + name + ".sim.log"};
     if (paced)
         simArgs << QStringLiteral("--pace") << QStringLiteral("auto");
     QStringList modules;
     for (const QString& id : ids) {
-        simArgs << QStringLiteral("--module") << QStringLiteral("%1@%2").arg(id).arg(rate);
+        if (!absent.contains(id))
+            simArgs << QStringLiteral("--module") << QStringLiteral("%1@%2").arg(id).arg(rate);
         modules << QStringLiteral(R"({"id": "%1", "rate": %2})").arg(id).arg(rate);
     }
     bus.sim =
@@ -107,6 +115,47 @@ double percentile(std::vector<double> v, double p)
     return v[i];
 }
 
+/// Milliseconds from `changes` input changes of line 25 of module `id` in the simulator to their
+/// line messages, each at a random point of the poll period; empty when one did not arrive.
+std::vector<double> inputLatencies(Bus& bus, const QString& id, int changes, int brokerPort)
+{
+    const QString topic = QStringLiteral("telvora/%1/%2/line/25").arg(bus.name, id);
+    Subscriber line(brokerPort, topic);
+    if (!line.waitFor(topic, QStringLiteral("1")))
+        return {};
+    std::vector<double> latencies;
+    for (int i = 0; i < changes; ++i) {
+        sleepMs(100 + int(QRandomGenerator::global()->bounded(300)));
+        const QString level = i % 2 == 0 ? QStringLiteral("0") : QStringLiteral("1");
+        QElapsedTimer t;
+        t.start();
+        bus.sim->write(QStringLiteral("module %1 input 25 %2\n").arg(id, level).toLatin1());
+        if (!line.waitFor(topic, level, 3000))
+            return {};
+        latencies.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return latencies;
+}
+
+/// Commands the simulator heard whose text starts with `prefix`, in its log from byte `from` on.
+int heardInLog(const QString& logPath, qint64 from, const QByteArray& prefix)
+{
+    QFile log(logPath);
+    if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
+        return 0;
+    const QByteArray needle = "\"text\":\"" + prefix;
+    const QByteArray text = log.readAll();
+    int n = 0;
+    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1))
+        ++n;
+    return n;
+}
+
+qint64 sizeOf(const QString& path)
+{
+    return QFileInfo(path).size();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -126,44 +175,36 @@ int main(int argc, char** argv)
         << "; a shared machine, figures as measured\n";
     out.flush();
 
-    // (1) latency and CPU of one module polled every 250 ms; at 9600 bit/s a poll's command and
-    // reply alone take 36.5 ms on the line, at 115200 bit/s 3 ms.
+    bool goalsMet = true;
+    // (1) latency and CPU of one module polled every 250 ms. Goal: the poll period, one poll's
+    // round trip on the line (command and all-lines reply: 36.5 ms at 9600 bit/s, 3 ms at
+    // 115200) and 20 ms.
     for (const qint32 rate : {9600, 115200}) {
         const QString name = QStringLiteral("lat%1").arg(rate);
         Bus bus = startBus(folder.path(), name, {QStringLiteral("05")}, rate, broker.port(), 250, env);
-        const QString topic = QStringLiteral("telvora/%1/05/line/25").arg(name);
-        Subscriber line(broker.port(), topic);
-        if (!line.waitFor(topic, QStringLiteral("1"))) {
-            out << "bench_bridge: the bridge did not publish\n";
-            return 1;
-        }
+        const double goal = 250 + double(telvora::module::lineTimeUs(telvora::module::kCommandBytes + 22, rate)) / 1000 + 20;
+        sleepMs(500);
         const double cpuStart = cpuSecondsOf(bus.bridge->processId());
         QElapsedTimer wall;
         wall.start();
-        std::vector<double> latencies;
-        for (int i = 0; i < changes; ++i) {
-            // A change at a random point of the poll period.
-            sleepMs(100 + int(QRandomGenerator::global()->bounded(300)));
-            const QString level = i % 2 == 0 ? QStringLiteral("0") : QStringLiteral("1");
-            QElapsedTimer t;
-            t.start();
-            bus.sim->write(QStringLiteral("input 25 %1\n").arg(level).toLatin1());
-            if (!line.waitFor(topic, level, 3000)) {
-                out << "bench_bridge: change " << i << " did not arrive\n";
-                return 1;
-            }
-            latencies.push_back(double(t.nsecsElapsed()) / 1e6);
+        const std::vector<double> latencies = inputLatencies(bus, QStringLiteral("05"), changes, broker.port());
+        if (latencies.empty()) {
+            out << "bench_bridge: a change did not arrive\n";
+            return 1;
         }
         const double cpu = cpuSecondsOf(bus.bridge->processId()) - cpuStart;
         const double seconds = double(wall.elapsed()) / 1000;
+        const double p99 = percentile(latencies, 0.99);
+        goalsMet = goalsMet && p99 <= goal;
         out << QStringLiteral(
                    "latency input change -> line message at %5 bit/s, %1 changes, poll 250 ms: median %2 ms, "
-                   "p99 %3 ms, max %4 ms (target < 270 ms)\n")
+                   "p99 %3 ms, max %4 ms (goal: p99 <= %6 ms)\n")
                    .arg(changes)
                    .arg(percentile(latencies, 0.5), 0, 'f', 1)
-                   .arg(percentile(latencies, 0.99), 0, 'f', 1)
+                   .arg(p99, 0, 'f', 1)
                    .arg(*std::max_element(latencies.begin(), latencies.end()), 0, 'f', 1)
-                   .arg(rate);
+                   .arg(rate)
+                   .arg(goal, 0, 'f', 1);
         out << QStringLiteral(
                    "CPU, one module at %4 bit/s, 250 ms, with %1 changes: %2% of a core over %3 s\n")
                    .arg(changes)
@@ -266,5 +307,105 @@ int main(int argc, char** argv)
         if (!allOnline)
             return 1;
     }
-    return 0;
+
+    // (4) two modules at 9600 bit/s polled every 250 ms; then 1000 switch requests a second on
+    // a line of each. Goal: every module keeps at least 90% of its polls.
+    {
+        const QStringList ids{QStringLiteral("05"), QStringLiteral("06")};
+        Bus bus = startBus(folder.path(), QStringLiteral("flood"), ids, 9600, broker.port(), 250, env);
+        const QString log = folder.path() + QStringLiteral("/flood.sim.log");
+        Subscriber watch(broker.port(), QStringLiteral("telvora/flood/06/availability"));
+        watch.waitFor(QStringLiteral("telvora/flood/06/availability"), QStringLiteral("online"));
+        const auto pollsOver = [&](int ms) {
+            const qint64 from = sizeOf(log);
+            sleepMs(ms);
+            return std::pair<int, int>{heardInLog(log, from, "*05:2,99"), heardInLog(log, from, "*06:2,99")};
+        };
+        const int windowMs = cpuSeconds * 1000;
+        const auto quiet = pollsOver(windowMs);
+        // mosquitto_pub -l publishes each line of its input as a message.
+        std::vector<std::unique_ptr<QProcess>> publishers;
+        for (const QString& id : ids) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral("mosquitto_pub"),
+                     {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
+                      QString::number(broker.port()), QStringLiteral("-l"), QStringLiteral("-t"),
+                      QStringLiteral("telvora/flood/%1/line/03/set").arg(id)});
+            p->waitForStarted(5000);
+            publishers.push_back(std::move(p));
+        }
+        QTimer flood;
+        qint64 published = 0;
+        QElapsedTimer floodClock;
+        floodClock.start();
+        QObject::connect(&flood, &QTimer::timeout, [&] {
+            // 500 a second on each line, whatever the timer's jitter.
+            while (published < floodClock.elapsed()) {
+                publishers[size_t(published % 2)]->write(published / 2 % 2 ? "1\n" : "0\n");
+                ++published;
+            }
+        });
+        flood.start(5);
+        const auto flooded = pollsOver(windowMs);
+        flood.stop();
+        const double floodSeconds = double(floodClock.elapsed()) / 1000;
+        const double kept05 = quiet.first > 0 ? double(flooded.first) / quiet.first : 0;
+        const double kept06 = quiet.second > 0 ? double(flooded.second) / quiet.second : 0;
+        const int switches = heardInLog(log, 0, "*05:4,03") + heardInLog(log, 0, "*06:4,03");
+        goalsMet = goalsMet && kept05 >= 0.9 && kept06 >= 0.9;
+        out << QStringLiteral(
+                   "flood of %1 switch requests a second on two lines, two modules at 9600 bit/s, poll 250 ms, "
+                   "%2 s each: polls of 05 %3 -> %4 (%5%), of 06 %6 -> %7 (%8%); %9 switch commands went out "
+                   "(goal: >= 90% of the polls kept)\n")
+                   .arg(double(published) / floodSeconds, 0, 'f', 0)
+                   .arg(cpuSeconds)
+                   .arg(quiet.first)
+                   .arg(flooded.first)
+                   .arg(100 * kept05, 0, 'f', 1)
+                   .arg(quiet.second)
+                   .arg(flooded.second)
+                   .arg(100 * kept06, 0, 'f', 1)
+                   .arg(switches);
+        out.flush();
+        for (auto& p : publishers) {
+            p->closeWriteChannel();
+            p->waitForFinished(3000);
+        }
+        stopBus(bus);
+    }
+
+    // (5) eight modules at 19200 bit/s, poll 250 ms; module 08 in the configuration but not on
+    // the line. Goal: module 01's input latency p99 within 10% of the bus where 08 answers.
+    {
+        QStringList ids;
+        for (int a = 1; a <= 8; ++a)
+            ids << QStringLiteral("%1").arg(a, 2, 10, QLatin1Char('0'));
+        double p99[2] = {0, 0};
+        for (const bool absent : {false, true}) {
+            const QString name = absent ? QStringLiteral("absent") : QStringLiteral("present");
+            Bus bus = startBus(folder.path(), name, ids, 19200, broker.port(), 250, env, true,
+                               absent ? QStringList{QStringLiteral("08")} : QStringList{});
+            const std::vector<double> latencies = inputLatencies(bus, QStringLiteral("01"), changes, broker.port());
+            stopBus(bus);
+            if (latencies.empty()) {
+                out << "bench_bridge: a change did not arrive\n";
+                return 1;
+            }
+            p99[absent] = percentile(latencies, 0.99);
+            out << QStringLiteral("eight modules at 19200 bit/s, poll 250 ms, %1: module 01's input latency "
+                                  "median %2 ms, p99 %3 ms over %4 changes\n")
+                       .arg(absent ? QStringLiteral("module 08 absent") : QStringLiteral("all present"))
+                       .arg(percentile(latencies, 0.5), 0, 'f', 1)
+                       .arg(p99[absent], 0, 'f', 1)
+                       .arg(changes);
+            out.flush();
+        }
+        const bool met = p99[1] <= 1.1 * p99[0];
+        goalsMet = goalsMet && met;
+        out << QStringLiteral("absent module: p99 %1 ms against %2 ms (goal: within 10%)\n")
+                   .arg(p99[1], 0, 'f', 1)
+                   .arg(p99[0], 0, 'f', 1);
+    }
+    out << (goalsMet ? "bench_bridge: every goal met\n" : "bench_bridge: a goal was missed\n");
+    return goalsMet ? 0 : 3;
 }

@@ -5,6 +5,7 @@
 #include "waitfor.h"
 
 #include <QJsonArray>
+#include <QTest>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -400,6 +401,7 @@ protected:
         intervals.replyMs = 60;
         intervals.silentRetryMs = 100;
         intervals.reopenRetryMs = 100;
+        intervals.latchReadMs = 200;
         bridge = std::make_unique<Bridge>(twoModules(), std::move(port), client, intervals,
                                           [this](const QString& line) { log << line; });
         client.goUp();
@@ -456,11 +458,13 @@ TEST_F(BridgeTest, RequestsThatPileUpKeepTheLastWordPerLine)
 
 TEST_F(BridgeTest, TheLevelComesFromTheModuleNotFromTheCommand)
 {
-    // The module hears the switch request but its reply is lost: nothing is assumed.
+    // The switch request's reply never comes: nothing is assumed, and one lost reply is no outage.
     modules[0].setSilentOperations({4});
     client.deliver("telvora/hall/05/line/03/set", "0");
-    ASSERT_TRUE(waitFor([this] { return retained("telvora/hall/05/availability") == "offline"; }));
+    ASSERT_TRUE(waitFor([this] { return log.filter("did not answer a switch request").size() == 1; }));
+    QTest::qWait(300); // past a read of the latches
     EXPECT_EQ(retained("telvora/hall/05/line/03"), "1");
+    EXPECT_EQ(retained("telvora/hall/05/availability"), "online");
 }
 
 TEST_F(BridgeTest, CommandsThatCannotBeServedAreIgnoredAndReportedOnce)
