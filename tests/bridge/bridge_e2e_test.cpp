@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -245,6 +246,30 @@ TEST_F(BridgeProgramTest, ARetainedCommandIsIgnoredEvenWhileConnected)
     ASSERT_TRUE(watcher.waitFor("telvora/hall/05/line/04", "0"));
     EXPECT_EQ(watcher.latest.value("telvora/hall/05/line/03"), "1");
     EXPECT_FALSE(simLog().contains(R"("text":"*05:4,03=00")"));
+}
+
+// A restarted bridge knows nothing of its modules until it has polled them: the retained
+// `online` of its last run stays until then, never replaced by an `offline` guess.
+TEST_F(BridgeProgramTest, ARestartTellsNoModuleOfflineBeforeItKnows)
+{
+    {
+        Subscriber first(port, "telvora/hall/#");
+        ASSERT_TRUE(first.waitFor("telvora/hall/06/availability", "online"));
+        ASSERT_TRUE(first.waitFor("telvora/hall/05/availability", "online"));
+    }
+    stop(bridge);
+    Subscriber watcher(port, "telvora/hall/#");
+    ASSERT_TRUE(watcher.waitFor("telvora/hall/bridge/state", "offline")); // the last will
+    startBridge();
+    ASSERT_TRUE(watcher.waitFor("telvora/hall/bridge/state", "online"));
+    // Each module's availability once more from the new run, when it has been polled.
+    const auto told = [&](const QString& module) {
+        return watcher.lines.filter("telvora/hall/" + module + "/availability ").size();
+    };
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return told("05") >= 2 && told("06") >= 2; }))
+        << watcher.lines.join('\n').toStdString();
+    EXPECT_EQ(watcher.lines.filter(QRegularExpression("availability offline$")), QStringList())
+        << watcher.lines.join('\n').toStdString();
 }
 
 // Names and values from the configuration reach the log escaped, so a line stays one line.
