@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 
+#include <limits>
+
 namespace telvora::bridge {
 
 namespace {
@@ -25,7 +27,10 @@ Bridge::Bridge(const BridgeConfig& config, std::unique_ptr<SerialPort> device, M
 {
     connect(&m_poller, &BusPoller::moduleChanged, this,
             [this](int index) { m_publisher.setModule(index, m_poller.state(index)); });
-    connect(&m_poller, &BusPoller::note, this, [this](const QString& text) { m_log(text); });
+    // The poller's notes carry port names, module names and the port's own error texts: a
+    // control byte among them must not break the log line (escaped parts stay as they are).
+    connect(&m_poller, &BusPoller::note, this,
+            [this](const QString& text) { m_log(outsideText(text, std::numeric_limits<qsizetype>::max())); });
     connect(&m_publisher, &RetainedPublisher::refused, this, [this](const QString& text) { m_log(text); });
     connect(&m_client, &MqttClient::connected, this,
             [this] { m_log(QStringLiteral("connected to the broker")); });

@@ -3,6 +3,7 @@
 #include "bridge.h"
 #include "fakemqttclient.h"
 #include "fakeserialport.h"
+#include "waitfor.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +24,10 @@ protected:
         config.topicPrefix = QStringLiteral("telvora/hall");
         PollerIntervals intervals;
         intervals.replyMs = 20;
-        bridge = std::make_unique<Bridge>(config, std::make_unique<telvora::testing::FakeSerialPort>(),
-                                          client, intervals, [this](const QString& line) { log << line; });
+        auto port = std::make_unique<telvora::testing::FakeSerialPort>();
+        fake = port.get();
+        bridge = std::make_unique<Bridge>(config, std::move(port), client, intervals,
+                                          [this](const QString& line) { log << line; });
         bridge->setClock([this] { return now; });
         client.goUp();
         log.clear();
@@ -41,6 +44,7 @@ protected:
     }
 
     FakeMqttClient client;
+    telvora::testing::FakeSerialPort* fake = nullptr;
     QStringList log;
     qint64 now = 1000;
     std::unique_ptr<Bridge> bridge;
@@ -73,6 +77,19 @@ TEST_F(BridgeLogTest, OutsideTextReachesTheLogEscaped)
         EXPECT_TRUE(log.first().contains(QString::fromUtf8(c.shown))) << log.first().toStdString();
         EXPECT_FALSE(hasRawControl(log.first())) << log.first().toStdString();
     }
+}
+
+TEST_F(BridgeLogTest, ThePortsOwnErrorTextIsEscapedToo)
+{
+    fake->setOpenError(QStringLiteral("gone\x1b[2J\nnext"));
+    bridge->start();
+    ASSERT_TRUE(telvora::testing::waitFor([this] { return !log.filter("gone").isEmpty(); }))
+        << log.join('\n').toStdString();
+    for (const QString& line : log)
+        EXPECT_FALSE(hasRawControl(line)) << line.toStdString();
+    EXPECT_TRUE(log.filter("gone").first().contains(R"(gone\x1B[2J\x0Anext)"))
+        << log.join('\n').toStdString();
+    bridge->stop();
 }
 
 TEST_F(BridgeLogTest, EachIgnoredCommandIsReportedOnceAMinute)
