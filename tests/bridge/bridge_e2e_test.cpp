@@ -371,6 +371,7 @@ while True:
     clock.start();
     bridge.terminate();
     ASSERT_TRUE(bridge.waitForFinished(5000));
+    RecordProperty("stop_ms", int(clock.elapsed()));
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_EQ(bridge.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(bridge.exitCode(), 0);
