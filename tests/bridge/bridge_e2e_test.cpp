@@ -205,30 +205,12 @@ TEST_F(BridgeProgramTest, ATlsBrokerIsCheckedAgainstTheCaFile)
     stop(bridge);
     broker->stop();
     // A private authority and a certificate for 127.0.0.1 signed by it.
-    const QString dir = runtime.path();
-    const auto run = [&](const QStringList& args) {
-        QProcess p;
-        p.setWorkingDirectory(dir);
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start("openssl", args);
-        return p.waitForFinished(30000) && p.exitCode() == 0;
-    };
-    ASSERT_TRUE(run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
-                     "-days", "1", "-subj", "/CN=bridge test authority"}));
-    ASSERT_TRUE(run({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
-                     "-subj", "/CN=127.0.0.1"}));
-    QFile ext(filePath("ext.cnf"));
-    ASSERT_TRUE(ext.open(QIODevice::WriteOnly));
-    ext.write("subjectAltName=IP:127.0.0.1\n");
-    ext.close();
-    ASSERT_TRUE(run({"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
-                     "-CAcreateserial", "-out", "server.pem", "-days", "1", "-extfile", "ext.cnf"}));
-    broker = std::make_unique<Broker>(dir, port);
-    ASSERT_TRUE(broker->start(QStringLiteral("allow_anonymous true\ncafile %1\ncertfile %2\nkeyfile %3\n")
-                                  .arg(filePath("ca.pem"), filePath("server.pem"), filePath("server.key"))));
-    writeConfig(QStringLiteral(R"(, "caFile": "%1")").arg(filePath("ca.pem")));
+    ASSERT_TRUE(testing::makeCertificates(runtime.path(), "server", "IP:127.0.0.1"));
+    broker = std::make_unique<Broker>(runtime.path(), port);
+    ASSERT_TRUE(broker->start(testing::tlsListener(runtime.path(), "server")));
+    writeConfig(QStringLiteral(R"(, "caFile": "%1")").arg(filePath("server-ca.pem")));
     startBridge();
-    Subscriber watcher(port, "telvora/hall/#", {"--cafile", filePath("ca.pem")});
+    Subscriber watcher(port, "telvora/hall/#", {"--cafile", filePath("server-ca.pem")});
     EXPECT_TRUE(watcher.waitFor("telvora/hall/05/availability", "online"))
         << broker->log().right(2000).toStdString();
 }
