@@ -1,5 +1,7 @@
 #include "bridge.h"
 
+#include "modbusserver.h"
+
 #include "outsidetext.h"
 
 #include <QElapsedTimer>
@@ -46,6 +48,24 @@ Bridge::Bridge(const BridgeConfig& config, std::unique_ptr<SerialPort> device, M
         return clock.elapsed();
     };
     connect(&m_client, &MqttClient::stopped, this, &Bridge::finished);
+    if (config.modbus) {
+        ModbusSettings settings;
+        QString why;
+        if (const auto listen = parseListenAddress(config.modbus->listen, &why)) {
+            settings.address = listen->first;
+            settings.port = listen->second;
+        }
+        settings.maxClients = config.modbus->maxClients;
+        settings.idleMs = config.modbus->idleSeconds * 1000;
+        m_modbus = std::make_unique<ModbusServer>(m_poller, settings, m_log);
+    }
+}
+
+Bridge::~Bridge() = default;
+
+bool Bridge::listen(QString* error)
+{
+    return !m_modbus || m_modbus->listen(error);
 }
 
 void Bridge::start()
@@ -58,6 +78,8 @@ void Bridge::stop()
 {
     if (std::exchange(m_stopping, true))
         return;
+    if (m_modbus)
+        m_modbus->close();
     m_poller.stop();
     if (m_client.isConnected())
         m_publisher.goOffline();

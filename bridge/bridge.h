@@ -13,8 +13,10 @@
 
 namespace telvora::bridge {
 
+class ModbusServer;
+
 /// One bus on one broker: the poller's module states become retained topics, `/set` messages
-/// become switch requests.
+/// become switch requests; and, when configured, the bus as a Modbus TCP server.
 class Bridge final : public QObject {
     Q_OBJECT
 public:
@@ -22,6 +24,10 @@ public:
 
     Bridge(const BridgeConfig& config, std::unique_ptr<SerialPort> device, MqttClient& client,
            PollerIntervals intervals, Log log, QObject* parent = nullptr);
+    ~Bridge() override;
+
+    /// Opens the Modbus server's port, when the configuration has one.
+    bool listen(QString* error);
 
     void start();
     /// `offline` on the bridge's state, a clean disconnect, then `finished()`.
@@ -31,6 +37,7 @@ public:
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
     BusPoller& poller() { return m_poller; }
+    ModbusServer* modbus() { return m_modbus.get(); }
     RetainedPublisher& publisher() { return m_publisher; }
     const TopicTree& topics() const { return m_topics; }
 
@@ -51,6 +58,8 @@ private:
     QHash<QString, qint64> m_reported;
     std::deque<std::pair<qint64, QString>> m_reportOrder;
     std::function<qint64()> m_clock;
+    /// After the poller: it goes first.
+    std::unique_ptr<ModbusServer> m_modbus;
     bool m_stopping = false;
 };
 

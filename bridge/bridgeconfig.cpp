@@ -1,5 +1,7 @@
 #include "bridgeconfig.h"
 
+#include "modbusserver.h"
+
 #include "frame.h"
 #include "jsonreader.h"
 #include "modulefacts.h"
@@ -40,6 +42,10 @@ const QString kTopicPrefix = QStringLiteral("topicPrefix");
 const QString kDiscoveryPrefix = QStringLiteral("discoveryPrefix");
 const QString kBusId = QStringLiteral("busId");
 const QString kReplyMs = QStringLiteral("replyMs");
+const QString kModbus = QStringLiteral("modbus");
+const QString kListen = QStringLiteral("listen");
+const QString kMaxClients = QStringLiteral("maxClients");
+const QString kIdleSeconds = QStringLiteral("idleSeconds");
 
 constexpr qint64 kMaxFileBytes = 64 * 1024;
 constexpr qint64 kMaxPollMs = 3600 * 1000;
@@ -196,6 +202,36 @@ void readBroker(Reader& r, const QJsonObject& root, BridgeConfig& config)
     }
 }
 
+void readModbus(Reader& r, const QJsonObject& root, BridgeConfig& config)
+{
+    if (!root.contains(kModbus))
+        return;
+    const QJsonObject modbus = r.object(root.value(kModbus), kModbus);
+    if (r.failed())
+        return;
+    const QString prefix = kModbus + QLatin1Char('.');
+    r.onlyKeys(modbus, prefix, {kListen, kMaxClients, kIdleSeconds});
+    ModbusConfig m;
+    if (const auto listen = optionalString(r, modbus, kListen, prefix + kListen)) {
+        QString why;
+        if (!parseListenAddress(*listen, &why))
+            r.fail(prefix + kListen, QStringLiteral("%1 %2").arg(shown(*listen), why));
+        m.listen = *listen;
+    }
+    const auto number = [&](const QString& key, int low, int high, int& into) {
+        if (!modbus.contains(key))
+            return;
+        if (const auto n = r.wholeNumber(modbus.value(key), prefix + key)) {
+            if (*n < low || *n > high)
+                r.fail(prefix + key, QStringLiteral("%1 is not %2..%3 (out of range)").arg(*n).arg(low).arg(high));
+            into = static_cast<int>(*n);
+        }
+    };
+    number(kMaxClients, 1, 64, m.maxClients);
+    number(kIdleSeconds, 1, 3600, m.idleSeconds);
+    config.modbus = m;
+}
+
 } // namespace
 
 QString ModuleEntry::id() const
@@ -245,7 +281,7 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
     else if (version && *version < 1)
         r.fail(kVersion, QStringLiteral("%1 is not a version").arg(*version));
     r.onlyKeys(root, QString(),
-               {kFormat, kVersion, kPort, kModules, kPollMs, kReplyMs, kBroker, kTopicPrefix,
+               {kFormat, kVersion, kPort, kModules, kPollMs, kReplyMs, kBroker, kModbus, kTopicPrefix,
                 kDiscoveryPrefix, kBusId});
 
     BridgeConfig config;
@@ -276,7 +312,11 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
             config.replyMs = static_cast<int>(*ms);
         }
     }
-    readBroker(r, root, config);
+    readModbus(r, root, config);
+    // A bus served over Modbus alone needs no broker.
+    config.hasBroker = root.contains(kBroker) || !config.modbus;
+    if (config.hasBroker)
+        readBroker(r, root, config);
     config.topicPrefix = QStringLiteral("telvora/") + busName;
     readPrefix(r, root, kTopicPrefix, false, config.topicPrefix);
     config.discoveryPrefix = QStringLiteral("homeassistant");

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-// The bridge's configuration file: one RS485 bus, its modules and the MQTT broker.
+// The bridge's configuration file: one RS485 bus, its modules, the MQTT broker and the Modbus server.
 namespace telvora::bridge {
 
 inline const QString kConfigFormat = QStringLiteral("telvora-bridge-config");
@@ -29,6 +29,13 @@ struct BrokerSettings {
     QString passwordFile; ///< empty: no password
 };
 
+/// The bus as a Modbus TCP server.
+struct ModbusConfig {
+    QString listen = QStringLiteral("127.0.0.1:1502"); ///< address:port, checked when read
+    int maxClients = 8;
+    int idleSeconds = 60;
+};
+
 struct BridgeConfig {
     QString busName; ///< the file's base name: names the bus in topics and discovery
     QString port;
@@ -37,6 +44,8 @@ struct BridgeConfig {
     /// The wait for a module's reply beyond the reply's own time on the line.
     int replyMs = 100;
     BrokerSettings broker;
+    bool hasBroker = true; ///< false: no MQTT, a Modbus gateway alone
+    std::optional<ModbusConfig> modbus;
     QString topicPrefix;     ///< no trailing '/'
     QString discoveryPrefix; ///< empty: discovery off
     QString busId;           ///< the bus in discovery ids; empty: derived from topicPrefix

@@ -3,6 +3,7 @@
 #include "bridgeconfig.h"
 #include "devicewatcher.h"
 #include "filelimits.h"
+#include "modbusserver.h"
 #include "mqttclient.h"
 #include "outsidetext.h"
 #include "portfactory.h"
@@ -25,6 +26,8 @@ namespace {
 /// Exit statuses: 0 stopped by a signal, 2 bad usage or configuration.
 constexpr int kDone = 0;
 constexpr int kBadUsage = 2;
+/// The Modbus server's port cannot be had.
+constexpr int kCannotServe = 3;
 /// After a stop request the program is gone within a second, broker or not.
 constexpr int kStopLimitMs = 800;
 
@@ -100,33 +103,35 @@ int main(int argc, char** argv)
     }
 
     MqttSettings mqtt;
-    mqtt.host = settings->broker.host;
-    mqtt.port = settings->broker.port;
-    mqtt.clientId = settings->broker.clientId;
-    mqtt.user = settings->broker.user;
-    mqtt.willTopic = settings->topicPrefix + QStringLiteral("/bridge/state");
-    mqtt.willPayload = "offline";
-    // Under systemd, secrets come as credentials (LoadCredential=): a relative name is one of them.
-    const QString credentials = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
-    if (!settings->broker.caFile.isEmpty()) {
-        const QFileInfo ca(credentialPath(settings->broker.caFile, credentials));
-        if (!ca.isFile() || !ca.isReadable()) {
-            log(QStringLiteral("broker.caFile: %1 is not a readable file").arg(outsideText(ca.filePath())));
-            return kBadUsage;
+    if (settings->hasBroker) {
+        mqtt.host = settings->broker.host;
+        mqtt.port = settings->broker.port;
+        mqtt.clientId = settings->broker.clientId;
+        mqtt.user = settings->broker.user;
+        mqtt.willTopic = settings->topicPrefix + QStringLiteral("/bridge/state");
+        mqtt.willPayload = "offline";
+        // Under systemd, secrets come as credentials (LoadCredential=): a relative name is one of them.
+        const QString credentials = qEnvironmentVariable("CREDENTIALS_DIRECTORY");
+        if (!settings->broker.caFile.isEmpty()) {
+            const QFileInfo ca(credentialPath(settings->broker.caFile, credentials));
+            if (!ca.isFile() || !ca.isReadable()) {
+                log(QStringLiteral("broker.caFile: %1 is not a readable file").arg(outsideText(ca.filePath())));
+                return kBadUsage;
+            }
+            mqtt.caFile = ca.absoluteFilePath();
         }
-        mqtt.caFile = ca.absoluteFilePath();
-    }
-    if (!settings->broker.passwordFile.isEmpty()) {
-        QString warning;
-        const std::optional<QByteArray> password =
-            readPasswordFile(credentialPath(settings->broker.passwordFile, credentials), &warning, &error);
-        if (!password) {
-            log(error);
-            return kBadUsage;
+        if (!settings->broker.passwordFile.isEmpty()) {
+            QString warning;
+            const std::optional<QByteArray> password =
+                readPasswordFile(credentialPath(settings->broker.passwordFile, credentials), &warning, &error);
+            if (!password) {
+                log(error);
+                return kBadUsage;
+            }
+            if (!warning.isEmpty())
+                log(QStringLiteral("warning: ") + warning);
+            mqtt.password = *password;
         }
-        if (!warning.isEmpty())
-            log(QStringLiteral("warning: ") + warning);
-        mqtt.password = *password;
     }
     intervals.replyMs = settings->replyMs;
     // For tests only: short waits, so that silence and retries show within a test's time.
@@ -138,12 +143,22 @@ int main(int argc, char** argv)
         mqtt.firstRetryMs = qMin(ms, mqtt.firstRetryMs);
     }
 
-    MosquittoClient client(mqtt);
-    if (!client.setUp(&error)) {
-        log(error);
-        return kBadUsage;
+    std::unique_ptr<MqttClient> client;
+    if (settings->hasBroker) {
+        auto mosquitto = std::make_unique<MosquittoClient>(mqtt);
+        if (!mosquitto->setUp(&error)) {
+            log(error);
+            return kBadUsage;
+        }
+        client = std::move(mosquitto);
+    } else {
+        client = std::make_unique<NoBrokerClient>();
     }
-    Bridge bridge(*settings, makeSerialPort(), client, intervals, log);
+    Bridge bridge(*settings, makeSerialPort(), *client, intervals, log);
+    if (!bridge.listen(&error)) {
+        log(error);
+        return kCannotServe;
+    }
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &bridge,
                      [&bridge] { bridge.poller().devicesChanged(); });
@@ -155,13 +170,19 @@ int main(int argc, char** argv)
     });
     QObject::connect(&bridge, &Bridge::finished, &app, &QCoreApplication::quit);
 
-    log(QStringLiteral("bus %1 on %2, %3 module(s), polling every %4 ms, broker %5:%6, topics under %7")
+    QStringList faces;
+    if (settings->hasBroker)
+        faces << QStringLiteral("broker %1:%2, topics under %3")
+                     .arg(outsideText(mqtt.host))
+                     .arg(mqtt.port)
+                     .arg(outsideText(settings->topicPrefix));
+    if (bridge.modbus())
+        faces << QStringLiteral("Modbus TCP on %1").arg(outsideText(settings->modbus->listen));
+    log(QStringLiteral("bus %1 on %2, %3 module(s), polling every %4 ms, %5")
             .arg(outsideText(settings->busName), outsideText(settings->port))
             .arg(settings->modules.size())
             .arg(intervals.pollMs)
-            .arg(outsideText(mqtt.host))
-            .arg(mqtt.port)
-            .arg(outsideText(settings->topicPrefix)));
+            .arg(faces.join(QStringLiteral(", "))));
     bridge.start();
     app.exec();
     return kDone;

@@ -80,6 +80,19 @@ struct MqttSettings {
 /// The broker connection through libmosquitto (MQTT 5), driven by the Qt event loop: its socket
 /// through socket notifiers, its keep-alive through a timer. Only the connect call, whose name
 /// lookup may block for seconds, runs in a short-lived thread of its own.
+/// The client of a bridge without a broker: never connected, takes nothing.
+class NoBrokerClient final : public MqttClient {
+    Q_OBJECT
+public:
+    using MqttClient::MqttClient;
+    void start() override {}
+    void stop() override { QMetaObject::invokeMethod(this, &MqttClient::stopped, Qt::QueuedConnection); }
+    bool isConnected() const override { return false; }
+    bool canPublish() const override { return false; }
+    bool publish(const QString&, const QByteArray&, bool) override { return false; }
+    bool subscribe(const QString&) override { return false; }
+};
+
 class MosquittoClient final : public MqttClient {
     Q_OBJECT
 public:

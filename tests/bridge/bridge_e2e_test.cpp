@@ -359,5 +359,43 @@ while True:
     EXPECT_EQ(bridge.exitCode(), 0);
 }
 
+TEST_F(BridgeProgramTest, AModbusGatewayAloneSwitchesWhatAMasterWrites)
+{
+    stop(bridge);
+    const int modbusPort = testing::freeLocalPort();
+    QFile config(filePath("hall.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write(QStringLiteral(R"({"format": "telvora-bridge-config", "version": 1, "port": "sim0",
+        "modules": [{"id": "05"}, {"id": "06"}], "pollMs": 50,
+        "modbus": {"listen": "127.0.0.1:%1"}})")
+                     .arg(modbusPort)
+                     .toUtf8());
+    config.close();
+    startBridge({}, {}, QProcess::MergedChannels);
+    const auto mbpoll = [&](const QStringList& args, const QStringList& values = {}) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start("mbpoll", QStringList{"-m", "tcp", "-p", QString::number(modbusPort), "-1", "-q"} + args +
+                              QStringList{"127.0.0.1"} + values);
+        p.waitForFinished(10000);
+        return QString::fromUtf8(p.readAll());
+    };
+    // Served once module 05 has answered.
+    ASSERT_TRUE(telvora::testing::waitFor(
+        [&] { return mbpoll({"-a", "5", "-t", "1", "-r", "21", "-c", "1"}).contains("[21]: \t1"); }, 10000));
+    const QString written = mbpoll({"-a", "5", "-t", "0", "-r", "3"}, {"0"});
+    EXPECT_TRUE(written.contains("Written 1 references")) << written.toStdString();
+    EXPECT_TRUE(simLog().contains(R"("text":"*05:4,03=00")")) << "switched before the reply";
+    EXPECT_TRUE(mbpoll({"-a", "5", "-t", "0", "-r", "3", "-c", "1"}).contains("[3]: \t0"));
+    // No module 07 on this bus.
+    EXPECT_TRUE(mbpoll({"-a", "7", "-t", "0", "-r", "1", "-c", "1"}).contains("Gateway path unavailable"));
+    QString log;
+    EXPECT_TRUE(telvora::testing::waitFor([&] {
+        log += QString::fromUtf8(bridge.readAll());
+        return log.contains("Modbus TCP on 127.0.0.1");
+    })) << log.toStdString();
+    EXPECT_FALSE(log.contains("broker")) << log.toStdString();
+}
+
 } // namespace
 } // namespace telvora::bridge

@@ -154,7 +154,43 @@ const BadCase kBadCases[] = {
      "busId: \"hall\\x1Ba\" is not a bus id"},
     {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"busId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})",
      "busId: \"aaaa"},
+    // A bus needs a broker, a Modbus server, or both.
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}]})", "broker: missing"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"modbus":{"listen":"plc.lan:502"}})",
+     "modbus.listen: \"plc.lan:502\" \"plc.lan\" is not an IP address"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"modbus":{"listen":"127.0.0.1"}})",
+     "modbus.listen: \"127.0.0.1\" is not ADDRESS:PORT"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"modbus":{"maxClients":0}})",
+     "modbus.maxClients: 0 is not 1..64"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"modbus":{"idleSeconds":3601}})",
+     "modbus.idleSeconds: 3601 is not 1..3600"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"modbus":{"port":502}})",
+     "modbus.port: unknown key"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"modbus":[]})",
+     "modbus: "},
 };
+
+TEST(BridgeConfig, AModbusServerAloneOrBesideTheBroker)
+{
+    QString error;
+    auto config = configFromJson(
+        R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"modbus":{}})", "hall",
+        &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_FALSE(config->hasBroker);
+    ASSERT_TRUE(config->modbus);
+    EXPECT_EQ(config->modbus->listen, "127.0.0.1:1502");
+    EXPECT_EQ(config->modbus->maxClients, 8);
+    EXPECT_EQ(config->modbus->idleSeconds, 60);
+    config = configFromJson(R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],
+        "broker":{"host":"h"},"modbus":{"listen":"0.0.0.0:502","maxClients":64,"idleSeconds":1}})",
+                            "hall", &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_TRUE(config->hasBroker);
+    EXPECT_EQ(config->modbus->listen, "0.0.0.0:502");
+    EXPECT_EQ(config->modbus->maxClients, 64);
+    EXPECT_EQ(config->modbus->idleSeconds, 1);
+}
 
 TEST(BridgeConfig, EveryErrorNamesItsKey)
 {
