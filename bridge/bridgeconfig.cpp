@@ -8,6 +8,7 @@
 #include "mqttclient.h"
 #include "netport.h"
 #include "outsidetext.h"
+#include "sitefile.h"
 #include "wholefile.h"
 
 #include <QDir>
@@ -43,6 +44,7 @@ const QString kDiscoveryPrefix = QStringLiteral("discoveryPrefix");
 const QString kBusId = QStringLiteral("busId");
 const QString kReplyMs = QStringLiteral("replyMs");
 const QString kModbus = QStringLiteral("modbus");
+const QString kSite = QStringLiteral("site");
 const QString kListen = QStringLiteral("listen");
 const QString kMaxClients = QStringLiteral("maxClients");
 const QString kIdleSeconds = QStringLiteral("idleSeconds");
@@ -282,7 +284,7 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
         r.fail(kVersion, QStringLiteral("%1 is not a version").arg(*version));
     r.onlyKeys(root, QString(),
                {kFormat, kVersion, kPort, kModules, kPollMs, kReplyMs, kBroker, kModbus, kTopicPrefix,
-                kDiscoveryPrefix, kBusId});
+                kDiscoveryPrefix, kBusId, kSite});
 
     BridgeConfig config;
     config.busName = busName;
@@ -313,6 +315,11 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
         }
     }
     readModbus(r, root, config);
+    if (const auto site = optionalString(r, root, kSite, kSite)) {
+        if (site->trimmed().isEmpty())
+            r.fail(kSite, QStringLiteral("is empty"));
+        config.site = *site;
+    }
     // A bus served over Modbus alone needs no broker.
     config.hasBroker = root.contains(kBroker) || !config.modbus;
     if (config.hasBroker)
@@ -347,9 +354,32 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
 std::optional<BridgeConfig> readBridgeConfig(const QString& path, QString* error)
 {
     const QString bus = busNameOf(QFileInfo(path).completeBaseName());
-    return json::readJsonFile(
+    std::optional<BridgeConfig> config = json::readJsonFile(
         path, kMaxFileBytes,
         [&](const QByteArray& data, QString* text) { return configFromJson(data, bus, text); }, error);
+    if (!config || config->site.isEmpty())
+        return config;
+    QString problem;
+    const std::optional<site::Site> site =
+        site::readSiteFile(QFileInfo(path).absoluteDir().filePath(config->site), &problem);
+    if (!site) {
+        if (error)
+            *error = QStringLiteral("%1: site: %2").arg(outsideText(path), problem);
+        return std::nullopt;
+    }
+    for (ModuleEntry& entry : config->modules) {
+        // The module on this bus's port; a site that names another port for it (an adapter
+        // name where the bridge has a gateway) still names its lines.
+        const site::Module* named = site->module(entry.address, config->port);
+        if (!named)
+            named = site->module(entry.address);
+        if (!named)
+            continue;
+        entry.siteName = named->name;
+        for (const site::Line& line : named->lines)
+            entry.tags.insert(line.line, line.tag);
+    }
+    return config;
 }
 
 QString credentialPath(const QString& path, const QString& credentialsDir)

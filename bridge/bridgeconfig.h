@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -18,6 +19,9 @@ struct ModuleEntry {
     qint32 rate = 9600; ///< one of the module's rates
     QString name;       ///< empty: none given
     QString id() const; ///< "01".."32"
+    /// From the site file: the plant's tags of its lines (by line 1..40) and its name there.
+    QHash<int, QString> tags;
+    QString siteName;
 };
 
 struct BrokerSettings {
@@ -49,6 +53,7 @@ struct BridgeConfig {
     QString topicPrefix;     ///< no trailing '/'
     QString discoveryPrefix; ///< empty: discovery off
     QString busId;           ///< the bus in discovery ids; empty: derived from topicPrefix
+    QString site;            ///< the site file naming the lines, as given; empty: none
 };
 
 /// The configuration in `json` for the bus `busName`; nullopt with `error` naming the
@@ -56,7 +61,8 @@ struct BridgeConfig {
 std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString& busName, QString* error);
 
 /// Reads a configuration file; the bus name is the file's base name ("hall-a.json" -> "hall-a").
-/// Errors start with the file name.
+/// A site file it names (relative to the configuration's folder) gives the modules their
+/// tags. Errors start with the file name.
 std::optional<BridgeConfig> readBridgeConfig(const QString& path, QString* error);
 
 /// The bus name for a file's base name: characters a topic level or a discovery id cannot

@@ -160,16 +160,20 @@ QByteArray TopicTree::discoveryConfig(int moduleIndex, const ModuleState& state,
     const bool output = state.lines.at(size_t(line - 1)).output;
     QJsonObject device{
         {QStringLiteral("identifiers"), QJsonArray{deviceId(moduleIndex)}},
-        {QStringLiteral("name"),
-         entry.name.isEmpty() ? QStringLiteral("%1 module %2").arg(m_busName, entry.id()) : entry.name},
+        {QStringLiteral("name"), !entry.name.isEmpty()       ? entry.name
+                                 : !entry.siteName.isEmpty() ? entry.siteName
+                                                             : QStringLiteral("%1 module %2").arg(m_busName, entry.id())},
         {QStringLiteral("manufacturer"), QStringLiteral("TELVORA")},
         {QStringLiteral("model"), state.biosName},
         {QStringLiteral("sw_version"), state.version},
         {QStringLiteral("via_device"), bridgeId()}};
     const QString id = deviceId(moduleIndex) + QStringLiteral("_line") + IntToStr2(line);
     QJsonObject config{
-        {QStringLiteral("name"),
-         QStringLiteral("Line %1 (%2.%3)").arg(IntToStr2(line), portName(line)).arg(module::bitOfLine(line))},
+        // The plant's tag where its site file names the line.
+        {QStringLiteral("name"), entry.tags.value(line).isEmpty() ? QStringLiteral("Line %1 (%2.%3)")
+                                                                          .arg(IntToStr2(line), portName(line))
+                                                                          .arg(module::bitOfLine(line))
+                                                                    : entry.tags.value(line)},
         {QStringLiteral("unique_id"), id},
         {QStringLiteral("default_entity_id"), entityId(output ? kSwitch : kBinarySensor, id)},
         {QStringLiteral("state_topic"), this->line(moduleIndex, line)},

@@ -1,7 +1,10 @@
 #include "bridgeconfig.h"
 #include "mqttclient.h"
+#include "topics.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -294,6 +297,47 @@ TEST(BridgeConfig, TheBusIsNamedByTheFile)
     EXPECT_EQ(error, dir.path() + ": is a folder, not a configuration file");
     EXPECT_FALSE(readBridgeConfig(dir.filePath("none.json"), &error));
     EXPECT_TRUE(error.endsWith(": no such file"));
+}
+
+TEST(BridgeConfig, ASiteFileNamesTheLinesInDiscovery)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const QString& name, const QByteArray& text) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("site.json", R"({"format": "telvora-site", "version": 1, "site": "Pump station 3", "modules": [
+        {"port": "usb-X-if00-port0", "id": "05", "name": "Cabinet A", "lines": {
+            "01": {"tag": "P-101 RUN", "direction": "output"},
+            "21": {"tag": "P-101 FB", "direction": "input"}}}]})");
+    write("hall.json", R"({"format":"telvora-bridge-config","version":1,"port":"sim0",
+        "modules":[{"id":"05"},{"id":"06"}],"broker":{"host":"h"},"site":"site.json"})");
+    QString error;
+    const auto config = readBridgeConfig(dir.filePath("hall.json"), &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    // Named by address where the site knows the module by another port name.
+    EXPECT_EQ(config->modules[0].tags.value(1), "P-101 RUN");
+    EXPECT_EQ(config->modules[0].siteName, "Cabinet A");
+    EXPECT_TRUE(config->modules[1].tags.isEmpty());
+
+    const TopicTree topics(*config);
+    ModuleState state;
+    state.known = state.online = true;
+    state.lines[0].output = true;
+    const QHash<QString, QByteArray> named = topics.moduleTopics(0, state);
+    const QJsonObject run = QJsonDocument::fromJson(named.value(
+        "homeassistant/switch/" + TopicTree::idOfPrefix("telvora/hall") + "_05/line01/config")).object();
+    EXPECT_EQ(run["name"].toString(), "P-101 RUN");
+    EXPECT_EQ(run["device"].toObject()["name"].toString(), "Cabinet A");
+    const QJsonObject plain = QJsonDocument::fromJson(named.value(
+        "homeassistant/binary_sensor/" + TopicTree::idOfPrefix("telvora/hall") + "_05/line02/config")).object();
+    EXPECT_EQ(plain["name"].toString(), "Line 02 (P0.1)");
+
+    // A site file that cannot be read is the configuration's error, named.
+    write("site.json", R"({"format": "telvora-site", "version": 1, "modules": []})");
+    EXPECT_FALSE(readBridgeConfig(dir.filePath("hall.json"), &error));
+    EXPECT_TRUE(error.contains(": site: ")) << error.toStdString();
 }
 
 TEST(BridgeConfig, TheLineLimitsThePollPeriod)
