@@ -5,6 +5,7 @@
 // Usage: bench_bridge [CHANGES [CPU_SECONDS]]. Exits 3 when a goal is missed.
 #include "brokerprocess.h"
 #include "modulefacts.h"
+#include "simlog.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -135,20 +136,6 @@ std::vector<double> inputLatencies(Bus& bus, const QString& id, int changes, int
         latencies.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     return latencies;
-}
-
-/// Commands the simulator heard whose text starts with `prefix`, in its log from byte `from` on.
-int heardInLog(const QString& logPath, qint64 from, const QByteArray& prefix)
-{
-    QFile log(logPath);
-    if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
-        return 0;
-    const QByteArray needle = "\"text\":\"" + prefix;
-    const QByteArray text = log.readAll();
-    int n = 0;
-    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1))
-        ++n;
-    return n;
 }
 
 qint64 sizeOf(const QString& path)

@@ -6,6 +6,7 @@
 // masters read as fast as they can (goal: at least 90% kept).
 // Usage: bench_modbus [SECONDS]. Exits 3 when a goal is missed.
 #include "modulefacts.h"
+#include "simlog.h"
 #include "waitfor.h"
 
 #include <QCoreApplication>
@@ -121,19 +122,6 @@ bool online(modbus_t* ctx)
 {
     uint8_t bits[40];
     return waitFor([&] { return modbus_read_input_bits(ctx, 0, 40, bits) == 40; }, 10000);
-}
-
-int heardInLog(const QString& path, qint64 from, const QByteArray& prefix)
-{
-    QFile log(path);
-    if (!log.open(QIODevice::ReadOnly) || !log.seek(from))
-        return 0;
-    const QByteArray needle = "\"text\":\"" + prefix;
-    const QByteArray text = log.readAll();
-    int n = 0;
-    for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1))
-        ++n;
-    return n;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "fakeserialport.h"
 #include "modbusserver.h"
 #include "module.h"
+#include "simline.h"
 #include "waitfor.h"
 
 #include <QJsonArray>
@@ -22,26 +23,11 @@ namespace {
 using telvora::testing::FakeSerialPort;
 using telvora::testing::waitFor;
 
-class ModbusTest : public ::testing::Test {
+class ModbusTest : public ::testing::Test, protected testing::TwoModuleLine {
 protected:
     void SetUp() override
     {
-        auto port = std::make_unique<FakeSerialPort>();
-        fake = port.get();
-        sim::Configuration config;
-        config.idCode = 0x05;
-        modules[0].setConfiguration(config);
-        config.idCode = 0x06;
-        config.baudIndex = 4; // 19200
-        modules[1].setConfiguration(config);
-        fake->setResponder([this](const QByteArray& frame) -> QByteArray {
-            for (sim::Module& m : modules) {
-                if (m.isAddressedBy(frame) && m.listeningRate() == fake->baudRate() &&
-                    !silent.contains(m.address()))
-                    return m.handleFrame(frame);
-            }
-            return {};
-        });
+        auto port = makePort();
         PollerIntervals intervals;
         intervals.pollMs = 20;
         intervals.replyMs = 30;
@@ -94,9 +80,6 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
     }
 
-    FakeSerialPort* fake = nullptr;
-    sim::Module modules[2];
-    QStringList silent;
     std::unique_ptr<BusPoller> poller;
     std::unique_ptr<ModbusServer> server;
     QStringList log;

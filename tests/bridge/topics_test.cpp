@@ -2,6 +2,7 @@
 #include "fakemqttclient.h"
 #include "fakeserialport.h"
 #include "module.h"
+#include "simline.h"
 #include "waitfor.h"
 
 #include <QJsonArray>
@@ -376,26 +377,11 @@ TEST(TopicTree, ABusIdNamesTheDevicesInsteadOfThePrefix)
 
 // ---- the bridge on a fake line of simulated modules ---------------------------------------
 
-class BridgeTest : public ::testing::Test {
+class BridgeTest : public ::testing::Test, protected testing::TwoModuleLine {
 protected:
     void SetUp() override
     {
-        auto port = std::make_unique<FakeSerialPort>();
-        fake = port.get();
-        sim::Configuration config;
-        config.idCode = 0x05;
-        modules[0].setConfiguration(config);
-        config.idCode = 0x06;
-        config.baudIndex = 4; // 19200
-        modules[1].setConfiguration(config);
-        fake->setResponder([this](const QByteArray& frame) -> QByteArray {
-            for (sim::Module& m : modules) {
-                if (m.isAddressedBy(frame) && m.listeningRate() == fake->baudRate() &&
-                    !silent.contains(m.address()))
-                    return m.handleFrame(frame);
-            }
-            return {};
-        });
+        auto port = makePort();
         PollerIntervals intervals;
         intervals.pollMs = 20;
         intervals.replyMs = 60;
@@ -412,9 +398,6 @@ protected:
     QByteArray retained(const QString& topic) const { return client.retained.value(topic); }
 
     FakeMqttClient client;
-    FakeSerialPort* fake = nullptr;
-    sim::Module modules[2];
-    QStringList silent;
     QStringList log;
     std::unique_ptr<Bridge> bridge;
 };
