@@ -70,6 +70,17 @@ protected:
         ASSERT_TRUE(bridge.waitForStarted(5000));
     }
 
+    /// The bridge stopped, the broker started again taking only user "hall" with "s3cret".
+    void restartWithPasswords()
+    {
+        stop(bridge);
+        broker->stop();
+        const QString passwords = filePath("passwords");
+        ASSERT_EQ(QProcess::execute("mosquitto_passwd", {"-b", "-c", passwords, "hall", "s3cret"}), 0);
+        broker = std::make_unique<Broker>(runtime.path(), port);
+        ASSERT_TRUE(broker->start(QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords)));
+    }
+
     QString simLog() const
     {
         QFile file(filePath("sim.log"));
@@ -180,12 +191,7 @@ TEST_F(BridgeProgramTest, SigtermPublishesOfflineAndEndsWithinASecond)
 
 TEST_F(BridgeProgramTest, ABrokerWithPasswordsGetsTheOneFromThePasswordFile)
 {
-    stop(bridge);
-    broker->stop();
-    const QString passwords = filePath("passwords");
-    ASSERT_EQ(QProcess::execute("mosquitto_passwd", {"-b", "-c", passwords, "hall", "s3cret"}), 0);
-    broker = std::make_unique<Broker>(runtime.path(), port);
-    ASSERT_TRUE(broker->start(QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords)));
+    ASSERT_NO_FATAL_FAILURE(restartWithPasswords());
     QFile secret(filePath("hall.secret"));
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
     secret.write("s3cret\n");
@@ -277,12 +283,7 @@ TEST_F(BridgeProgramTest, ConfigurationTextsAreEscapedInTheLog)
 // $CREDENTIALS_DIRECTORY.
 TEST_F(BridgeProgramTest, ARelativePasswordFileIsACredential)
 {
-    stop(bridge);
-    broker->stop();
-    const QString passwords = filePath("passwords");
-    ASSERT_EQ(QProcess::execute("mosquitto_passwd", {"-b", "-c", passwords, "hall", "s3cret"}), 0);
-    broker = std::make_unique<Broker>(runtime.path(), port);
-    ASSERT_TRUE(broker->start(QStringLiteral("allow_anonymous false\npassword_file %1\n").arg(passwords)));
+    ASSERT_NO_FATAL_FAILURE(restartWithPasswords());
     ASSERT_TRUE(QDir(runtime.path()).mkpath("credentials"));
     QFile secret(filePath("credentials/password"));
     ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
