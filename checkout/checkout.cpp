@@ -97,6 +97,10 @@ void Checkout::start(std::optional<Record> resume)
                                       ? module::kTimeOut + QStringLiteral(": module %1 did not answer")
                                                                .arg(IntToStr2(self->m_module.address))
                                       : stoppedBy->error;
+            self->m_failure = stoppedBy->outcome == Outcome::Answered   ? Failure::BadReply
+                              : stoppedBy->outcome == Outcome::TimedOut ? Failure::NoAnswer
+                              : stoppedBy->outcome == Outcome::PortFailed ? Failure::PortFailed
+                                                                          : Failure::None;
             self->finish(State::Paused, error.isEmpty() ? QStringLiteral("Stopped.") : error);
             return;
         }
@@ -127,7 +131,7 @@ void Checkout::moduleRead()
         return;
     QString error;
     if (!save(&error)) {
-        stopWith(error, false);
+        stopWith(error, false, Failure::FileFailed);
         return;
     }
     m_wait = Wait::Proceed;
@@ -190,10 +194,11 @@ bool Checkout::stopping()
     return true;
 }
 
-void Checkout::stopWith(const QString& error, bool restore)
+void Checkout::stopWith(const QString& error, bool restore, Failure failure)
 {
     if (m_ended)
         return;
+    m_failure = failure;
     m_stop = State::Paused;
     m_stopStarted = true;
     m_timer.stop();
@@ -227,10 +232,13 @@ void Checkout::send(const Request& request, Then then)
                                                                .arg(IntToStr2(self->m_module.address))
                                       : result.error;
             if (self->m_restoring) {
+                if (self->m_failure == Failure::None)
+                    self->m_failure = result.outcome == Outcome::PortFailed ? Failure::PortFailed : Failure::NoAnswer;
                 self->finish(State::Paused, error + QStringLiteral(" The outputs may not be as they were found."));
                 return;
             }
-            self->stopWith(error, result.outcome != Outcome::PortFailed);
+            const bool portLost = result.outcome == Outcome::PortFailed;
+            self->stopWith(error, !portLost, portLost ? Failure::PortFailed : Failure::NoAnswer);
             return;
         }
         then(result);
@@ -269,7 +277,8 @@ void Checkout::readInputs(const std::function<void()>& then)
              if (stopping())
                  return;
              if (!engine::ModuleState::takeLevels(r, m_state.inputs)) {
-                 stopWith(QStringLiteral("The module's reply %1 is not the input levels.").arg(r.reply), true);
+                 stopWith(QStringLiteral("The module's reply %1 is not the input levels.").arg(r.reply), true,
+                          Failure::BadReply);
                  return;
              }
              m_lastFrames = framesOf(r);
@@ -432,7 +441,8 @@ void Checkout::loopbackPoll()
 
 void Checkout::confirmPoll()
 {
-    if (m_answer) {
+    // The inputs are read at least once while the output is active, however quick the answer.
+    if (m_answer && m_polls > 0) {
         observe(QStringLiteral("asked the operator"),
                 QStringLiteral("%1%2").arg(verdictName(m_answer->verdict),
                                            m_answer->note.isEmpty() ? QString() : QStringLiteral(": ") + m_answer->note));
@@ -440,6 +450,7 @@ void Checkout::confirmPoll()
         return;
     }
     readInputs([this] {
+        ++m_polls;
         watchOthers(0, m_lastFrames.empty() ? 0 : m_lastFrames.back());
         m_timer.start(m_answer ? 0 : m_options.pollMs);
     });
@@ -492,6 +503,11 @@ void Checkout::startInput(const site::Line& line)
         if (done && done->result == Verdict::Pass) {
             m_point.action = QStringLiteral("checked with the loopback of %1").arg(name(o.line));
             m_point.expected = QStringLiteral("follows %1").arg(name(o.line));
+            // The frames of that check are this input's evidence too.
+            std::vector<quint64> frames;
+            for (const Observation& seen : done->observations)
+                frames.insert(frames.end(), seen.frames.begin(), seen.frames.end());
+            observe(QStringLiteral("the loopback check of %1").arg(name(o.line)), done->observed, frames);
             conclude(Verdict::Pass, QStringLiteral("followed %1 (its loopback check)").arg(name(o.line)));
             return;
         }
@@ -623,7 +639,7 @@ void Checkout::conclude(Verdict verdict, const QString& observed, const QString&
     m_line = nullptr;
     QString error;
     if (!save(&error)) {
-        stopWith(error, true);
+        stopWith(error, true, Failure::FileFailed);
         return;
     }
     m_operator.recorded(m_record.points.back());
@@ -669,8 +685,11 @@ void Checkout::finish(State state, const QString& error)
     QString message = error;
     QString saveError;
     // Without the outputs as found, a saved record would put back levels nobody read.
-    if (m_haveFound && !save(&saveError))
+    if (m_haveFound && !save(&saveError)) {
         message = message.isEmpty() ? saveError : message + QLatin1Char('\n') + saveError;
+        if (m_failure == Failure::None)
+            m_failure = Failure::FileFailed;
+    }
     m_operator.ended(m_record, message);
 }
 

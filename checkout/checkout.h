@@ -45,6 +45,9 @@ public:
     virtual void ended(const Record& record, const QString& error) = 0;
 };
 
+/// Why a checkout stopped before its end, for the caller's exit status.
+enum class Failure { None, NoAnswer, PortFailed, BadReply, FileFailed };
+
 struct Options {
     int replyMs = 2500;          ///< the first byte of a reply within this time
     int pollMs = 250;            ///< the inputs are read this often while a point is under test
@@ -79,6 +82,7 @@ public:
     void setOperatorName(const QString& name) { m_options.operatorName = name; }
 
     const Record& record() const { return m_record; }
+    Failure failure() const { return m_failure; }
     const site::Module& module() const { return m_module; }
     /// Points of the site file to check, in order; how many are recorded.
     int pointCount() const { return int(m_order.size()); }
@@ -96,7 +100,7 @@ private:
     std::vector<quint64> framesOf(const engine::Result& r) const;
     bool stopping();
     /// Stops on a failure: the outputs put back unless the port is gone, the record saved.
-    void stopWith(const QString& error, bool restore);
+    void stopWith(const QString& error, bool restore, Failure failure);
 
     void moduleRead();
     void nextPoint();
@@ -152,6 +156,7 @@ private:
     bool m_restoring = false;
     bool m_haveFound = false; // the outputs as found are known
     bool m_ended = false;
+    Failure m_failure = Failure::None;
     QTimer m_timer;
     std::function<void()> m_onTimer;
     quint64 m_request = 0;

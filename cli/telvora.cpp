@@ -1,6 +1,7 @@
 #include "telvora.h"
 
 #include "busscanner.h"
+#include "checkoutcommand.h"
 #include "commandline.h"
 #include "configcommand.h"
 #include "control.h"
@@ -37,6 +38,7 @@ const QString kExitStatuses =
                    "  3   the port cannot be opened or was lost\n"
                    "  4   no answer in time\n"
                    "  5   standard output or an output file could not be written\n"
+                   "  6   a checkout was paused or aborted\n"
                    "  130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM: the request on the line completes,\n"
                    "      nothing new is sent, what was done is printed; a second signal stops at once\n"
                    "With --json every command but watch prints one JSON document, also on errors:\n"
@@ -53,6 +55,7 @@ const QString kDescription =
                    "  watch                 live view of the lines until Ctrl-C\n"
                    "  scan                  find the modules on the line\n"
                    "  config ...            read, write, compare the setup registers (see: config --help)\n"
+                   "  checkout              the loop check of a module of a site file, with its record\n"
                    "\n") +
     kExitStatuses;
 
@@ -603,8 +606,10 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
 
 // ---- command line ------------------------------------------------------------------
 
-const QStringList kValueOptions{QStringLiteral("port"), QStringLiteral("rate"), QStringLiteral("id"),
-                                QStringLiteral("log"),  QStringLiteral("ids"),  QStringLiteral("patience")};
+const QStringList kValueOptions{QStringLiteral("port"),   QStringLiteral("rate"),     QStringLiteral("id"),
+                                QStringLiteral("log"),    QStringLiteral("ids"),      QStringLiteral("patience"),
+                                QStringLiteral("site"),   QStringLiteral("module"),   QStringLiteral("operator"),
+                                QStringLiteral("dir"),    QStringLiteral("paper")};
 
 bool takesValue(const QString& token)
 {
@@ -671,9 +676,24 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     const QCommandLineOption patience(
         QStringLiteral("patience"),
         QStringLiteral("scan: how long a reply's first byte may take (default 100)."), QStringLiteral("MS"));
-    parser.addOptions({help, version, port, rate, id, jsonOption, log, ids, patience});
+    const QCommandLineOption siteOption(QStringLiteral("site"), QStringLiteral("checkout: the site file."),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption moduleOption(QStringLiteral("module"),
+                                          QStringLiteral("checkout: the module's address in the site file."),
+                                          QStringLiteral("ID"));
+    const QCommandLineOption operatorOption(QStringLiteral("operator"), QStringLiteral("checkout: who checks."),
+                                            QStringLiteral("NAME"));
+    const QCommandLineOption dirOption(QStringLiteral("dir"),
+                                       QStringLiteral("checkout: where its files go (default: here)."),
+                                       QStringLiteral("DIR"));
+    const QCommandLineOption newOption(QStringLiteral("new"),
+                                       QStringLiteral("checkout: start another over a finished one."));
+    const QCommandLineOption paperOption(QStringLiteral("paper"), QStringLiteral("checkout: a4 or letter."),
+                                         QStringLiteral("SIZE"));
+    parser.addOptions({help, version, port, rate, id, jsonOption, log, ids, patience, siteOption, moduleOption,
+                       operatorOption, dirOption, newOption, paperOption});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("ports, info, read, set, watch, scan, config"));
+                                 QStringLiteral("ports, info, read, set, watch, scan, config, checkout"));
 
     if (!parser.parse(QStringList{QStringLiteral("telvora")} + ours))
         return io.fail(kBadUsage,
@@ -684,6 +704,10 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     }
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(help) && !config) {
+        if (positional.value(0) == QLatin1String("checkout")) {
+            out << checkoutHelp() << '\n' << kExitStatuses << '\n';
+            return kDone;
+        }
         for (const CommandHelp& c : kCommandHelp) {
             if (positional.value(0) == QLatin1String(c.name)) {
                 out << commandHelp(c);
@@ -766,7 +790,8 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     const QStringList args = positional.mid(1);
     static const QStringList kCommands{QStringLiteral("ports"), QStringLiteral("info"),
                                        QStringLiteral("read"),  QStringLiteral("set"),
-                                       QStringLiteral("watch"), QStringLiteral("scan")};
+                                       QStringLiteral("watch"), QStringLiteral("scan"),
+                                       QStringLiteral("checkout")};
     if (!kCommands.contains(command))
         return io.fail(kBadUsage,
                        QStringLiteral("telvora: unknown command '%1'\nTry 'telvora --help'.").arg(command));
@@ -774,6 +799,28 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return io.fail(kBadUsage, QStringLiteral("telvora: %1 takes no arguments").arg(command));
     if (command == QLatin1String("ports"))
         return portsCommand(hooks, io);
+    if (command == QLatin1String("checkout")) {
+        CheckoutContext context;
+        context.sitePath = parser.value(siteOption);
+        context.moduleId = parser.value(moduleOption);
+        context.port = common.port;
+        if (!rates.isEmpty())
+            context.rate = common.rate;
+        context.operatorName = parser.value(operatorOption);
+        context.folder = parser.value(dirOption);
+        context.startNew = parser.isSet(newOption);
+        context.paper = parser.value(paperOption);
+        context.io = &io;
+        context.makePort = hooks.makePort ? hooks.makePort : [] { return makeSerialPort(); };
+        context.log = frameLog.isOpen() ? &frameLog : nullptr;
+        context.stopping = hooks.stopping;
+        context.replyMs = hooks.replyMs;
+        context.pollMs = hooks.pollMs;
+        context.inputWaitMs = hooks.inputWaitMs;
+        context.inFd = hooks.inFd;
+        context.inIsTerminal = hooks.inIsTerminal;
+        return logChecked(runCheckoutCommand(context));
+    }
     if (common.port.isEmpty())
         return io.fail(kBadUsage,
                        QStringLiteral("telvora: %1 needs --port NAME (see 'telvora ports')").arg(command));

@@ -36,11 +36,13 @@ public:
 
     Checkout* checkout = nullptr;
     std::map<int, Answer> outputAnswers;
+    std::map<int, Answer> inputAnswers; // instead of moving the input
     std::map<int, int> wiredTo; // input asked -> input that really moves
     std::set<int> deadInputs;   // nothing moves
     int pauseAfter = 0;         // pause once this many points are recorded
     int abortOnConfirm = 0;     // abort while this output is active
     bool proceedAfterCheck = true;
+    int answerDelayMs = 3 * kPollMs;
 
     std::vector<int> asked; // lines the checkout asked about, in order
     std::vector<PointRecord> points;
@@ -67,16 +69,21 @@ public:
             return;
         }
         const Answer a = outputAnswers.count(line.line) ? outputAnswers[line.line] : Answer{Verdict::Pass, {}};
-        QTimer::singleShot(3 * kPollMs, [this, a] { checkout->answer(a); });
+        QTimer::singleShot(answerDelayMs, [this, a] { checkout->answer(a); });
     }
     void actuateInput(const site::Line& line) override
     {
         asked.push_back(line.line);
+        if (inputAnswers.count(line.line)) {
+            const Answer a = inputAnswers[line.line];
+            QTimer::singleShot(answerDelayMs, [this, a] { checkout->answer(a); });
+            return;
+        }
         if (deadInputs.count(line.line))
             return;
         const int moved = wiredTo.count(line.line) ? wiredTo[line.line] : line.line;
         QTimer::singleShot(3 * kPollMs, [this, moved] { m_module.setInputLevel(moved, false); });
-        QTimer::singleShot(7 * kPollMs, [this, moved] { m_module.setInputLevel(moved, true); });
+        QTimer::singleShot(15 * kPollMs, [this, moved] { m_module.setInputLevel(moved, true); });
     }
     void recorded(const PointRecord& point) override
     {
@@ -256,6 +263,15 @@ TEST_F(CheckoutTest, WiringFaultsNameBothPoints)
          {"02 23"},
          2,
          "the operator: pass; wiring fault with 23 LS-5 HIGH"},
+        {"02 drives 23 and the operator answers at once",
+         [](sim::Module& m, Script& s) {
+             m.setLoopback(2, 23);
+             s.answerDelayMs = 0;
+         },
+         {"01 pass", "02 fail", "21 pass", "22 pass", "23 pass"},
+         {"02 23"},
+         2,
+         "the operator: pass; wiring fault with 23 LS-5 HIGH"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,6 +326,15 @@ TEST_F(CheckoutTest, FailuresOfTheField)
          {"01 pass", "02 pass", "21 pass", "22 pass", "23 fail"},
          23,
          "no change within 1.50 s",
+         {2, 22, 23}},
+        {"the operator skips an input, and cannot pass one unseen",
+         [](sim::Module&, Script& s) {
+             s.inputAnswers[22] = {Verdict::Skip, "not fitted"};
+             s.inputAnswers[23] = {Verdict::Pass, {}};
+         },
+         {"01 pass", "02 pass", "21 pass", "22 skip", "23 fail"},
+         22,
+         "the operator: skip after no change",
          {2, 22, 23}},
         {"an input not at its normal level",
          [](sim::Module& m, Script&) { m.setInputLevel(22, false); },
