@@ -3,6 +3,8 @@
 #include "frame.h"
 #include "traffic.h"
 
+#include <QDateTime>
+
 namespace telvora::checkout {
 
 using engine::Outcome;
@@ -565,10 +567,10 @@ void Checkout::inputPoll()
         if (m_point.edges.size() >= 2 && level == normal) {
             m_wait = Wait::None;
             const qint64 held = m_point.edges.back().at.tUs - m_point.edges.front().at.tUs;
-            conclude(Verdict::Pass, QStringLiteral("%1 -> %2 at %3, back to %1 after %4")
-                                        .arg(normal)
-                                        .arg(1 - normal)
-                                        .arg(m_point.edges.front().at.wall, seconds(held)));
+            const QString at = QDateTime::fromString(m_point.edges.front().at.wall, Qt::ISODateWithMs)
+                                   .toString(QStringLiteral("HH:mm:ss.zzz 'UTC'"));
+            conclude(Verdict::Pass,
+                     QStringLiteral("%1 -> %2 at %3, back to %1 after %4").arg(normal).arg(1 - normal).arg(at, seconds(held)));
             return;
         }
         bool othersBack = !m_movedOthers.empty();

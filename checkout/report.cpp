@@ -113,7 +113,8 @@ QByteArray reportPdf(const Record& record, const QString& evidenceName, const QS
     {
         QPdfWriter pdf(&buffer);
         pdf.setPageSize(QPageSize(page));
-        pdf.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        // The document keeps its own margin of 2 cm on the printed page.
+        pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         pdf.setResolution(300);
         pdf.setTitle(QStringLiteral("Loop check record: %1, module %2").arg(record.siteName, IntToStr2(record.address)));
         pdf.setCreator(QStringLiteral("telvora"));

@@ -201,8 +201,8 @@ TEST_F(CheckoutCli, AllPassGivesTheEvidenceAndTheReport)
         {"01", "P-101 RUN", "21 P-101 FB goes from 1 to 0 within 2 polls and back", "21 P-101 FB followed in 1 poll"},
         {"02", "V-7 OPEN", "the field device acts", "the operator: pass"},
         {"21", "P-101 FB", "follows 01 P-101 RUN", "followed 01 P-101 RUN"},
-        {"22", "P-102 FB", "1 -> 0 -> 1", "1 -> 0 at 20"},
-        {"23", "LS-5 HIGH", "1 -> 0 -> 1", "1 -> 0 at 20"},
+        {"22", "P-102 FB", "1 -> 0 -> 1", "1 -> 0 at "},
+        {"23", "LS-5 HIGH", "1 -> 0 -> 1", "1 -> 0 at "},
     };
     const QJsonArray points = e["points"].toArray();
     ASSERT_EQ(points.size(), 5);
