@@ -4,6 +4,10 @@
 #include "wholefile.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
 #include <QDateTime>
 #include <QFont>
 #include <QPdfWriter>
@@ -140,6 +144,25 @@ bool writeReport(const QString& path, const Record& record, const QString& evide
     if (error)
         *error = path + QStringLiteral(": ") + (problem.isEmpty() ? QStringLiteral("the PDF could not be made") : problem);
     return false;
+}
+
+std::optional<Written> writeRecords(const Files& files, const Record& record, QPageSize::PageSizeId page,
+                                    QString* error)
+{
+    const QByteArray evidence = QJsonDocument(record.toJson()).toJson(QJsonDocument::Indented);
+    Written w{files.evidence, files.report,
+              QString::fromLatin1(QCryptographicHash::hash(evidence, QCryptographicHash::Sha256).toHex())};
+    QString problem;
+    if (!writeWholeFile(files.evidence, evidence, &problem)) {
+        if (error)
+            *error = files.evidence + QStringLiteral(": ") + problem;
+        return std::nullopt;
+    }
+    if (!writeReport(files.report, record, QFileInfo(files.evidence).fileName(), w.sha256, page, error)) {
+        QFile::remove(files.evidence);
+        return std::nullopt;
+    }
+    return w;
 }
 
 } // namespace telvora::checkout

@@ -6,6 +6,8 @@
 #include <QPageSize>
 #include <QString>
 
+#include <optional>
+
 // The printed record of a checkout: a PDF for the plant's handover file. Needs a
 // QGuiApplication (fonts); the offscreen platform will do.
 namespace telvora::checkout {
@@ -19,5 +21,16 @@ QByteArray reportPdf(const Record& record, const QString& evidenceName, const QS
 /// Writes the whole PDF or nothing; errors start with the path.
 bool writeReport(const QString& path, const Record& record, const QString& evidenceName,
                  const QString& evidenceSha256, QPageSize::PageSizeId page, QString* error);
+
+/// What writeRecords() wrote.
+struct Written {
+    QString evidence;
+    QString report;
+    QString sha256; ///< of the evidence file
+};
+/// Writes the evidence to `files.evidence`, then the report with the evidence's digest to
+/// `files.report`, each whole; when either fails neither stays, and the error names the file.
+std::optional<Written> writeRecords(const Files& files, const Record& record, QPageSize::PageSizeId page,
+                                    QString* error);
 
 } // namespace telvora::checkout

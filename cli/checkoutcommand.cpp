@@ -6,9 +6,7 @@
 #include "report.h"
 #include "sitefile.h"
 #include "trafficlog.h"
-#include "wholefile.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -373,16 +371,8 @@ int runCheckoutCommand(const CheckoutContext& context)
     }
 
     // Finished or aborted: the evidence, then the report with the evidence's digest.
-    const QByteArray evidence = QJsonDocument(r.toJson()).toJson(QJsonDocument::Indented);
-    const QString sha = QString::fromLatin1(QCryptographicHash::hash(evidence, QCryptographicHash::Sha256).toHex());
     QString problem;
-    bool written = writeWholeFile(files.evidence, evidence, &problem);
-    if (!written)
-        problem = files.evidence + QStringLiteral(": ") + problem;
-    else if (!checkout::writeReport(files.report, r, QFileInfo(files.evidence).fileName(), sha, paper, &problem)) {
-        QFile::remove(files.evidence);
-        written = false;
-    }
+    const std::optional<checkout::Written> written = checkout::writeRecords(files, r, paper, &problem);
     if (!written) {
         // Both or neither: the next run comes back here and writes them again.
         Record again = r;
@@ -391,6 +381,7 @@ int runCheckoutCommand(const CheckoutContext& context)
         checkout::writeRecordFile(files.progress, again, &ignored);
         return io.finish(kOutputFailed, document, QStringLiteral("telvora: ") + problem + QLatin1Char('\n') + kResumeHint);
     }
+    const QString sha = written->sha256;
     document.insert(QStringLiteral("evidence"), files.evidence);
     document.insert(QStringLiteral("evidenceSha256"), sha);
     document.insert(QStringLiteral("report"), files.report);
