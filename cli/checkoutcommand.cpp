@@ -315,6 +315,9 @@ int runCheckoutCommand(const CheckoutContext& context)
 
     traffic::Recorder recorder;
     recorder.setProtocol(traffic::Protocol::Monitor);
+    recorder.setNames([&site](const QString& frame, const QString& words) {
+        return site::wordsWithTag(*site, frame, words);
+    });
     if (context.log)
         context.log->attach(recorder);
     engine::Engine engine(context.makePort());

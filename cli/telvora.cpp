@@ -111,6 +111,7 @@ QString commandHelp(const CommandHelp& help)
 struct Common {
     /// The module's names from --site; null without one.
     const site::Module* named = nullptr;
+    const site::Site* site = nullptr;
     QString port;
     qint32 rate = 9600;
     int address = 1;
@@ -140,6 +141,10 @@ public:
           m_engine(hooks.makePort ? hooks.makePort() : makeSerialPort()), m_sequence(m_engine)
     {
         m_recorder.setProtocol(traffic::Protocol::Monitor);
+        if (const site::Site* site = common.site)
+            m_recorder.setNames([site](const QString& frame, const QString& words) {
+                return site::wordsWithTag(*site, frame, words);
+            });
         m_engine.setRecorder(&m_recorder);
         if (log.isOpen())
             log.attach(m_recorder);
@@ -871,6 +876,7 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
                 common.rate = named->rate;
         }
         common.named = named;
+        common.site = &*siteFile;
     }
     if (common.port.isEmpty())
         return io.fail(kBadUsage,

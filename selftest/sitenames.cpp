@@ -49,6 +49,11 @@ bool SiteNames::eventFilter(QObject* watched, QEvent* event)
     return QObject::eventFilter(watched, event);
 }
 
+SiteNames::~SiteNames()
+{
+    m_monitor.recorder().setNames({});
+}
+
 bool SiteNames::load(const QString& path, QString* error)
 {
     std::optional<site::Site> site = site::readSiteFile(path, error);
@@ -56,6 +61,9 @@ bool SiteNames::load(const QString& path, QString* error)
         return false;
     m_site = std::move(site);
     m_path = path;
+    m_monitor.recorder().setNames([this](const QString& frame, const QString& words) {
+        return site::wordsWithTag(*m_site, frame, words);
+    });
     apply();
     emit loaded();
     return true;

@@ -23,12 +23,13 @@ namespace telvora::selftest {
 class Monitor;
 
 /// The site file's names on the monitor: each line's tag on its LED and button (tooltip and
-/// accessible name), the module's name in the title, and a mark on a line whose direction on
-/// the module differs from the site file.
+/// accessible name) and in the traffic's words, the module's name in the title, and a mark on a
+/// line whose direction on the module differs from the site file.
 class SiteNames final : public QObject {
     Q_OBJECT
 public:
     SiteNames(QWidget& form, Monitor& monitor, QObject* parent = nullptr);
+    ~SiteNames() override;
 
     /// Reads `path`; on an error the names shown stay as they were.
     bool load(const QString& path, QString* error);

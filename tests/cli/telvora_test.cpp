@@ -577,4 +577,12 @@ TEST_F(Telvora, SiteFileTagsTheLines)
     EXPECT_EQ(lines[2].toObject()["tag"].toString(), "P-101 RUN");
     EXPECT_EQ(lines[20].toObject()["tag"].toString(), "P-101 FB");
     EXPECT_FALSE(lines[0].toObject().contains("tag"));
+
+    // The log's words name the line by its tag.
+    r = run(expand({"set", "P-101 RUN", "1", "--site", "DIR/site.json", "--log", "DIR/traffic.jsonl"}));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    QFile log(m_dir.filePath("traffic.jsonl"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_EQ(logged.count("(P-101 RUN)"), 2) << logged.constData(); // the command and its reply
 }

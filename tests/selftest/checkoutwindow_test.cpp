@@ -9,6 +9,7 @@
 #include "ptyserver.h"
 #include "sitenames.h"
 #include "systemserialport.h"
+#include "traffic.h"
 #include "waitfor.h"
 #include "windowparts.h"
 
@@ -94,6 +95,17 @@ TEST_F(SiteOnMonitor, TagsNameTheLinesAndADifferentDirectionIsMarked)
     EXPECT_TRUE(out22->toolTip().contains("Differs from the site file: an input on the module"))
         << qPrintable(out22->toolTip());
     EXPECT_TRUE(out1->styleSheet().isEmpty());
+
+    // The traffic's words name the line switched.
+    QTest::mouseClick(out1, Qt::LeftButton);
+    const traffic::Recorder& recorder = form.monitor().recorder();
+    ASSERT_TRUE(waitFor([&] {
+        for (qsizetype i = 0; i < recorder.size(); ++i) {
+            if (recorder.at(i).text.startsWith("*01:E4,01=") && recorder.at(i).decoded.endsWith("(P-101 RUN)"))
+                return true;
+        }
+        return false;
+    }));
 
     // A bad site file changes nothing shown.
     QFile bad(m_dir.filePath("bad.json"));
