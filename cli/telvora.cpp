@@ -729,7 +729,7 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(help) && !config) {
         if (positional.value(0) == QLatin1String("checkout")) {
-            out << checkoutHelp() << '\n' << kExitStatuses << '\n';
+            out << checkoutHelp();
             return kDone;
         }
         for (const CommandHelp& c : kCommandHelp) {
