@@ -10,6 +10,7 @@ enum ExitStatus : int {
     kPortFailed = 3,   ///< the port cannot be opened (or was lost)
     kNoAnswer = 4,     ///< no answer in time
     kOutputFailed = 5, ///< standard output or an output file could not be written
+    kIncomplete = 6,   ///< a checkout paused or aborted: not every point was checked
 };
 
 } // namespace telvora::cli

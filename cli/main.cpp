@@ -4,28 +4,42 @@
 #include "telvora.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
     // A file-size limit is an error the program reports, not a silent death.
     telvora::ignoreFileSizeSignal();
-    QCoreApplication app(argc, argv);
+    // The checkout's report needs fonts, hence a GUI application; it never shows a window.
+    bool checkout = false;
+    for (int i = 1; i < argc; ++i)
+        checkout = checkout || std::strcmp(argv[i], "checkout") == 0;
+    if (checkout && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app =
+        checkout ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
 
     telvora::cli::RunHooks hooks;
     hooks.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     hooks.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
+    hooks.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
     // For tests only: a short reply wait, so that a silent module fails fast.
     if (const int ms = qEnvironmentVariableIntValue("TELVORA_TEST_WAIT_MS"); ms > 0) {
         hooks.replyMs = ms;
         hooks.configWaitMs = ms;
     }
+    if (const int ms = qEnvironmentVariableIntValue("TELVORA_TEST_POLL_MS"); ms > 0)
+        hooks.pollMs = ms;
+    if (const int ms = qEnvironmentVariableIntValue("TELVORA_TEST_INPUT_WAIT_MS"); ms > 0)
+        hooks.inputWaitMs = ms;
     telvora::cli::StopSignals stopSignals;
     hooks.stopping = [&stopSignals](const std::function<void(int)>& stop) {
         QObject::connect(&stopSignals, &telvora::cli::StopSignals::stopRequested, &stopSignals, stop);

@@ -1,6 +1,7 @@
 #include "telvora.h"
 
 #include "busscanner.h"
+#include "checkoutcommand.h"
 #include "commandline.h"
 #include "configcommand.h"
 #include "control.h"
@@ -8,6 +9,7 @@
 #include "modulefacts.h"
 #include "modulestate.h"
 #include "portfactory.h"
+#include "sitefile.h"
 #include "trafficlog.h"
 #include "version.h"
 
@@ -37,6 +39,7 @@ const QString kExitStatuses =
                    "  3   the port cannot be opened or was lost\n"
                    "  4   no answer in time\n"
                    "  5   standard output or an output file could not be written\n"
+                   "  6   a checkout was paused or aborted\n"
                    "  130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM: the request on the line completes,\n"
                    "      nothing new is sent, what was done is printed; a second signal stops at once\n"
                    "With --json every command but watch prints one JSON document, also on errors:\n"
@@ -53,6 +56,7 @@ const QString kDescription =
                    "  watch                 live view of the lines until Ctrl-C\n"
                    "  scan                  find the modules on the line\n"
                    "  config ...            read, write, compare the setup registers (see: config --help)\n"
+                   "  checkout              the loop check of a module of a site file, with its record\n"
                    "\n") +
     kExitStatuses;
 
@@ -68,13 +72,16 @@ const CommandHelp kCommandHelp[] = {
     {"info", "telvora info --port NAME [--rate N] [--id NN] [--json] [--log FILE]",
      "BIOS name and version, status and the direction byte of each port (set bit = input).\n"
      "Exit status 1 when the module reports status Error."},
-    {"read", "telvora read --port NAME [--rate N] [--id NN] [--json] [--log FILE]",
-     "The 40 lines: direction and level (an output's latch, an input's level)."},
-    {"set", "telvora set LINE|all 0|1 --port NAME [--rate N] [--id NN] [--json] [--log FILE]",
-     "Switches one output line (1..40) or every output (all) and prints the levels the module\n"
+    {"read", "telvora read --port NAME [--rate N] [--id NN] [--site FILE] [--json] [--log FILE]",
+     "The 40 lines: direction and level (an output's latch, an input's level). With --site the\n"
+     "named lines are listed by their tags (in JSON a \"tag\" key), and the module's port and\n"
+     "rate come from the site file when --port is not given."},
+    {"set", "telvora set LINE|TAG|all 0|1 --port NAME [--rate N] [--id NN] [--site FILE] [--json] [--log FILE]",
+     "Switches one output line (1..40, or its tag with --site: telvora set \"P-101 RUN\" 0 --site F,\n"
+     "which also picks the module, its port and rate) or every output (all) and prints the levels the module\n"
      "reports. An input line is refused and nothing is sent. Exit status 1 when a reported\n"
      "level differs from the one asked for."},
-    {"watch", "telvora watch --port NAME [--rate N] [--id NN] [--json] [--log FILE]",
+    {"watch", "telvora watch --port NAME [--rate N] [--id NN] [--site FILE] [--json] [--log FILE]",
      "Polls the inputs every 250 ms until Ctrl-C or SIGTERM (exit status 0): redrawn in place\n"
      "on a terminal, one frame (or JSON line) per change otherwise. A silent module shows\n"
      "\"Time-Out\"; piped, one line when it goes silent and one when it answers again; with\n"
@@ -94,6 +101,7 @@ QString commandHelp(const CommandHelp& help)
                "  --port NAME     the port (a name of 'telvora ports')\n"
                "  --rate N        bit rate (default 9600)\n"
                "  --id NN         module address 01..32 (default 01)\n"
+               "  --site FILE     read, set, watch: the lines' tags from a site file\n"
                "  --json          one JSON document on standard output\n"
                "  --log FILE      append the traffic as JSON lines to FILE ('-': standard output)\n\n")
                .arg(QLatin1String(help.usage), QLatin1String(help.text)) +
@@ -101,6 +109,9 @@ QString commandHelp(const CommandHelp& help)
 }
 
 struct Common {
+    /// The module's names from --site; null without one.
+    const site::Module* named = nullptr;
+    const site::Site* site = nullptr;
     QString port;
     qint32 rate = 9600;
     int address = 1;
@@ -112,12 +123,14 @@ QString portName(int portIndex)
     return QString::fromLatin1(module::port(portIndex).name);
 }
 
-QString lineName(int line)
+QString lineName(int line, const site::Module* named = nullptr)
 {
-    return QStringLiteral("line %1 (%2.%3)")
+    const site::Line* l = named ? named->find(line) : nullptr;
+    return QStringLiteral("line %1 (%2.%3)%4")
         .arg(line)
         .arg(portName(module::portOfLine(line)))
-        .arg(module::bitOfLine(line));
+        .arg(module::bitOfLine(line))
+        .arg(l ? QStringLiteral(" ") + l->tag : QString());
 }
 
 /// One module behind --port, on the engine, for one command.
@@ -128,6 +141,10 @@ public:
           m_engine(hooks.makePort ? hooks.makePort() : makeSerialPort()), m_sequence(m_engine)
     {
         m_recorder.setProtocol(traffic::Protocol::Monitor);
+        if (const site::Site* site = common.site)
+            m_recorder.setNames([site](const QString& frame, const QString& words) {
+                return site::wordsWithTag(*site, frame, words);
+            });
         m_engine.setRecorder(&m_recorder);
         if (log.isOpen())
             log.attach(m_recorder);
@@ -194,12 +211,15 @@ public:
 
     QJsonObject lineObject(int line, int level) const
     {
-        return QJsonObject{{QStringLiteral("line"), line},
+        QJsonObject object{{QStringLiteral("line"), line},
                            {QStringLiteral("port"), portName(module::portOfLine(line))},
                            {QStringLiteral("bit"), module::bitOfLine(line)},
                            {QStringLiteral("direction"),
                             m_state.isOutput(line) ? QStringLiteral("output") : QStringLiteral("input")},
                            {QStringLiteral("level"), level}};
+        if (const site::Line* l = m_common.named ? m_common.named->find(line) : nullptr)
+            object.insert(QStringLiteral("tag"), l->tag);
+        return object;
     }
 
     QJsonArray allLines() const
@@ -224,6 +244,13 @@ public:
                            .arg(m_state.level(k));
             }
             rows << row;
+        }
+        if (m_common.named) {
+            for (const site::Line& l : m_common.named->lines)
+                rows << QStringLiteral("%1 %2 %3%4")
+                            .arg(IntToStr2(l.line), l.tag.leftJustified(20))
+                            .arg(m_state.isOutput(l.line) ? QLatin1Char('o') : QLatin1Char('i'))
+                            .arg(m_state.level(l.line));
         }
         return rows;
     }
@@ -322,7 +349,7 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
         ModuleState& state = run.state();
         if (!all && !state.isOutput(line)) {
             run.finish(run.io().fail(kModuleError,
-                                     QStringLiteral("%1 is an input: nothing was sent").arg(lineName(line))));
+                                     QStringLiteral("%1 is an input: nothing was sent").arg(lineName(line, run.common().named))));
             return;
         }
         engine::Request request =
@@ -353,7 +380,7 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
                 if (level != asked)
                     differing << QString::number(k);
                 if (!run.io().json())
-                    run.io().out() << QStringLiteral("%1 output level %2\n").arg(lineName(k)).arg(level);
+                    run.io().out() << QStringLiteral("%1 output level %2\n").arg(lineName(k, run.common().named)).arg(level);
             }
             const QJsonObject document{{QStringLiteral("lines"), lines}};
             if (!differing.isEmpty()) {
@@ -603,8 +630,10 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
 
 // ---- command line ------------------------------------------------------------------
 
-const QStringList kValueOptions{QStringLiteral("port"), QStringLiteral("rate"), QStringLiteral("id"),
-                                QStringLiteral("log"),  QStringLiteral("ids"),  QStringLiteral("patience")};
+const QStringList kValueOptions{QStringLiteral("port"),   QStringLiteral("rate"),     QStringLiteral("id"),
+                                QStringLiteral("log"),    QStringLiteral("ids"),      QStringLiteral("patience"),
+                                QStringLiteral("site"),   QStringLiteral("module"),   QStringLiteral("operator"),
+                                QStringLiteral("dir"),    QStringLiteral("paper")};
 
 bool takesValue(const QString& token)
 {
@@ -671,9 +700,24 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     const QCommandLineOption patience(
         QStringLiteral("patience"),
         QStringLiteral("scan: how long a reply's first byte may take (default 100)."), QStringLiteral("MS"));
-    parser.addOptions({help, version, port, rate, id, jsonOption, log, ids, patience});
+    const QCommandLineOption siteOption(QStringLiteral("site"), QStringLiteral("checkout: the site file."),
+                                        QStringLiteral("FILE"));
+    const QCommandLineOption moduleOption(QStringLiteral("module"),
+                                          QStringLiteral("checkout: the module's address in the site file."),
+                                          QStringLiteral("ID"));
+    const QCommandLineOption operatorOption(QStringLiteral("operator"), QStringLiteral("checkout: who checks."),
+                                            QStringLiteral("NAME"));
+    const QCommandLineOption dirOption(QStringLiteral("dir"),
+                                       QStringLiteral("checkout: where its files go (default: here)."),
+                                       QStringLiteral("DIR"));
+    const QCommandLineOption newOption(QStringLiteral("new"),
+                                       QStringLiteral("checkout: start another over a finished one."));
+    const QCommandLineOption paperOption(QStringLiteral("paper"), QStringLiteral("checkout: a4 or letter."),
+                                         QStringLiteral("SIZE"));
+    parser.addOptions({help, version, port, rate, id, jsonOption, log, ids, patience, siteOption, moduleOption,
+                       operatorOption, dirOption, newOption, paperOption});
     parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("ports, info, read, set, watch, scan, config"));
+                                 QStringLiteral("ports, info, read, set, watch, scan, config, checkout"));
 
     if (!parser.parse(QStringList{QStringLiteral("telvora")} + ours))
         return io.fail(kBadUsage,
@@ -684,6 +728,10 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     }
     const QStringList positional = parser.positionalArguments();
     if (parser.isSet(help) && !config) {
+        if (positional.value(0) == QLatin1String("checkout")) {
+            out << checkoutHelp();
+            return kDone;
+        }
         for (const CommandHelp& c : kCommandHelp) {
             if (positional.value(0) == QLatin1String(c.name)) {
                 out << commandHelp(c);
@@ -763,10 +811,11 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     if (positional.isEmpty())
         return io.fail(kBadUsage, QStringLiteral("telvora: a command is needed.\nTry 'telvora --help'."));
     const QString command = positional.first();
-    const QStringList args = positional.mid(1);
+    QStringList args = positional.mid(1);
     static const QStringList kCommands{QStringLiteral("ports"), QStringLiteral("info"),
                                        QStringLiteral("read"),  QStringLiteral("set"),
-                                       QStringLiteral("watch"), QStringLiteral("scan")};
+                                       QStringLiteral("watch"), QStringLiteral("scan"),
+                                       QStringLiteral("checkout")};
     if (!kCommands.contains(command))
         return io.fail(kBadUsage,
                        QStringLiteral("telvora: unknown command '%1'\nTry 'telvora --help'.").arg(command));
@@ -774,6 +823,61 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         return io.fail(kBadUsage, QStringLiteral("telvora: %1 takes no arguments").arg(command));
     if (command == QLatin1String("ports"))
         return portsCommand(hooks, io);
+    if (command == QLatin1String("checkout")) {
+        CheckoutContext context;
+        context.sitePath = parser.value(siteOption);
+        context.moduleId = parser.value(moduleOption);
+        context.port = common.port;
+        if (!rates.isEmpty())
+            context.rate = common.rate;
+        context.operatorName = parser.value(operatorOption);
+        context.folder = parser.value(dirOption);
+        context.startNew = parser.isSet(newOption);
+        context.paper = parser.value(paperOption);
+        context.io = &io;
+        context.makePort = hooks.makePort ? hooks.makePort : [] { return makeSerialPort(); };
+        context.log = frameLog.isOpen() ? &frameLog : nullptr;
+        context.stopping = hooks.stopping;
+        context.replyMs = hooks.replyMs;
+        context.pollMs = hooks.pollMs;
+        context.inputWaitMs = hooks.inputWaitMs;
+        context.inFd = hooks.inFd;
+        context.inIsTerminal = hooks.inIsTerminal;
+        return logChecked(runCheckoutCommand(context));
+    }
+    // The site file names the lines, and knows the port and rate of its modules.
+    std::optional<site::Site> siteFile;
+    if (parser.isSet(siteOption) && command != QLatin1String("checkout") && command != QLatin1String("scan")) {
+        QString error;
+        siteFile = site::readSiteFile(parser.value(siteOption), &error);
+        if (!siteFile)
+            return io.fail(kBadUsage, QStringLiteral("telvora: ") + error);
+        const site::Module* named = nullptr;
+        if (command == QLatin1String("set") && !args.isEmpty()) {
+            bool number = false;
+            args[0].toInt(&number);
+            if (!number && args[0].compare(QLatin1String("all"), Qt::CaseInsensitive) != 0) {
+                const auto [m, line] = siteFile->findTag(args[0]);
+                if (!m)
+                    return io.fail(kBadUsage,
+                                   QStringLiteral("telvora: no line is tagged '%1' in the site file").arg(args[0]));
+                named = m;
+                common.address = m->address;
+                args[0] = QString::number(line->line);
+            }
+        }
+        if (!named)
+            named = siteFile->module(common.address, common.port);
+        if (!named && common.port.isEmpty())
+            named = siteFile->module(common.address);
+        if (named && common.port.isEmpty()) {
+            common.port = named->port;
+            if (rates.isEmpty())
+                common.rate = named->rate;
+        }
+        common.named = named;
+        common.site = &*siteFile;
+    }
     if (common.port.isEmpty())
         return io.fail(kBadUsage,
                        QStringLiteral("telvora: %1 needs --port NAME (see 'telvora ports')").arg(command));

@@ -23,6 +23,9 @@ struct RunHooks {
     int scanPatienceMs = 100;
     /// The folders `ports` reads; the machine's when unset.
     std::optional<ports::PortRoots> portRoots;
+    int inputWaitMs = 300000; ///< checkout: an input that does not change within this time fails
+    int inFd = 0;               ///< checkout: the operator's answers
+    bool inIsTerminal = false;  ///< checkout: prompts for a person
     bool outIsTerminal = false; ///< watch redraws in place
     bool errIsTerminal = false; ///< scan shows its progress line
     /// Called once a command runs, with the function that stops it (Ctrl-C, SIGTERM, a test).

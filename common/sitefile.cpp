@@ -319,6 +319,18 @@ std::optional<Site> readSiteFile(const QString& path, QString* error)
     return site;
 }
 
+QString wordsWithTag(const Site& site, const QString& frame, const QString& words)
+{
+    // "*05:4,01=00" or its reply "*05:E4,01=00": address, level operation, line.
+    static const QRegularExpression kLevelFrame(QStringLiteral("^\\*(\\d\\d):E?([234]),(\\d\\d)="));
+    const QRegularExpressionMatch m = kLevelFrame.match(frame);
+    if (!m.hasMatch())
+        return words;
+    const Module* module = site.module(m.captured(1).toInt());
+    const Line* line = module ? module->find(m.captured(3).toInt()) : nullptr;
+    return line ? QStringLiteral("%1 (%2)").arg(words, line->tag) : words;
+}
+
 QString pointName(int line, const Line* named)
 {
     return named ? QStringLiteral("%1 %2").arg(lineKey(line), named->tag) : lineKey(line);

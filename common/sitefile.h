@@ -60,6 +60,10 @@ std::optional<Site> fromJson(const QByteArray& json, QString* error);
 /// Reads a site file (a regular file only). Errors start with the file name.
 std::optional<Site> readSiteFile(const QString& path, QString* error);
 
+/// `words` of a run-mode frame (command or reply) with the tag of the line it names added:
+/// "switch output line 1 to 0 (P-101 RUN)". Other frames keep their words.
+QString wordsWithTag(const Site& site, const QString& frame, const QString& words);
+
 /// "01 P-101 RUN": the line's number and, when named, its tag.
 QString pointName(int line, const Line* named);
 

@@ -153,7 +153,10 @@ Entry& Recorder::append(qint64 tUs, Kind kind, bool sent, QString text)
 
 void Recorder::recordSent(const QString& frame, qint64 tUs)
 {
-    append(tUs, Kind::Frame, true, frame).decoded = frameWords(m_protocol, frame);
+    Entry& entry = append(tUs, Kind::Frame, true, frame);
+    entry.decoded = frameWords(m_protocol, frame);
+    if (m_names && !entry.decoded.isEmpty())
+        entry.decoded = m_names(frame, entry.decoded);
     m_pending = true;
     m_pendingUs = tUs;
     emit appended(m_lastEvicted);
@@ -163,6 +166,8 @@ void Recorder::recordReceived(const QString& reply, qint64 tUs)
 {
     Entry& entry = append(tUs, Kind::Frame, false, reply);
     entry.decoded = frameWords(m_protocol, reply);
+    if (m_names && !entry.decoded.isEmpty())
+        entry.decoded = m_names(reply, entry.decoded);
     if (m_pending) {
         entry.latencyUs = tUs - m_pendingUs;
         m_pending = false;

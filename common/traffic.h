@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 // What went over the line, as one program saw it: the frames it sent, the replies its
@@ -69,6 +70,10 @@ public:
     /// The protocol the program speaks: frames are put in words by it as they are recorded.
     void setProtocol(Protocol protocol) { m_protocol = protocol; }
     Protocol protocol() const { return m_protocol; }
+    /// Rewrites a frame's words as they are recorded, e.g. to add the line's name from a site
+    /// file; empty records the words as they are.
+    using Names = std::function<QString(const QString& frame, const QString& words)>;
+    void setNames(Names names) { m_names = std::move(names); }
 
     /// A frame the program wrote. It becomes the command the next reply is paired with.
     void recordSent(const QString& frame, qint64 tUs = monotonicUs());
@@ -105,6 +110,7 @@ private:
 
     qsizetype m_capacity;
     Protocol m_protocol = Protocol::None;
+    Names m_names;
     std::deque<Entry> m_entries;
     quint64 m_nextSerial = 0;
     quint64 m_evicted = 0;

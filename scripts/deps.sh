@@ -14,6 +14,7 @@ packages=(
     ser2net
     libqt6svg6
     scdoc man-db
+    poppler-utils
     dpkg-dev lintian desktop-file-utils appstream systemd
     libmosquitto-dev mosquitto mosquitto-clients
     libmodbus-dev mbpoll python3-pymodbus python3-serial-asyncio

@@ -6,6 +6,7 @@
 #include "portfactory.h"
 #include "programwindow.h"
 #include "scandialog.h"
+#include "sitenames.h"
 #include "startup.h"
 #include "version.h"
 
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
         if (monitor.form().ComboPort().enabled())
             monitor.selectPort(name, true);
     });
+    selftest::SiteNames siteNames(*form, monitor);
+    selftest::addSiteCommands(window, monitor, siteNames, [] { return makeSerialPort(); });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &monitor, &selftest::Monitor::devicesChanged);
 

@@ -90,6 +90,7 @@ QString Controller::helpText()
         "input LINE 0|1        input level of line 1-40\n"
         "input PORT HH         input levels of P0 P1 P2 P4 P5 as two hex digits\n"
         "demo on|off [MS]      walk a low level across the input lines\n"
+        "loopback OUT IN       input IN follows output OUT (IN 0 removes; loopback off)\n"
         "reset                 power on again: outputs take their power-on defaults\n"
         "address NN            store the ID code for run-mode address 01-32\n"
         "id-code HH            store any ID code (outside 01-32: no monitor address)\n"
@@ -285,6 +286,18 @@ Controller::Result Controller::executeFor(int station, const QStringList& words)
         if (!lineNo || (a2 != QLatin1String("0") && a2 != QLatin1String("1")))
             return usage("input LINE 0|1 (line 1-40) | input PORT HH (P0 P1 P2 P4 P5)");
         m.setInputLevel(*lineNo, a2 == QLatin1String("1"));
+        return ok();
+    }
+    if (cmd == QLatin1String("loopback")) {
+        if (argc == 1 && a1 == QLatin1String("off")) {
+            m.clearLoopbacks();
+            return ok(QStringLiteral("no loopbacks"));
+        }
+        const std::optional<int> out = number(a1, 1, module::kLineCount);
+        const std::optional<int> in = number(a2, 0, module::kLineCount);
+        if (argc != 2 || !out || !in)
+            return usage("loopback OUT IN (lines 1-40; IN 0 removes OUT's) | loopback off");
+        m.setLoopback(*out, *in);
         return ok();
     }
     if (cmd == QLatin1String("demo")) {

@@ -113,6 +113,8 @@ int main(int argc, char** argv)
     const QCommandLineOption idCode("id-code", "Store any ID code, two hex digits.", "HH");
     const QCommandLineOption input(
         "input", "Input levels at start, repeatable: LINE=0|1 or PORT=HH (P0..P5).", "LEVEL");
+    const QCommandLineOption loopback(
+        "loopback", "Wire output OUT to input IN in the field, repeatable: OUT=IN (lines 1-40).", "OUT=IN");
     const QCommandLineOption demo("demo", "Walk a low level across the input lines.");
     const QCommandLineOption demoInterval("demo-interval", "Milliseconds per demo step (default 200).", "MS",
                                           "200");
@@ -138,7 +140,8 @@ int main(int argc, char** argv)
     const QCommandLineOption fast("fast", "With --replay: answer at once, not after the recorded latency.");
     parser.addOptions({name,         moduleOption, mode,  address,      idCode,  input,  demo,
                        demoInterval, pace,         log,   state,        silent,  delay,  drop,
-                       noise,        noiseBytes,   split, wrongAddress, strayCr, replay, fast});
+                       noise,        noiseBytes,   split, wrongAddress, strayCr, replay, fast,
+                       loopback});
     // Not process(): it ends a bad command line with status 1, which means "no pty or port name".
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());
@@ -167,7 +170,7 @@ int main(int argc, char** argv)
         QStringList clash;
         for (const QCommandLineOption& o :
              {moduleOption, mode, address, idCode, input, demo, demoInterval, state, silent, delay, drop,
-              noise, noiseBytes, split, wrongAddress, strayCr}) {
+              noise, noiseBytes, split, wrongAddress, strayCr, loopback}) {
             if (parser.isSet(o))
                 clash << QStringLiteral("--") + o.names().constLast();
         }
@@ -258,6 +261,8 @@ int main(int argc, char** argv)
         lines << QStringLiteral("id-code ") + parser.value(idCode);
     for (const QString& level : parser.values(input))
         lines << QStringLiteral("input ") + QString(level).replace(QLatin1Char('='), QLatin1Char(' '));
+    for (const QString& wire : parser.values(loopback))
+        lines << QStringLiteral("loopback ") + QString(wire).replace(QLatin1Char('='), QLatin1Char(' '));
     if (parser.isSet(silent))
         lines << QStringLiteral("silent on");
     if (parser.isSet(delay))

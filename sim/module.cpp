@@ -76,6 +76,25 @@ bool Module::isAddressedBy(const QByteArray& frame) const
 void Module::powerOn()
 {
     m_latch = m_config.powerOnDefault;
+    followLoopbacks();
+}
+
+void Module::setLoopback(int output, int input)
+{
+    if (input == 0) {
+        m_loopbacks.remove(output);
+        return;
+    }
+    m_loopbacks.insert(output, input);
+    followLoopbacks();
+}
+
+void Module::followLoopbacks()
+{
+    for (auto it = m_loopbacks.cbegin(); it != m_loopbacks.cend(); ++it) {
+        const int port = module::portOfLine(it.key());
+        setInputLevel(it.value(), m_latch[size_t(port)] >> module::bitOfLine(it.key()) & 1);
+    }
 }
 
 void Module::setInputLevel(int line, bool high)
@@ -215,6 +234,7 @@ QString Module::runReply(const QString& target, int op, const QString& parameter
                 drive(port, 0xFF);
         else
             return {};
+        followLoopbacks();
         return head + levelValue(*p);
     }
     default:

@@ -3,6 +3,7 @@
 #include "modulefacts.h"
 
 #include <QByteArray>
+#include <QMultiMap>
 #include <QSet>
 #include <QString>
 
@@ -56,6 +57,13 @@ public:
     quint8 lineLevels(int portIndex) const;
     QString status() const { return QStringLiteral("00"); }
 
+    /// Wires output `output` to input `input` in the field: the input then takes the output's
+    /// level whenever the latch changes, as a relay contact fed back would. An output may feed
+    /// several inputs (a short). `input` 0 takes away the output's wires.
+    void setLoopback(int output, int input);
+    void clearLoopbacks() { m_loopbacks.clear(); }
+    const QMultiMap<int, int>& loopbacks() const { return m_loopbacks; }
+
     /// Frames of these operations go unheard: no answer and no effect, as if lost on the line.
     /// The operation of a frame is, in run mode, its monitor operation 0..9 (0 BIOS, 1 status,
     /// 2 and 3 read levels, 4 write outputs, 5..9 port directions); in setup mode, the register
@@ -78,6 +86,7 @@ private:
     QString runReply(const QString& target, int op, const QString& parameter, const QString& value);
     QString setupReply(int reg, int op, const QString& parameter);
     QString levelValue(int parameter) const;
+    void followLoopbacks();
 
     Mode m_mode;
     Configuration m_config;
@@ -86,6 +95,7 @@ private:
                                                    0xFF}; // inputs idle high (pull-ups)
     bool m_configChanged = false;
     QSet<int> m_silentOperations;
+    QMultiMap<int, int> m_loopbacks; // output line -> input line
 };
 
 } // namespace telvora::sim

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -529,4 +530,59 @@ TEST_F(Telvora, ProgramStopsOnASignalAndFailsWhenItsOutputIsLost)
         EXPECT_TRUE(err.contains(c.err)) << c.name << ": " << err.constData();
         EXPECT_LT(clock.elapsed(), 3500) << c.name;
     }
+}
+
+// A site file names the lines: read and watch show the tags, set takes one and finds the
+// module, its port and rate in the file.
+TEST_F(Telvora, SiteFileTagsTheLines)
+{
+    QFile site(m_dir.filePath("site.json"));
+    ASSERT_TRUE(site.open(QIODevice::WriteOnly));
+    site.write(QStringLiteral(R"({"format": "telvora-site", "version": 1, "site": "Pump station 3",
+        "modules": [{"port": "%1", "id": "01", "lines": {
+          "03": {"tag": "P-101 RUN", "direction": "output"},
+          "21": {"tag": "P-101 FB", "direction": "input"}}}]})")
+                   .arg(port())
+                   .toUtf8());
+    site.close();
+
+    // No --port: the site file's.
+    Result r = run(expand({"set", "P-101 RUN", "0", "--site", "DIR/site.json"}));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.out, "line 3 (P0.2) P-101 RUN output level 0\n");
+    EXPECT_EQ(m_module.outputLatch(0), 0xFB);
+
+    struct Case {
+        QStringList args;
+        int status;
+        const char* out;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"read", "--site", "DIR/site.json"}, 0, "03 P-101 RUN            o0", ""},
+        {{"read", "--site", "DIR/site.json"}, 0, "21 P-101 FB             i1", ""},
+        {{"set", "P-101 FB", "0", "--site", "DIR/site.json"}, 1, "", "line 21 (P2.4) P-101 FB is an input"},
+        {{"set", "P-999", "0", "--site", "DIR/site.json"}, 2, "", "no line is tagged 'P-999' in the site file"},
+        {{"read", "--site", "DIR/none.json"}, 2, "", "none.json"},
+    };
+    for (const Case& c : cases) {
+        r = run(expand(c.args));
+        EXPECT_EQ(r.status, c.status) << qPrintable(c.args.join(' ')) << qPrintable(r.err);
+        EXPECT_TRUE(r.out.contains(QLatin1String(c.out))) << qPrintable(r.out);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.err))) << qPrintable(r.err);
+    }
+    r = run(expand({"read", "--site", "DIR/site.json", "--json"}));
+    ASSERT_EQ(r.status, 0);
+    const QJsonArray lines = r.json()["lines"].toArray();
+    EXPECT_EQ(lines[2].toObject()["tag"].toString(), "P-101 RUN");
+    EXPECT_EQ(lines[20].toObject()["tag"].toString(), "P-101 FB");
+    EXPECT_FALSE(lines[0].toObject().contains("tag"));
+
+    // The log's words name the line by its tag.
+    r = run(expand({"set", "P-101 RUN", "1", "--site", "DIR/site.json", "--log", "DIR/traffic.jsonl"}));
+    ASSERT_EQ(r.status, 0) << qPrintable(r.err);
+    QFile log(m_dir.filePath("traffic.jsonl"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray logged = log.readAll();
+    EXPECT_EQ(logged.count("(P-101 RUN)"), 2) << logged.constData(); // the command and its reply
 }

@@ -162,3 +162,28 @@ TEST(SiteFile, ReadsOnlyARegularFile)
     EXPECT_FALSE(site::readSiteFile(file.fileName(), &error));
     EXPECT_EQ(error, file.fileName() + R"(: modules[0].id: "5" is not an address "01".."32")");
 }
+
+// The traffic's words name the line by its tag; frames of other modules, lines and kinds keep theirs.
+TEST(SiteFile, TagsInTheTrafficWords)
+{
+    QString error;
+    const std::optional<site::Site> s = site::fromJson(kGoodFile, &error);
+    ASSERT_TRUE(s) << qPrintable(error);
+    struct Case {
+        const char* frame;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"*05:4,01=00\r\n", "w (P-101 RUN)"},
+        {"*05:E4,01=00", "w (P-101 RUN)"},
+        {"*05:E2,21=01", "w (P-101 FB)"},
+        {"*05:3,02=00", "w (V-7 OPEN)"},
+        {"*05:4,03=00", "w"},  // not named
+        {"*06:4,01=00", "w"},  // another module
+        {"*05:2,99=00", "w"},  // all lines
+        {"*05:1,01=00", "w"},  // not a level
+        {"*05:E0TELVORA", "w"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(site::wordsWithTag(*s, c.frame, "w"), c.words) << c.frame;
+}

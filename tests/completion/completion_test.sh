@@ -52,7 +52,14 @@ check()
     fi
 }
 
-check "telvora " $'ports\ninfo\nread\nset\nwatch\nscan\nconfig'
+check "telvora " $'ports\ninfo\nread\nset\nwatch\nscan\nconfig\ncheckout'
+check "telvora ch" "checkout"
+check "telvora checkout --m" "--module"
+check "telvora checkout --site s.json --module 0" "$(printf '%02d\n' 1 2 3 4 5 6 7 8 9)"
+check "telvora checkout --paper " $'a4\nletter'
+check "telvora checkout --n" "--new"
+check "telvora read --s" "--site"
+check "telvora --site s.json set 7 1 " ""
 check "telvora s" $'set\nscan'
 check "telvora --json wa" "watch"
 check "telvora --port bench-a r" "read"

@@ -1,0 +1,406 @@
+#include "checkoutcommand.h"
+
+#include "checkout.h"
+#include "commandline.h"
+#include "frame.h"
+#include "report.h"
+#include "sitefile.h"
+#include "trafficlog.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+
+#include <deque>
+#include <unistd.h>
+
+namespace telvora::cli {
+
+using checkout::Answer;
+using checkout::Checkout;
+using checkout::PointRecord;
+using checkout::Record;
+using checkout::State;
+using checkout::Verdict;
+
+namespace {
+
+const QString kResumeHint = QStringLiteral("Run the same command to resume where it stopped.");
+
+/// The operator at a terminal, or a script on standard input: one answer a line.
+class Console final : public QObject, public checkout::Operator {
+public:
+    Console(const CheckoutContext& context, Output& io, CommandLoop& loop)
+        : m_context(context), m_io(io), m_talk(io.json() ? io.err() : io.out()), m_loop(loop)
+    {
+        m_notifier = new QSocketNotifier(context.inFd, QSocketNotifier::Read, this);
+        connect(m_notifier, &QSocketNotifier::activated, this, [this] { readInput(); });
+    }
+
+    void setCheckout(Checkout* c) { m_checkout = c; }
+    const std::optional<Record>& end() const { return m_end; }
+    const QString& error() const { return m_error; }
+    bool inputEnded() const { return m_inputEnded; }
+
+    void say(const QString& text)
+    {
+        m_talk << text << '\n';
+        m_talk.flush();
+    }
+
+    void moduleChecked(const Record& r) override
+    {
+        say(QStringLiteral("BIOS: %1 %2   Status: %3").arg(r.biosName, r.biosVersion, r.status));
+        if (r.differences.isEmpty()) {
+            say(QStringLiteral("Directions: as in the site file."));
+        } else {
+            say(QStringLiteral("Differences to the site file (these points fail without being switched):"));
+            for (const QString& d : r.differences)
+                say(QStringLiteral("  ") + d);
+        }
+        say(QStringLiteral("Points: %1, %2 recorded.").arg(m_checkout->pointCount()).arg(m_checkout->pointsDone()));
+        ask(Ask::Start, QStringLiteral("START: go, or abort"));
+    }
+
+    void confirmOutput(const site::Line& line) override
+    {
+        ask(Ask::Confirm, QStringLiteral("OUTPUT %1 is at %2: did its field device act? pass, fail or skip [note]; "
+                                         "pause; abort")
+                              .arg(describe(line))
+                              .arg(line.active));
+    }
+
+    void actuateInput(const site::Line& line) override
+    {
+        ask(Ask::Input, QStringLiteral("INPUT %1: actuate its field device and release it (or: skip|fail [note]; "
+                                       "pause; abort)")
+                            .arg(describe(line)));
+    }
+
+    void recorded(const PointRecord& p) override
+    {
+        m_ask = Ask::None;
+        say(QStringLiteral("[%1/%2] %3 %4: %5 - %6%7")
+                .arg(m_checkout->pointsDone())
+                .arg(m_checkout->pointCount())
+                .arg(IntToStr2(p.line), p.tag, checkout::verdictName(p.result).toUpper(), p.observed,
+                     p.note.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(p.note)));
+    }
+
+    void wiringFault(const checkout::WiringFault& f) override { say(QStringLiteral("WIRING FAULT: ") + f.text); }
+
+    void ended(const Record& r, const QString& error) override
+    {
+        m_ask = Ask::None;
+        m_end = r;
+        m_error = error;
+        m_loop.finish(kDone); // the status is decided once the loop is left
+    }
+
+private:
+    enum class Ask { None, Start, Confirm, Input };
+
+    QString describe(const site::Line& line) const
+    {
+        QString text = site::pointName(line.line, &line);
+        if (!line.text.isEmpty())
+            text += QStringLiteral(" (%1)").arg(line.text);
+        return text;
+    }
+
+    void ask(Ask what, const QString& prompt)
+    {
+        m_ask = what;
+        m_talk << prompt << '\n';
+        if (m_context.inIsTerminal)
+            m_talk << "> ";
+        m_talk.flush();
+        takeLines();
+    }
+
+    void readInput()
+    {
+        char buffer[4096];
+        const ssize_t n = ::read(m_context.inFd, buffer, sizeof buffer);
+        if (n <= 0) {
+            m_notifier->setEnabled(false);
+            m_inputEnded = true;
+        } else {
+            m_pending.append(buffer, n);
+            // A flood without newlines is not an answer; keep the memory bounded.
+            if (m_pending.size() > 64 * 1024)
+                m_pending.clear();
+        }
+        takeLines();
+    }
+
+    void takeLines()
+    {
+        while (m_ask != Ask::None) {
+            const qsizetype end = m_pending.indexOf('\n');
+            if (end < 0)
+                break;
+            const QString line = QString::fromUtf8(m_pending.left(end)).trimmed();
+            m_pending.remove(0, end + 1);
+            if (!line.isEmpty())
+                answer(line);
+        }
+        if (m_inputEnded && (m_ask == Ask::Start || m_ask == Ask::Confirm) && m_checkout) {
+            // Nobody is left to answer: keep what was done for the next run.
+            m_ask = Ask::None;
+            say(QStringLiteral("Standard input ended: pausing."));
+            m_checkout->pause();
+        }
+    }
+
+    void answer(const QString& line)
+    {
+        const QString word = line.section(QLatin1Char(' '), 0, 0).toLower();
+        const QString note = line.section(QLatin1Char(' '), 1).trimmed();
+        if (word == QLatin1String("pause")) {
+            m_ask = Ask::None;
+            m_checkout->pause();
+            return;
+        }
+        if (word == QLatin1String("abort")) {
+            m_ask = Ask::None;
+            m_checkout->abort();
+            return;
+        }
+        if (m_ask == Ask::Start) {
+            if (word == QLatin1String("go")) {
+                m_ask = Ask::None;
+                m_checkout->proceed();
+            } else {
+                say(QStringLiteral("Answer go or abort."));
+            }
+            return;
+        }
+        const std::optional<Verdict> verdict = checkout::verdictOf(word);
+        const bool allowed = verdict && (m_ask == Ask::Confirm || *verdict != Verdict::Pass);
+        if (!allowed) {
+            say(m_ask == Ask::Confirm ? QStringLiteral("Answer pass, fail or skip (a note may follow), pause or abort.")
+                                      : QStringLiteral("An input passes when it is seen to change; answer skip or "
+                                                       "fail (a note may follow), pause or abort."));
+            return;
+        }
+        m_ask = Ask::None;
+        m_checkout->answer(Answer{*verdict, note});
+    }
+
+    const CheckoutContext& m_context;
+    Output& m_io;
+    QTextStream& m_talk;
+    CommandLoop& m_loop;
+    Checkout* m_checkout = nullptr;
+    QSocketNotifier* m_notifier = nullptr;
+    QByteArray m_pending;
+    bool m_inputEnded = false;
+    Ask m_ask = Ask::None;
+    std::optional<Record> m_end;
+    QString m_error;
+};
+
+int failureStatus(checkout::Failure f)
+{
+    switch (f) {
+    case checkout::Failure::NoAnswer:
+        return kNoAnswer;
+    case checkout::Failure::PortFailed:
+        return kPortFailed;
+    case checkout::Failure::BadReply:
+        return kModuleError;
+    case checkout::Failure::FileFailed:
+        return kOutputFailed;
+    case checkout::Failure::None:
+        break;
+    }
+    return kIncomplete;
+}
+
+QJsonObject summaryJson(const Record& r)
+{
+    const checkout::Summary s = r.summary();
+    QJsonArray points;
+    for (const PointRecord& p : r.points)
+        points.append(QJsonObject{{QStringLiteral("point"), IntToStr2(p.line)},
+                                  {QStringLiteral("tag"), p.tag},
+                                  {QStringLiteral("result"), checkout::verdictName(p.result)},
+                                  {QStringLiteral("observed"), p.observed}});
+    return {{QStringLiteral("state"), checkout::stateName(r.state)},
+            {QStringLiteral("summary"), QJsonObject{{QStringLiteral("passed"), s.passed},
+                                                    {QStringLiteral("failed"), s.failed},
+                                                    {QStringLiteral("skipped"), s.skipped},
+                                                    {QStringLiteral("wiringFaults"), s.wiringFaults}}},
+            {QStringLiteral("points"), points}};
+}
+
+} // namespace
+
+QString checkoutHelp()
+{
+    return QStringLiteral(
+        "Usage: telvora checkout --site FILE --module ID [--operator NAME] [--dir DIR] [--new]\n"
+        "                        [--paper a4|letter] [--port NAME] [--rate N] [--json] [--log FILE]\n\n"
+        "The loop check of one module of a site file. The module is read first (BIOS, status and\n"
+        "each line's direction against the site file); then each output is switched to its active\n"
+        "level and back (a loopback input must follow within two polls, else the operator says\n"
+        "what the field device did), and each input waits for its field device to be actuated and\n"
+        "released. A change on another input meanwhile is a wiring fault.\n\n"
+        "Answers come one a line on standard input: go or abort at the start; pass, fail or skip\n"
+        "with an optional note for an output; skip or fail for an input that is waited for; pause\n"
+        "and abort at any prompt. The progress is saved after every point in\n"
+        "DIR/checkout-ID.progress.json: the same command resumes a checkout that was paused,\n"
+        "interrupted or killed. Outputs are put back as they were found. At the end\n"
+        "DIR/checkout-ID-N.evidence.json and DIR/checkout-ID-N.pdf are written, each whole; a\n"
+        "finished checkout is never overwritten: --new starts another with the next N.\n\n"
+        "Options:\n"
+        "  --site FILE      the site file\n"
+        "  --module ID      the module's address in the site file, 01..32\n"
+        "  --operator NAME  who checks (default: the login name)\n"
+        "  --dir DIR        where the files go (default: the current folder)\n"
+        "  --new            start a new checkout over a finished or aborted one\n"
+        "  --paper SIZE     a4 (default) or letter\n"
+        "  --port NAME      another port than the site file's; --rate another rate\n\n"
+        "Exit status: 0 every point passed; 1 a point failed or was skipped, or a wiring fault;\n"
+        "2 bad usage or a bad file; 3 port; 4 no answer; 5 a file could not be written;\n"
+        "6 paused or aborted; 130, 143 paused by SIGINT, SIGTERM.\n");
+}
+
+int runCheckoutCommand(const CheckoutContext& context)
+{
+    Output& io = *context.io;
+    if (context.sitePath.isEmpty() || context.moduleId.isEmpty())
+        return io.fail(kBadUsage, QStringLiteral("telvora: checkout needs --site FILE and --module ID"));
+    const std::optional<int> address = parseAddress(context.moduleId);
+    if (!address)
+        return io.fail(kBadUsage, QStringLiteral("telvora: --module takes 01..32, not '%1'").arg(context.moduleId));
+    const QString paperName = context.paper.isEmpty() ? QStringLiteral("a4") : context.paper.toLower();
+    if (paperName != QLatin1String("a4") && paperName != QLatin1String("letter"))
+        return io.fail(kBadUsage, QStringLiteral("telvora: --paper takes a4 or letter, not '%1'").arg(context.paper));
+    const QPageSize::PageSizeId paper = paperName == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter;
+    QString error;
+    const std::optional<site::Site> site = site::readSiteFile(context.sitePath, &error);
+    if (!site)
+        return io.fail(kBadUsage, QStringLiteral("telvora: ") + error);
+    const site::Module* module = site->module(*address, context.port);
+    if (!module)
+        module = site->module(*address);
+    if (!module)
+        return io.fail(kBadUsage, QStringLiteral("telvora: the site file has no module %1").arg(IntToStr2(*address)));
+    const QString folder = context.folder.isEmpty() ? QStringLiteral(".") : context.folder;
+    if (!QFileInfo(folder).isDir())
+        return io.fail(kBadUsage, QStringLiteral("telvora: --dir %1 is not a folder").arg(folder));
+    const checkout::Files files = checkout::filesFor(folder, *address);
+
+    std::optional<Record> resume;
+    if (QFileInfo::exists(files.progress)) {
+        std::optional<Record> saved = checkout::readRecordFile(files.progress, &error);
+        if (!saved && !context.startNew)
+            return io.fail(kBadUsage, QStringLiteral("telvora: %1\n--new starts another checkout.").arg(error));
+        QString why;
+        if (saved && Checkout::resumable(*saved, *site, *module, &why) && !context.startNew)
+            resume = std::move(saved);
+        else if (saved && !context.startNew)
+            return io.fail(kBadUsage, QStringLiteral("telvora: the checkout in %1 is not resumed: %2.\n"
+                                                     "Its records stay; --new starts another checkout.")
+                                          .arg(files.progress, why));
+    }
+
+    QString operatorName = context.operatorName;
+    if (operatorName.isEmpty())
+        operatorName = resume ? resume->operatorName : qEnvironmentVariable("USER");
+
+    traffic::Recorder recorder;
+    recorder.setProtocol(traffic::Protocol::Monitor);
+    recorder.setNames([&site](const QString& frame, const QString& words) {
+        return site::wordsWithTag(*site, frame, words);
+    });
+    if (context.log)
+        context.log->attach(recorder);
+    engine::Engine engine(context.makePort());
+    engine.setRecorder(&recorder);
+    CommandLoop loop(context.stopping);
+    Console console(context, io, loop);
+    checkout::Options options;
+    options.replyMs = context.replyMs;
+    options.pollMs = context.pollMs;
+    options.inputWaitMs = context.inputWaitMs;
+    options.progressPath = files.progress;
+    options.operatorName = operatorName;
+    Checkout checkout(engine, &recorder, *site, *module, console, options);
+    console.setCheckout(&checkout);
+    loop.setStopHandler([&checkout] { checkout.pause(); });
+
+    const QString port = context.port.isEmpty() ? module->port : context.port;
+    const qint32 rate = context.rate.value_or(module->rate);
+    console.say(QStringLiteral("Site: %1   Module: %2 on %3 at %4 bit/s%5")
+                    .arg(site->name, module->title(), port)
+                    .arg(rate)
+                    .arg(module->location.isEmpty() ? QString() : QStringLiteral(", ") + module->location));
+    if (resume)
+        console.say(QStringLiteral("Resuming the checkout started %1 by %2: %3 points recorded.")
+                        .arg(resume->started.wall, resume->operatorName)
+                        .arg(resume->points.size()));
+    int openStatus = kDone;
+    loop.exec([&] {
+        QString openError;
+        if (!engine.open(port, rate, &openError)) {
+            console.say(openError);
+            openStatus = kPortFailed;
+            loop.finish(kPortFailed);
+            return;
+        }
+        checkout.start(resume);
+    });
+    if (openStatus != kDone)
+        return io.finish(openStatus);
+    if (!console.end()) // a second signal ended the loop at once
+        return io.finish(stoppedStatus(loop.stopSignal()), {}, stoppedText(loop.stopSignal()));
+    engine.close();
+    const Record& r = *console.end();
+    QJsonObject document = summaryJson(r);
+    document.insert(QStringLiteral("progress"), files.progress);
+    if (r.state == State::Paused) {
+        if (!console.error().isEmpty())
+            return io.finish(failureStatus(checkout.failure()), document,
+                             console.error() + QLatin1Char('\n') + kResumeHint);
+        if (loop.stopSignal())
+            return io.finish(stoppedStatus(loop.stopSignal()), document,
+                             QStringLiteral("Paused: %1 %2").arg(stoppedText(loop.stopSignal()), kResumeHint));
+        return io.finish(kIncomplete, document, QStringLiteral("Paused. ") + kResumeHint);
+    }
+
+    // Finished or aborted: the evidence, then the report with the evidence's digest.
+    QString problem;
+    const std::optional<checkout::Written> written = checkout::writeRecords(files, r, paper, &problem);
+    if (!written) {
+        // Both or neither: the next run comes back here and writes them again.
+        Record again = r;
+        again.state = State::Running;
+        QString ignored;
+        checkout::writeRecordFile(files.progress, again, &ignored);
+        return io.finish(kOutputFailed, document, QStringLiteral("telvora: ") + problem + QLatin1Char('\n') + kResumeHint);
+    }
+    const QString sha = written->sha256;
+    document.insert(QStringLiteral("evidence"), files.evidence);
+    document.insert(QStringLiteral("evidenceSha256"), sha);
+    document.insert(QStringLiteral("report"), files.report);
+    const checkout::Summary s = r.summary();
+    console.say(QStringLiteral("Summary: %1 passed, %2 failed, %3 skipped, %4 wiring faults")
+                    .arg(s.passed)
+                    .arg(s.failed)
+                    .arg(s.skipped)
+                    .arg(s.wiringFaults));
+    console.say(QStringLiteral("Evidence: %1 (SHA-256 %2)").arg(files.evidence, sha));
+    console.say(QStringLiteral("Report: %1").arg(files.report));
+    if (r.state == State::Aborted)
+        return io.finish(kIncomplete, document, QStringLiteral("Aborted: the records hold what was checked."));
+    if (s.failed || s.skipped || s.wiringFaults)
+        return io.finish(kModuleError, document, QStringLiteral("Not every point passed."));
+    return io.finish(kDone, document);
+}
+
+} // namespace telvora::cli

@@ -1,0 +1,337 @@
+#include "checkoutwindow.h"
+
+#include "frame.h"
+#include "report.h"
+#include "serialport.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace telvora::selftest {
+
+using checkout::Verdict;
+
+namespace {
+
+QPushButton* button(const QString& text, const QString& name, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    return b;
+}
+
+} // namespace
+
+CheckoutWindow::CheckoutWindow(const site::Site& site, const site::Module& module, const QString& port,
+                               qint32 rate, traffic::Recorder* recorder,
+                               std::function<std::unique_ptr<SerialPort>()> makePort, const QString& folder,
+                               QWidget* parent)
+    : QWidget(parent, Qt::Window), m_site(site), m_module(module), m_port(port), m_rate(rate),
+      m_recorder(recorder), m_makePort(std::move(makePort)), m_folder(folder)
+{
+    setObjectName(QStringLiteral("CheckoutWindow"));
+    setWindowTitle(QStringLiteral("Checkout - %1").arg(m_module.title()));
+    resize(900, 560);
+    auto* layout = new QVBoxLayout(this);
+    m_header = new QLabel(QStringLiteral("<b>%1</b>: %2 on %3 at %4 bit/s%5")
+                              .arg(m_site.name.toHtmlEscaped(), m_module.title().toHtmlEscaped(), m_port.toHtmlEscaped())
+                              .arg(m_rate)
+                              .arg(m_module.location.isEmpty() ? QString()
+                                                               : QStringLiteral(", ") + m_module.location.toHtmlEscaped()),
+                          this);
+    layout->addWidget(m_header);
+    auto* form = new QFormLayout;
+    m_operator = new QLineEdit(qEnvironmentVariable("USER"), this);
+    m_operator->setObjectName(QStringLiteral("operatorEdit"));
+    form->addRow(QStringLiteral("&Operator:"), m_operator);
+    m_paper = new QComboBox(this);
+    m_paper->setObjectName(QStringLiteral("paperCombo"));
+    m_paper->addItems({QStringLiteral("A4"), QStringLiteral("Letter")});
+    form->addRow(QStringLiteral("&Report paper:"), m_paper);
+    layout->addLayout(form);
+    m_moduleText = new QLabel(this);
+    m_moduleText->setObjectName(QStringLiteral("moduleText"));
+    m_moduleText->setWordWrap(true);
+    layout->addWidget(m_moduleText);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setRange(0, int(m_module.lines.size()));
+    m_progress->setValue(0);
+    m_progress->setFormat(QStringLiteral("%v of %m points"));
+    layout->addWidget(m_progress);
+    m_table = new QTableWidget(0, 7, this);
+    m_table->setObjectName(QStringLiteral("pointsTable"));
+    m_table->setHorizontalHeaderLabels({QStringLiteral("Point"), QStringLiteral("Tag"), QStringLiteral("Text"),
+                                        QStringLiteral("Expected"), QStringLiteral("Observed"),
+                                        QStringLiteral("Result"), QStringLiteral("Note")});
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    layout->addWidget(m_table, 1);
+    m_prompt = new QLabel(this);
+    m_prompt->setObjectName(QStringLiteral("promptText"));
+    m_prompt->setWordWrap(true);
+    QFont big = m_prompt->font();
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    big.setBold(true);
+    m_prompt->setFont(big);
+    layout->addWidget(m_prompt);
+    auto* noteRow = new QFormLayout;
+    m_note = new QLineEdit(this);
+    m_note->setObjectName(QStringLiteral("noteEdit"));
+    noteRow->addRow(QStringLiteral("&Note:"), m_note);
+    layout->addLayout(noteRow);
+    auto* buttons = new QHBoxLayout;
+    m_start = button(QStringLiteral("&Start"), QStringLiteral("startButton"), this);
+    m_pass = button(QStringLiteral("&Pass"), QStringLiteral("passButton"), this);
+    m_fail = button(QStringLiteral("&Fail"), QStringLiteral("failButton"), this);
+    m_skip = button(QStringLiteral("S&kip"), QStringLiteral("skipButton"), this);
+    m_pause = button(QStringLiteral("Pa&use"), QStringLiteral("pauseButton"), this);
+    m_abort = button(QStringLiteral("&Abort"), QStringLiteral("abortButton"), this);
+    for (QPushButton* b : {m_start, m_pass, m_fail, m_skip, m_pause, m_abort})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    m_result = new QLabel(this);
+    m_result->setObjectName(QStringLiteral("resultText"));
+    m_result->setWordWrap(true);
+    m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_result);
+
+    connect(m_start, &QPushButton::clicked, this, [this] {
+        if (m_checkout)
+            m_checkout->proceed();
+        else
+            start();
+    });
+    connect(m_pass, &QPushButton::clicked, this, [this] { answer(Verdict::Pass); });
+    connect(m_fail, &QPushButton::clicked, this, [this] { answer(Verdict::Fail); });
+    connect(m_skip, &QPushButton::clicked, this, [this] { answer(Verdict::Skip); });
+    connect(m_pause, &QPushButton::clicked, this, [this] {
+        if (m_checkout)
+            m_checkout->pause();
+    });
+    connect(m_abort, &QPushButton::clicked, this, [this] {
+        if (m_checkout)
+            m_checkout->abort();
+    });
+    showPrompt({}, true, false, false);
+    m_pause->setEnabled(false);
+    m_abort->setEnabled(false);
+    lookForSavedCheckout(false);
+}
+
+CheckoutWindow::~CheckoutWindow() = default;
+
+QString CheckoutWindow::promptText() const
+{
+    return m_prompt->text();
+}
+
+QString CheckoutWindow::resultText() const
+{
+    return m_result->text();
+}
+
+void CheckoutWindow::lookForSavedCheckout(bool afterEnd)
+{
+    const checkout::Files files = checkout::filesFor(m_folder, m_module.address);
+    m_resume.reset();
+    m_startNew = false;
+    if (!QFileInfo::exists(files.progress)) {
+        if (!afterEnd)
+            m_prompt->setText(QStringLiteral("Start reads the module and compares it with the site file."));
+        return;
+    }
+    QString error;
+    std::optional<checkout::Record> saved = checkout::readRecordFile(files.progress, &error);
+    QString why;
+    if (saved && checkout::Checkout::resumable(*saved, m_site, m_module, &why)) {
+        m_resume = std::move(saved);
+        m_operator->setText(m_resume->operatorName);
+        if (afterEnd)
+            return;
+        for (const checkout::PointRecord& p : m_resume->points)
+            addRow(p);
+        m_prompt->setText(QStringLiteral("A checkout started %1 by %2 has %3 points recorded: Start resumes it.")
+                              .arg(m_resume->started.wall, m_resume->operatorName)
+                              .arg(m_resume->points.size()));
+        return;
+    }
+    m_startNew = true;
+    const QString offer = QStringLiteral("The checkout saved here is not resumed (%1); its records stay. Start begins "
+                                         "a new one.")
+                              .arg(saved ? why : error);
+    if (afterEnd)
+        m_result->setText(m_result->text() + QLatin1Char('\n') + offer);
+    else
+        m_prompt->setText(offer);
+}
+
+void CheckoutWindow::start()
+{
+    m_result->clear();
+    if (!m_resume)
+        m_table->setRowCount(0);
+    m_engine = std::make_unique<engine::Engine>(m_makePort());
+    m_engine->setRecorder(m_recorder);
+    QString error;
+    if (!m_engine->open(m_port, m_rate, &error)) {
+        m_result->setText(error);
+        m_engine.reset();
+        return;
+    }
+    checkout::Options options = m_options;
+    options.progressPath = checkout::filesFor(m_folder, m_module.address).progress;
+    options.operatorName = m_operator->text().trimmed();
+    m_checkout = std::make_unique<checkout::Checkout>(*m_engine, m_recorder, m_site, m_module, *this, options);
+    m_operator->setEnabled(false);
+    m_start->setEnabled(false);
+    m_pause->setEnabled(true);
+    m_abort->setEnabled(true);
+    m_prompt->setText(QStringLiteral("Reading the module..."));
+    m_checkout->start(m_resume);
+}
+
+void CheckoutWindow::showPrompt(const QString& text, bool start, bool verdicts, bool passAllowed)
+{
+    if (!text.isEmpty())
+        m_prompt->setText(text);
+    m_start->setEnabled(start);
+    m_pass->setEnabled(verdicts && passAllowed);
+    m_fail->setEnabled(verdicts);
+    m_skip->setEnabled(verdicts);
+    m_note->setEnabled(verdicts);
+}
+
+void CheckoutWindow::answer(Verdict verdict)
+{
+    if (!m_checkout)
+        return;
+    showPrompt(QStringLiteral("..."), false, false, false);
+    m_checkout->answer({verdict, m_note->text().trimmed()});
+    m_note->clear();
+}
+
+void CheckoutWindow::moduleChecked(const checkout::Record& r)
+{
+    QString text = QStringLiteral("BIOS %1 %2, status %3. ").arg(r.biosName, r.biosVersion, r.status);
+    text += r.differences.isEmpty()
+                ? QStringLiteral("Directions as in the site file.")
+                : QStringLiteral("Differences to the site file (these points fail without being switched):\n") +
+                      r.differences.join(QLatin1Char('\n'));
+    m_moduleText->setText(text);
+    m_progress->setValue(int(r.points.size()));
+    showPrompt(QStringLiteral("Start switches the first point."), true, false, false);
+}
+
+void CheckoutWindow::confirmOutput(const site::Line& line)
+{
+    showPrompt(QStringLiteral("Output %1%2 is at %3: did its field device act?")
+                   .arg(site::pointName(line.line, &line),
+                        line.text.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(line.text))
+                   .arg(line.active),
+               false, true, true);
+}
+
+void CheckoutWindow::actuateInput(const site::Line& line)
+{
+    showPrompt(QStringLiteral("Actuate the field device of input %1%2 and release it.")
+                   .arg(site::pointName(line.line, &line),
+                        line.text.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(line.text)),
+               false, true, false);
+}
+
+void CheckoutWindow::addRow(const checkout::PointRecord& p)
+{
+    const int row = m_table->rowCount();
+    m_table->insertRow(row);
+    const QStringList cells{IntToStr2(p.line), p.tag, p.text, p.expected, p.observed,
+                            checkout::verdictName(p.result).toUpper(), p.note};
+    for (int c = 0; c < cells.size(); ++c)
+        m_table->setItem(row, c, new QTableWidgetItem(cells[c]));
+    m_table->scrollToBottom();
+}
+
+void CheckoutWindow::recorded(const checkout::PointRecord& p)
+{
+    addRow(p);
+    m_progress->setValue(m_checkout ? m_checkout->pointsDone() : m_progress->value() + 1);
+    showPrompt(QStringLiteral("..."), false, false, false);
+}
+
+void CheckoutWindow::wiringFault(const checkout::WiringFault& f)
+{
+    m_moduleText->setText(m_moduleText->text() + QStringLiteral("\nWiring fault: ") + f.text);
+}
+
+void CheckoutWindow::ended(const checkout::Record& r, const QString& error)
+{
+    m_pause->setEnabled(false);
+    m_abort->setEnabled(false);
+    m_operator->setEnabled(true);
+    showPrompt({}, true, false, false);
+    QString text;
+    if (r.state == checkout::State::Finished || r.state == checkout::State::Aborted) {
+        const checkout::Files files = checkout::filesFor(m_folder, m_module.address);
+        QString problem;
+        const std::optional<checkout::Written> written = checkout::writeRecords(
+            files, r, m_paper->currentIndex() == 0 ? QPageSize::A4 : QPageSize::Letter, &problem);
+        const checkout::Summary s = r.summary();
+        if (written) {
+            m_prompt->setText(r.state == checkout::State::Finished ? QStringLiteral("The checkout is finished.")
+                                                                   : QStringLiteral("The checkout was aborted."));
+            text = QStringLiteral("%1 passed, %2 failed, %3 skipped, %4 wiring faults.\nEvidence: %5 (SHA-256 %6)\n"
+                                  "Report: %7")
+                       .arg(s.passed)
+                       .arg(s.failed)
+                       .arg(s.skipped)
+                       .arg(s.wiringFaults)
+                       .arg(written->evidence, written->sha256, written->report);
+        } else {
+            checkout::Record again = r;
+            again.state = checkout::State::Running; // Start writes them again
+            QString ignored;
+            checkout::writeRecordFile(files.progress, again, &ignored);
+            m_prompt->setText(QStringLiteral("The records could not be written."));
+            text = problem;
+        }
+    } else {
+        m_prompt->setText(QStringLiteral("Paused: Start resumes where it stopped."));
+        text = error;
+    }
+    m_result->setText(text);
+    // The engine goes once this call is over: the checkout is still on the stack.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_checkout.reset();
+            m_engine.reset();
+            lookForSavedCheckout(true);
+            if (m_closeWhenEnded)
+                close();
+        },
+        Qt::QueuedConnection);
+}
+
+void CheckoutWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_checkout) {
+        // Outputs go back as found before the window goes.
+        m_closeWhenEnded = true;
+        m_checkout->pause();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+} // namespace telvora::selftest

@@ -1,0 +1,172 @@
+// The site file on the monitor and the checkout window, against the simulated module on a
+// pseudo-terminal.
+#include "checkoutwindow.h"
+#include "form.h"
+#include "ledshape.h"
+#include "mainform.h"
+#include "module.h"
+#include "portfactory.h"
+#include "ptyserver.h"
+#include "sitenames.h"
+#include "systemserialport.h"
+#include "traffic.h"
+#include "waitfor.h"
+#include "windowparts.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace telvora;
+using namespace telvora::selftest;
+using telvora::testing::waitFor;
+
+namespace {
+
+const char* const kSite = R"({"format": "telvora-site", "version": 1, "site": "Pump station 3",
+ "modules": [{"port": "PORT", "id": "01", "name": "Cabinet A", "lines": {
+   "01": {"tag": "P-101 RUN", "text": "Pump 101 run command", "direction": "output", "loopback": "21"},
+   "02": {"tag": "V-7 OPEN", "direction": "output"},
+   "21": {"tag": "P-101 FB", "direction": "input", "normal": 1},
+   "22": {"tag": "P-102 FB", "direction": "DIR22"}}}]})";
+
+class SiteOnMonitor : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_server = std::make_unique<sim::PtyServer>(m_module);
+        QString error;
+        ASSERT_TRUE(m_server->start(&error)) << qPrintable(error);
+        ASSERT_TRUE(m_dir.isValid());
+        m_module.setLoopback(1, 21);
+    }
+
+    QString writeSite(const char* direction22)
+    {
+        QFile f(m_dir.filePath("site.json"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(kSite).replace("PORT", m_server->slavePath().toUtf8()).replace("DIR22", direction22));
+        return f.fileName();
+    }
+
+    sim::Module m_module;
+    std::unique_ptr<sim::PtyServer> m_server;
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(SiteOnMonitor, TagsNameTheLinesAndADifferentDirectionIsMarked)
+{
+    TMainForm form(std::make_unique<SystemSerialPort>(), MonitorIntervals{50, 1500, 1500});
+    form.monitor().setErrorBox([](const QString&) {});
+    form.monitor().setPortDiscovery([this](QStringList& list) { list << m_server->slavePath(); });
+    form.show();
+    SiteNames names(form, form.monitor());
+    QString error;
+    ASSERT_TRUE(names.load(writeSite("output"), &error)) << qPrintable(error);
+    // Named before Open; nothing is marked while the directions are unknown.
+    auto* led1 = form.findChild<QWidget*>(ledName(1));
+    auto* out1 = form.findChild<QPushButton*>(outName(1));
+    ASSERT_TRUE(led1 && out1);
+    EXPECT_EQ(led1->toolTip(), "P-101 RUN: Pump 101 run command (output)");
+    EXPECT_EQ(out1->accessibleName(), "Line 01 P-101 RUN");
+    EXPECT_EQ(led1->accessibleName(), "LED 01 P-101 RUN");
+    EXPECT_EQ(form.findChild<QWidget*>(ledName(3))->toolTip(), "");
+    EXPECT_TRUE(form.windowTitle().endsWith(" - Cabinet A (01)")) << qPrintable(form.windowTitle());
+    EXPECT_TRUE(names.differing().isEmpty());
+
+    auto* port = form.findChild<widgets::PortComboBox*>("ComboPort");
+    port->showPopup();
+    port->hidePopup();
+    port->setCurrentIndex(port->findText(m_server->slavePath()));
+    form.findChild<QComboBox*>("ComboBaud")->setCurrentIndex(3);
+    QTest::mouseClick(form.findChild<QPushButton*>("OpenPort"), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !names.differing().isEmpty(); }, 5000));
+    EXPECT_EQ(names.differing(), QList<int>{22}); // an input on the module
+    auto* out22 = form.findChild<QPushButton*>(outName(22));
+    EXPECT_FALSE(out22->styleSheet().isEmpty());
+    EXPECT_TRUE(out22->toolTip().contains("Differs from the site file: an input on the module"))
+        << qPrintable(out22->toolTip());
+    EXPECT_TRUE(out1->styleSheet().isEmpty());
+
+    // The traffic's words name the line switched.
+    QTest::mouseClick(out1, Qt::LeftButton);
+    const traffic::Recorder& recorder = form.monitor().recorder();
+    ASSERT_TRUE(waitFor([&] {
+        for (qsizetype i = 0; i < recorder.size(); ++i) {
+            if (recorder.at(i).text.startsWith("*01:E4,01=") && recorder.at(i).decoded.endsWith("(P-101 RUN)"))
+                return true;
+        }
+        return false;
+    }));
+
+    // A bad site file changes nothing shown.
+    QFile bad(m_dir.filePath("bad.json"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("{}");
+    bad.close();
+    EXPECT_FALSE(names.load(bad.fileName(), &error));
+    EXPECT_TRUE(error.contains("format: missing")) << qPrintable(error);
+    EXPECT_EQ(out1->accessibleName(), "Line 01 P-101 RUN");
+}
+
+TEST_F(SiteOnMonitor, TheCheckoutWindowRunsTheWholeCheckout)
+{
+    QString error;
+    const std::optional<site::Site> site = site::readSiteFile(writeSite("input"), &error);
+    ASSERT_TRUE(site) << qPrintable(error);
+    traffic::Recorder recorder;
+    const auto window = std::make_unique<CheckoutWindow>(*site, site->modules[0], m_server->slavePath(), 9600,
+                                                         &recorder, [] { return makeSerialPort(); }, m_dir.path());
+    checkout::Options options;
+    options.replyMs = 400;
+    options.pollMs = 15;
+    options.inputWaitMs = 3000;
+    window->setOptions(options);
+    window->show();
+    const auto click = [&](const char* name) {
+        auto* b = window->findChild<QPushButton*>(name);
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(b->isEnabled()) << name << ": " << qPrintable(window->promptText());
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    const auto promptStarts = [&](const QString& text) {
+        return waitFor([&] { return window->promptText().startsWith(text); }, 5000);
+    };
+    window->findChild<QComboBox*>("paperCombo")->setCurrentIndex(1);
+    click("startButton");
+    ASSERT_TRUE(promptStarts("Start switches the first point.")) << qPrintable(window->promptText());
+    EXPECT_TRUE(window->findChild<QLabel*>("moduleText")->text().contains("Directions as in the site file."));
+    click("startButton");
+    ASSERT_TRUE(promptStarts("Output 02 V-7 OPEN is at 0")) << qPrintable(window->promptText());
+    EXPECT_FALSE(window->findChild<QPushButton*>("startButton")->isEnabled());
+    EXPECT_EQ(m_module.outputLatch(0), 0xFD);
+    window->findChild<QLineEdit*>("noteEdit")->setText("opens slowly");
+    click("passButton");
+    ASSERT_TRUE(promptStarts("Actuate the field device of input 22 P-102 FB")) << qPrintable(window->promptText());
+    EXPECT_FALSE(window->findChild<QPushButton*>("passButton")->isEnabled()); // an input passes when seen
+    m_module.setInputLevel(22, false);
+    QTimer::singleShot(200, [this] { m_module.setInputLevel(22, true); });
+    ASSERT_TRUE(promptStarts("The checkout is finished.")) << qPrintable(window->promptText());
+    EXPECT_TRUE(window->resultText().contains("4 passed, 0 failed, 0 skipped, 0 wiring faults"))
+        << qPrintable(window->resultText());
+    EXPECT_EQ(m_module.outputLatch(0), 0xFF);
+    QTableWidget* table = window->table();
+    ASSERT_EQ(table->rowCount(), 4);
+    EXPECT_EQ(table->item(1, 1)->text(), "V-7 OPEN");
+    EXPECT_EQ(table->item(1, 5)->text(), "PASS");
+    EXPECT_EQ(table->item(1, 6)->text(), "opens slowly");
+    EXPECT_TRUE(QFile::exists(m_dir.filePath("checkout-01-1.evidence.json")));
+    EXPECT_TRUE(QFile::exists(m_dir.filePath("checkout-01-1.pdf")));
+    // The finished one is kept: Start offers a new one.
+    ASSERT_TRUE(waitFor([&] { return window->resultText().contains("not resumed (it is finished)"); }))
+        << qPrintable(window->resultText());
+    EXPECT_TRUE(window->findChild<QPushButton*>("startButton")->isEnabled());
+}
