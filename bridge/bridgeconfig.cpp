@@ -367,7 +367,7 @@ std::optional<BridgeConfig> readBridgeConfig(const QString& path, QString* error
             *error = QStringLiteral("%1: site: %2").arg(outsideText(path), problem);
         return std::nullopt;
     }
-    for (ModuleEntry& entry : config->modules) {
+    for (const ModuleEntry& entry : config->modules) {
         // The module on this bus's port; a site that names another port for it (an adapter
         // name where the bridge has a gateway) still names its lines.
         const site::Module* named = site->module(entry.address, config->port);
@@ -375,9 +375,10 @@ std::optional<BridgeConfig> readBridgeConfig(const QString& path, QString* error
             named = site->module(entry.address);
         if (!named)
             continue;
-        entry.siteName = named->name;
+        SiteNames& names = config->siteNames[entry.address];
+        names.module = named->name;
         for (const site::Line& line : named->lines)
-            entry.tags.insert(line.line, line.tag);
+            names.lines.insert(line.line, line.tag);
     }
     return config;
 }

@@ -19,9 +19,12 @@ struct ModuleEntry {
     qint32 rate = 9600; ///< one of the module's rates
     QString name;       ///< empty: none given
     QString id() const; ///< "01".."32"
-    /// From the site file: the plant's tags of its lines (by line 1..40) and its name there.
-    QHash<int, QString> tags;
-    QString siteName;
+};
+
+/// What a site file calls a module of the bus.
+struct SiteNames {
+    QString module;            ///< empty: no name there
+    QHash<int, QString> lines; ///< the tags, by line 1..40
 };
 
 struct BrokerSettings {
@@ -54,6 +57,7 @@ struct BridgeConfig {
     QString discoveryPrefix; ///< empty: discovery off
     QString busId;           ///< the bus in discovery ids; empty: derived from topicPrefix
     QString site;            ///< the site file naming the lines, as given; empty: none
+    QHash<int, SiteNames> siteNames; ///< by module address, read from `site`
 };
 
 /// The configuration in `json` for the bus `busName`; nullopt with `error` naming the

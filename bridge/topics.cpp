@@ -58,7 +58,7 @@ bool sameDiscovery(const ModuleState& a, const ModuleState& b)
 TopicTree::TopicTree(const BridgeConfig& config)
     : m_prefix(config.topicPrefix), m_discovery(config.discoveryPrefix),
       m_busId(config.busId.isEmpty() ? idOfPrefix(config.topicPrefix) : config.busId),
-      m_busName(config.busName), m_modules(config.modules)
+      m_busName(config.busName), m_modules(config.modules), m_siteNames(config.siteNames)
 {
 }
 
@@ -157,12 +157,13 @@ QByteArray TopicTree::stateJson(const ModuleEntry& entry, const ModuleState& sta
 QByteArray TopicTree::discoveryConfig(int moduleIndex, const ModuleState& state, int line) const
 {
     const ModuleEntry& entry = m_modules.at(moduleIndex);
+    const SiteNames names = m_siteNames.value(entry.address);
     const bool output = state.lines.at(size_t(line - 1)).output;
     QJsonObject device{
         {QStringLiteral("identifiers"), QJsonArray{deviceId(moduleIndex)}},
-        {QStringLiteral("name"), !entry.name.isEmpty()       ? entry.name
-                                 : !entry.siteName.isEmpty() ? entry.siteName
-                                                             : QStringLiteral("%1 module %2").arg(m_busName, entry.id())},
+        {QStringLiteral("name"), !entry.name.isEmpty() ? entry.name
+                                 : !names.module.isEmpty() ? names.module
+                                                           : QStringLiteral("%1 module %2").arg(m_busName, entry.id())},
         {QStringLiteral("manufacturer"), QStringLiteral("TELVORA")},
         {QStringLiteral("model"), state.biosName},
         {QStringLiteral("sw_version"), state.version},
@@ -170,10 +171,10 @@ QByteArray TopicTree::discoveryConfig(int moduleIndex, const ModuleState& state,
     const QString id = deviceId(moduleIndex) + QStringLiteral("_line") + IntToStr2(line);
     QJsonObject config{
         // The plant's tag where its site file names the line.
-        {QStringLiteral("name"), entry.tags.value(line).isEmpty() ? QStringLiteral("Line %1 (%2.%3)")
-                                                                          .arg(IntToStr2(line), portName(line))
-                                                                          .arg(module::bitOfLine(line))
-                                                                    : entry.tags.value(line)},
+        {QStringLiteral("name"), names.lines.value(line).isEmpty() ? QStringLiteral("Line %1 (%2.%3)")
+                                                                           .arg(IntToStr2(line), portName(line))
+                                                                           .arg(module::bitOfLine(line))
+                                                                     : names.lines.value(line)},
         {QStringLiteral("unique_id"), id},
         {QStringLiteral("default_entity_id"), entityId(output ? kSwitch : kBinarySensor, id)},
         {QStringLiteral("state_topic"), this->line(moduleIndex, line)},

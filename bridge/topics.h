@@ -95,6 +95,7 @@ private:
     QString m_busId;
     QString m_busName;
     QList<ModuleEntry> m_modules;
+    QHash<int, SiteNames> m_siteNames;
 };
 
 /// Keeps the broker's retained topics equal to the bus as it is now: publishes what changed,

@@ -317,9 +317,9 @@ TEST(BridgeConfig, ASiteFileNamesTheLinesInDiscovery)
     const auto config = readBridgeConfig(dir.filePath("hall.json"), &error);
     ASSERT_TRUE(config) << error.toStdString();
     // Named by address where the site knows the module by another port name.
-    EXPECT_EQ(config->modules[0].tags.value(1), "P-101 RUN");
-    EXPECT_EQ(config->modules[0].siteName, "Cabinet A");
-    EXPECT_TRUE(config->modules[1].tags.isEmpty());
+    EXPECT_EQ(config->siteNames.value(5).lines.value(1), "P-101 RUN");
+    EXPECT_EQ(config->siteNames.value(5).module, "Cabinet A");
+    EXPECT_FALSE(config->siteNames.contains(6));
 
     const TopicTree topics(*config);
     ModuleState state;
