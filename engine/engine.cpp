@@ -5,9 +5,10 @@
 namespace telvora::engine {
 
 namespace {
-// A reply under way is looked at again this much after its CR is due (timers round up to the
-// next millisecond on top): the most a reply is kept waiting.
-constexpr qint64 kGatherSlackUs = 1000;
+// A reply whose last bytes the driver counts is looked at again this much after its CR is due
+// (half a millisecond more or less as timers go): the most a reply that ends short waits.
+constexpr qint64 kGatherSlackUs = 500;
+constexpr qint64 kHeldEarlyUs = 1000;
 } // namespace
 
 ReplyFields Result::fields() const
@@ -191,11 +192,12 @@ void Engine::awaitRest()
     const int rest = replyChars - m_frameBytes + module::kFrameEndBytes;
     const qint64 crDueUs = nowUs() + lineTimeUs(rest - 1);
     if (m_gathering == Gathering::Off) {
-        // A paced line hands the reply over a byte at a time: leave the port alone until the
-        // rest is due.
+        // A paced line hands the reply over a byte at a time: leave the port alone until
+        // shortly before the rest is due. Early, because the first bytes may have waited for
+        // this look (a busy machine); the driver then counts the last ones.
         m_gathering = Gathering::Held;
         m_port->pauseReceiving(true);
-        startGatherTimer(crDueUs + kGatherSlackUs);
+        startGatherTimer(crDueUs - kHeldEarlyUs);
     } else {
         // Not all in yet: the driver gathers what is missing and reports it at once; the
         // bound ends the wait for a reply that ends short (a CR without its LF).
@@ -208,8 +210,9 @@ void Engine::awaitRest()
 
 void Engine::startGatherTimer(qint64 atUs)
 {
+    // To the nearest millisecond: early only means the driver counts the last byte or two.
     const qint64 left = atUs - nowUs();
-    m_gatherTimer.start(left <= 0 ? 0 : int((left + 999) / 1000));
+    m_gatherTimer.start(left <= 0 ? 0 : int((left + 500) / 1000));
 }
 
 void Engine::stopGathering()
