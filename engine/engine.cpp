@@ -8,7 +8,6 @@ namespace {
 // A reply whose last bytes the driver counts is looked at again this much after its CR is due
 // (half a millisecond more or less as timers go): the most a reply that ends short waits.
 constexpr qint64 kGatherSlackUs = 500;
-constexpr qint64 kHeldEarlyUs = 1000;
 } // namespace
 
 ReplyFields Result::fields() const
@@ -192,12 +191,12 @@ void Engine::awaitRest()
     const int rest = replyChars - m_frameBytes + module::kFrameEndBytes;
     const qint64 crDueUs = nowUs() + lineTimeUs(rest - 1);
     if (m_gathering == Gathering::Off) {
-        // A paced line hands the reply over a byte at a time: leave the port alone until
-        // shortly before the rest is due. Early, because the first bytes may have waited for
-        // this look (a busy machine); the driver then counts the last ones.
+        // A paced line hands the reply over a byte at a time: leave the port alone until the
+        // rest is due. The bytes in now tell where the reply stands, however late this look;
+        // if the line is slower than its rate, the driver counts the last ones.
         m_gathering = Gathering::Held;
         m_port->pauseReceiving(true);
-        startGatherTimer(crDueUs - kHeldEarlyUs);
+        startGatherTimer(crDueUs);
     } else {
         // Not all in yet: the driver gathers what is missing and reports it at once; the
         // bound ends the wait for a reply that ends short (a CR without its LF).
