@@ -8,6 +8,10 @@
 # $FUZZ_BUILD_DIR (default build-fuzz). Exit status 3 when a target misses its goal, 1 when one
 # finds something.
 set -euo pipefail
+if [ "${1:-}" = "--help" ] || [ "${1:-}" = "-h" ]; then
+    sed -n '2,9s/^# \{0,1\}//p' "$0"
+    exit 0
+fi
 seconds=${1:-30}
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${FUZZ_BUILD_DIR:-$root/build-fuzz}
