@@ -7,11 +7,6 @@ namespace telvora {
 namespace {
 
 // Positions count from 1, the start mark; positions past the end give nothing.
-QString charAt(const QString& text, int pos)
-{
-    return pos >= 1 && pos <= text.size() ? QString(text.at(pos - 1)) : QString();
-}
-
 QString range(const QString& text, int from, int to)
 {
     if (from > text.size() || to < from)
@@ -36,7 +31,14 @@ QString BuildCommandFrame(const QString& target, const QString& operation, const
 ReplyFields SplitReplyFrame(const QString& text, int k)
 {
     ReplyFields f;
-    f.signature = charAt(text, 1) + charAt(text, 4) + charAt(text, 5) + charAt(text, 6 + k) + charAt(text, 9 + k);
+    // The marks in one allocation, not one per character and join.
+    QChar marks[5];
+    qsizetype found = 0;
+    for (const int pos : {1, 4, 5, 6 + k, 9 + k}) {
+        if (pos <= text.size())
+            marks[found++] = text.at(pos - 1);
+    }
+    f.signature = QString(marks, found);
     f.target = range(text, 2, 3);
     f.operation = range(text, 6, 5 + k);
     f.parameter = range(text, 7 + k, 8 + k);
@@ -81,8 +83,13 @@ std::optional<int> decimalField(const QString& field)
 
 bool isMonitorReply(const QString& text, const QString& expectedTarget)
 {
-    const ReplyFields f = SplitReplyFrame(text, kMonitorOpWidth);
-    return f.signature == QLatin1String("*:E,=") && f.target == expectedTarget;
+    // SplitReplyFrame's marks and target, read in place: every reply comes through here.
+    constexpr int k = kMonitorOpWidth;
+    if (text.size() < 9 + k)
+        return false;
+    const QStringView t(text);
+    return t[0] == u'*' && t[3] == u':' && t[4] == u'E' && t[5 + k] == u',' && t[8 + k] == u'=' &&
+           t.mid(1, 2) == expectedTarget;
 }
 
 bool isSetupReply(const QString& text)

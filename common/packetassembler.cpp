@@ -25,12 +25,31 @@ template <bool kWatched> void PacketAssembler::assemble(const QByteArray& bytes,
         if constexpr (kWatched)
             dropped += m_buffer.toLatin1();
     };
-    for (const char raw : bytes) {
+    const char* const data = bytes.constData();
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char raw = data[i];
         const auto byte = static_cast<unsigned char>(raw);
         bool afterCr = false;
         if constexpr (kWatched)
             afterCr = std::exchange(m_afterCr, false);
-        if (byte == '*') {
+        if (m_open && byte >= 0x20 && byte != '*') {
+            // A run of text goes in at once: one allocation, not one per character.
+            qsizetype end = i + 1;
+            while (end < size && static_cast<unsigned char>(data[end]) >= 0x20 && data[end] != '*')
+                ++end;
+            if (end - i <= kBound - m_buffer.size()) {
+                m_buffer.append(QLatin1StringView(data + i, end - i));
+            } else {
+                // Past the bound: the text so far and the whole run go, up to the next "*".
+                dropBuffer();
+                if constexpr (kWatched)
+                    dropped.append(data + i, end - i);
+                m_buffer.clear();
+                m_open = false;
+            }
+            i = end - 1;
+        } else if (byte == '*') {
             if (m_open)
                 dropBuffer();
             m_buffer = QStringLiteral("*");
@@ -46,16 +65,6 @@ template <bool kWatched> void PacketAssembler::assemble(const QByteArray& bytes,
                 dispatch(frame);
         } else if (kWatched && byte == '\n' && afterCr) {
             // The frame's own line end.
-        } else if (byte >= 0x20 && m_open) {
-            if (m_buffer.size() >= kBound) {
-                dropBuffer();
-                if constexpr (kWatched)
-                    dropped += raw;
-                m_buffer.clear();
-                m_open = false;
-            } else {
-                m_buffer.append(QChar(byte));
-            }
         } else if constexpr (kWatched) {
             dropped += raw;
         }

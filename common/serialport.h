@@ -28,6 +28,13 @@ public:
     virtual QByteArray read(qint64 maxCount) = 0;
     /// Whether open() sets the line's bit rate. A raw TCP gateway keeps the rate set in it.
     virtual bool canSetRate() const { return true; }
+    /// A hint: `received` may wait until `bytes` bytes are waiting (1: every arrival), so that
+    /// a reply paced at its bit rate wakes the program once, not once per byte. read() still
+    /// returns whatever is waiting. Open resets it to 1; ports that cannot gather ignore it.
+    virtual void setReadGathering(int bytes) { Q_UNUSED(bytes) }
+    /// While paused the device is not watched and `received` is not emitted: the caller reads
+    /// when it chooses (a reply's rest when it is due on the line). Open and close resume.
+    virtual void pauseReceiving(bool paused) { Q_UNUSED(paused) }
 
 signals:
     /// Bytes are waiting; `count` of them.

@@ -7,6 +7,7 @@
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 #endif
 
@@ -90,11 +91,15 @@ bool SystemSerialPort::open(const QString& portName, qint32 baudRate, QString* e
     // A reply left on the line from before this open would answer the first command.
     m_port.clear(QSerialPort::Input);
     m_port.clearError();
+    m_gathering = 1;
+    m_paused = false;
     return true;
 }
 
 void SystemSerialPort::close()
 {
+    m_gathering = 1;
+    m_paused = false;
     if (m_port.isOpen())
         m_port.close();
     m_port.clearError();
@@ -143,7 +148,80 @@ bool SystemSerialPort::write(const QByteArray& data, QString* error)
 
 QByteArray SystemSerialPort::read(qint64 maxCount)
 {
-    return m_port.isOpen() ? m_port.read(maxCount) : QByteArray();
+    if (!m_port.isOpen())
+        return QByteArray();
+    QByteArray bytes = m_port.read(maxCount);
+#ifdef Q_OS_UNIX
+    // QSerialPort turns its notifier on again with every read.
+    if (m_paused && m_readNotifier)
+        m_readNotifier->setEnabled(false);
+    // While paused or gathering, bytes stay in the driver, where QSerialPort does not look
+    // until its notifier fires: fetch them (the descriptor does not block).
+    if ((m_paused || m_gathering > 1) && bytes.size() < maxCount) {
+        char chunk[256];
+        for (;;) {
+            const qint64 want = qMin<qint64>(qint64(sizeof chunk), maxCount - bytes.size());
+            if (want <= 0)
+                break;
+            const ssize_t n = ::read(m_port.handle(), chunk, size_t(want));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break; // nothing more, or an error the notifier reports
+            bytes.append(chunk, n);
+        }
+    }
+#endif
+    return bytes;
+}
+
+void SystemSerialPort::setReadGathering(int bytes)
+{
+#ifdef Q_OS_UNIX
+    // With VTIME 0, the terminal driver's poll() reports input only once VMIN bytes are in, so
+    // QSerialPort's notifier stays quiet until then. Sockets and other devices are left alone.
+    const int want = qBound(1, bytes, 255);
+    if (!m_port.isOpen() || want == m_gathering)
+        return;
+    const int fd = int(m_port.handle());
+    if (!m_termios)
+        m_termios = std::make_unique<termios>();
+    termios& tio = *m_termios;
+    if (m_gathering == 1) {
+        // read() fetches what the driver holds back, so the descriptor must not block.
+        if (::tcgetattr(fd, &tio) != 0 || tio.c_cc[VTIME] != 0 || !(::fcntl(fd, F_GETFL) & O_NONBLOCK))
+            return;
+        m_vminAtOpen = tio.c_cc[VMIN];
+    }
+    tio.c_cc[VMIN] = cc_t(want > 1 ? want : m_vminAtOpen);
+    if (::tcsetattr(fd, TCSANOW, &tio) == 0)
+        m_gathering = want;
+#else
+    Q_UNUSED(bytes)
+#endif
+}
+
+void SystemSerialPort::pauseReceiving(bool paused)
+{
+#ifdef Q_OS_UNIX
+    // Even with VMIN set, the driver wakes a poller for every byte it takes in: a paused port
+    // leaves the descriptor out of the event loop altogether.
+    if (!m_port.isOpen() || paused == m_paused)
+        return;
+    if (paused && !m_readNotifier) {
+        const int fd = int(m_port.handle());
+        for (QSocketNotifier* n : m_port.findChildren<QSocketNotifier*>()) {
+            if (n->type() == QSocketNotifier::Read && n->socket() == fd)
+                m_readNotifier = n;
+        }
+    }
+    if (!m_readNotifier || !(::fcntl(int(m_port.handle()), F_GETFL) & O_NONBLOCK))
+        return; // nothing to pause: bytes are signalled as they come
+    m_paused = paused;
+    m_readNotifier->setEnabled(!paused);
+#else
+    Q_UNUSED(paused)
+#endif
 }
 
 void SystemSerialPort::onError(QSerialPort::SerialPortError error)

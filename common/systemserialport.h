@@ -2,7 +2,13 @@
 
 #include "serialport.h"
 
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
+
+#include <memory>
+
+struct termios;
 
 namespace telvora {
 
@@ -19,12 +25,19 @@ public:
     bool isOpen() const override;
     bool write(const QByteArray& data, QString* error) override;
     QByteArray read(qint64 maxCount) override;
+    void setReadGathering(int bytes) override;
+    void pauseReceiving(bool paused) override;
 
 private:
     void onError(QSerialPort::SerialPortError error);
 
     QSerialPort m_port;
     QString m_devicePath;
+    int m_gathering = 1;  // the VMIN this port set; 1: it set none
+    int m_vminAtOpen = 0; // what to put back
+    std::unique_ptr<termios> m_termios; // the line's settings while gathering
+    bool m_paused = false;
+    QPointer<QSocketNotifier> m_readNotifier; // QSerialPort's own; found when first paused
 };
 
 } // namespace telvora

@@ -151,10 +151,30 @@ Entry& Recorder::append(qint64 tUs, Kind kind, bool sent, QString text)
     return entry;
 }
 
+void Recorder::setProtocol(Protocol protocol)
+{
+    if (protocol != m_protocol)
+        m_words.clear();
+    m_protocol = protocol;
+}
+
+QString Recorder::wordsFor(const QString& frame)
+{
+    // Bounded: a line full of noise must not grow it without end.
+    constexpr qsizetype kMostWords = 256;
+    if (const auto known = m_words.constFind(frame); known != m_words.constEnd())
+        return known.value();
+    if (m_words.size() >= kMostWords)
+        m_words.clear();
+    const QString words = frameWords(m_protocol, frame);
+    m_words.insert(frame, words);
+    return words;
+}
+
 void Recorder::recordSent(const QString& frame, qint64 tUs)
 {
     Entry& entry = append(tUs, Kind::Frame, true, frame);
-    entry.decoded = frameWords(m_protocol, frame);
+    entry.decoded = wordsFor(frame);
     if (m_names && !entry.decoded.isEmpty())
         entry.decoded = m_names(frame, entry.decoded);
     m_pending = true;
@@ -165,7 +185,7 @@ void Recorder::recordSent(const QString& frame, qint64 tUs)
 void Recorder::recordReceived(const QString& reply, qint64 tUs)
 {
     Entry& entry = append(tUs, Kind::Frame, false, reply);
-    entry.decoded = frameWords(m_protocol, reply);
+    entry.decoded = wordsFor(reply);
     if (m_names && !entry.decoded.isEmpty())
         entry.decoded = m_names(reply, entry.decoded);
     if (m_pending) {

@@ -3,6 +3,7 @@
 #include "framewords.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -68,7 +69,7 @@ public:
     ~Recorder() override;
 
     /// The protocol the program speaks: frames are put in words by it as they are recorded.
-    void setProtocol(Protocol protocol) { m_protocol = protocol; }
+    void setProtocol(Protocol protocol);
     Protocol protocol() const { return m_protocol; }
     /// Rewrites a frame's words as they are recorded, e.g. to add the line's name from a site
     /// file; empty records the words as they are.
@@ -107,6 +108,7 @@ signals:
 
 private:
     Entry& append(qint64 tUs, Kind kind, bool sent, QString text);
+    QString wordsFor(const QString& frame);
 
     qsizetype m_capacity;
     Protocol m_protocol = Protocol::None;
@@ -119,6 +121,9 @@ private:
     bool m_pending = false;
     qint64 m_pendingUs = 0;
     Health m_health;
+    // Frames already put in words for m_protocol: a poll repeats the same command and mostly
+    // gets the same reply, and putting one in words costs more than the rest of its recording.
+    QHash<QString, QString> m_words;
     // Latencies as a log-linear histogram (under 1 % error): constant memory for a run of hours.
     std::vector<quint64> m_latencyCounts;
 };

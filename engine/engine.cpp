@@ -4,6 +4,12 @@
 
 namespace telvora::engine {
 
+namespace {
+// A reply whose last bytes the driver counts is looked at again this much after its CR is due
+// (half a millisecond more or less as timers go): the most a reply that ends short waits.
+constexpr qint64 kGatherSlackUs = 500;
+} // namespace
+
 ReplyFields Result::fields() const
 {
     // The setup protocol's replies carry a two-digit operation: "*??:E05,00=F0".
@@ -17,6 +23,9 @@ Engine::Engine(std::unique_ptr<SerialPort> port, QObject* parent) : QObject(pare
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Engine::onTimer);
+    m_gatherTimer.setSingleShot(true);
+    m_gatherTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_gatherTimer, &QTimer::timeout, this, &Engine::onGatherBound);
     connect(m_port.get(), &SerialPort::received, this, &Engine::onReceived);
     connect(m_port.get(), &SerialPort::lost, this, [this](const QString& error) {
         const QString text = QStringLiteral("Connection to %1 lost: %2").arg(m_portName, error);
@@ -46,6 +55,7 @@ void Engine::close()
 {
     cancelAll();
     m_timer.stop();
+    stopGathering();
     m_phase = Phase::Idle;
     m_port->close();
 }
@@ -140,13 +150,22 @@ void Engine::sendNext()
     m_firstByteDeadlineUs = sentUs + lineTimeUs(int(r.frame.size())) + qint64(r.patienceMs) * 1000;
     m_capUs = m_firstByteDeadlineUs + 4 * replyUs;
     armUntil(m_firstByteDeadlineUs);
+    m_frameBytes = 0;
 }
 
-void Engine::onReceived()
+bool Engine::onReceived()
 {
     const QByteArray bytes = m_port->read(1 << 16);
     if (bytes.isEmpty())
-        return;
+        return false;
+    for (const char c : bytes) {
+        if (c == '*')
+            m_frameBytes = 1;
+        else if (c == '\r')
+            m_frameBytes = 0;
+        else if (m_frameBytes > 0)
+            ++m_frameBytes;
+    }
     if (m_phase == Phase::Waiting && !m_heard) {
         m_heard = true;
         const qint64 restUs =
@@ -156,6 +175,64 @@ void Engine::onReceived()
             armUntil(until);
     }
     m_assembler.feed(bytes, [this](const QString& text) { onFrame(text); });
+    if (m_phase == Phase::Waiting)
+        awaitRest();
+    return true;
+}
+
+void Engine::awaitRest()
+{
+    const int replyChars = m_current->request.expect.length;
+    if (m_frameBytes <= 0 || m_frameBytes >= replyChars) {
+        // No reply under way, or one that is no answer: every byte as it comes.
+        stopGathering();
+        return;
+    }
+    const int rest = replyChars - m_frameBytes + module::kFrameEndBytes;
+    const qint64 crDueUs = nowUs() + lineTimeUs(rest - 1);
+    if (m_gathering == Gathering::Off) {
+        // A paced line hands the reply over a byte at a time: leave the port alone until the
+        // rest is due. The bytes in now tell where the reply stands, however late this look;
+        // if the line is slower than its rate, the driver counts the last ones.
+        m_gathering = Gathering::Held;
+        m_port->pauseReceiving(true);
+        startGatherTimer(crDueUs);
+    } else {
+        // Not all in yet: the driver gathers what is missing and reports it at once; the
+        // bound ends the wait for a reply that ends short (a CR without its LF).
+        m_gathering = Gathering::Counted;
+        m_port->pauseReceiving(false);
+        m_port->setReadGathering(rest);
+        startGatherTimer(crDueUs + kGatherSlackUs);
+    }
+}
+
+void Engine::startGatherTimer(qint64 atUs)
+{
+    // To the nearest millisecond: early only means the driver counts the last byte or two.
+    const qint64 left = atUs - nowUs();
+    m_gatherTimer.start(left <= 0 ? 0 : int((left + 500) / 1000));
+}
+
+void Engine::stopGathering()
+{
+    if (m_gathering == Gathering::Off)
+        return;
+    m_gathering = Gathering::Off;
+    m_gatherTimer.stop();
+    m_port->setReadGathering(1);
+    m_port->pauseReceiving(false);
+}
+
+void Engine::onGatherBound()
+{
+    if (onReceived() || m_phase != Phase::Waiting)
+        return;
+    // Nothing new: a held reply is late, so gather it; a counted one paused or ended short.
+    if (m_gathering == Gathering::Held)
+        awaitRest();
+    else
+        stopGathering();
 }
 
 void Engine::onFrame(const QString& text)
@@ -189,13 +266,15 @@ void Engine::onTimer()
         return;
     }
     if (m_phase == Phase::Draining) {
+        stopGathering();
         m_phase = Phase::Idle;
         schedulePump();
         return;
     }
-    // Bytes the event loop has not handed over yet still count.
+    // Bytes the event loop has not handed over yet still count; a first byte among them
+    // gives the rest its time.
     onReceived();
-    if (m_phase != Phase::Waiting)
+    if (m_phase != Phase::Waiting || nowUs() < m_deadlineUs)
         return;
     if (m_recorder)
         m_recorder->recordTimeout();
@@ -205,6 +284,7 @@ void Engine::onTimer()
 void Engine::finishCurrent(Outcome outcome, const QString& reply, const QString& error)
 {
     m_timer.stop();
+    stopGathering();
     m_phase = Phase::Idle;
     const std::unique_ptr<Pending> done = std::move(m_current);
     Result r;
@@ -221,6 +301,7 @@ void Engine::finishCurrent(Outcome outcome, const QString& reply, const QString&
 void Engine::failAll(const QString& error)
 {
     m_timer.stop();
+    stopGathering();
     m_phase = Phase::Idle;
     Result r;
     r.outcome = Outcome::PortFailed;

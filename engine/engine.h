@@ -90,16 +90,23 @@ private:
         Callback done;
     };
     enum class Phase { Idle, Waiting, Draining };
+    /// How the rest of a reply under way is awaited: byte by byte, with the port left alone
+    /// until it is due, or counted by the driver.
+    enum class Gathering { Off, Held, Counted };
 
     void pump();
     void schedulePump();
     void sendNext();
-    void onReceived();
+    bool onReceived();
     void onFrame(const QString& text);
     void onTimer();
     void finishCurrent(Outcome outcome, const QString& reply = {}, const QString& error = {});
     void failAll(const QString& error);
     void armUntil(qint64 deadlineUs);
+    void awaitRest();
+    void startGatherTimer(qint64 atUs);
+    void stopGathering();
+    void onGatherBound();
     qint64 nowUs() const { return m_clock.nsecsElapsed() / 1000; }
     qint64 lineTimeUs(int bytes) const;
 
@@ -119,7 +126,10 @@ private:
     qint64 m_deadlineUs = 0;
     qint64 m_capUs = 0; // however much keeps coming, the request ends here
     bool m_pumpQueued = false;
+    int m_frameBytes = 0; // characters of the frame coming in so far; 0: none under way
+    Gathering m_gathering = Gathering::Off;
     QTimer m_timer;
+    QTimer m_gatherTimer; // reads what is there when a gathered reply falls short
     QElapsedTimer m_clock;
 };
 

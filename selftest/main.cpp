@@ -20,6 +20,7 @@ int main(int argc, char** argv)
     ignoreFileSizeSignal();
     if (const std::optional<int> status = answeredBeforeStart(argc, argv, selftest::parseCommandLine))
         return *status;
+    widgets::preferPlainImageTransfer();
     QApplication app(argc, argv);
     int badLine = 0;
     const std::optional<StartOptions> options = readStartOptions(selftest::parseCommandLine, &badLine);

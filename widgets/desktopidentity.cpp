@@ -12,4 +12,10 @@ void setDesktopIdentity(const QString& desktopId)
     QApplication::setWindowIcon(QIcon::fromTheme(desktopId, builtIn));
 }
 
+void preferPlainImageTransfer()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 } // namespace telvora::widgets

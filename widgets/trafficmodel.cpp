@@ -21,7 +21,7 @@ TrafficModel::TrafficModel(const traffic::Recorder& recorder, int batchMs, QObje
     m_batch.setInterval(batchMs);
     connect(&m_batch, &QTimer::timeout, this, &TrafficModel::catchUp);
     connect(&recorder, &traffic::Recorder::appended, this, [this] {
-        if (!m_batch.isActive())
+        if (m_followingRing && !m_batch.isActive())
             m_batch.start();
     });
     connect(&recorder, &traffic::Recorder::cleared, this, [this] {
@@ -79,6 +79,17 @@ void TrafficModel::catchUp()
         m_rows = total;
         endInsertRows();
     }
+}
+
+void TrafficModel::setFollowingRing(bool on)
+{
+    if (m_followingRing == on)
+        return;
+    m_followingRing = on;
+    if (on)
+        catchUp();
+    else
+        m_batch.stop();
 }
 
 QString TrafficModel::timeText(qint64 tUs, qint64 originUs)

@@ -39,6 +39,9 @@ public:
     const traffic::Entry* entryAt(int row) const;
     /// Brings the rows up to the ring now instead of at the end of the batch.
     void catchUp();
+    /// While not following (a window nobody sees) new entries wait in the ring; following
+    /// again catches up at once.
+    void setFollowingRing(bool on);
 
     /// "12.345678": seconds since `originUs`, to the microsecond.
     static QString timeText(qint64 tUs, qint64 originUs);
@@ -50,6 +53,7 @@ public:
 private:
     const traffic::Recorder& m_recorder;
     QTimer m_batch;
+    bool m_followingRing = true;
     // Row r shows the entry with serial m_topSerial + r.
     quint64 m_topSerial = 0;
     int m_rows = 0;

@@ -18,6 +18,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <array>
+
 namespace telvora::widgets {
 
 using traffic::Kind;
@@ -35,33 +37,37 @@ constexpr KindBox kKindBoxes[] = {
     {Kind::Dropped, "&Dropped", "showDropped"},
 };
 
-/// Paints a cell from a cache of laid-out texts. An entry's texts never change, and a new row
-/// scrolls the others on: laying out every visible text again at each poll cost far more than
-/// the poll itself.
+/// Paints a cell from a cache of laid-out texts, kept per column by text and kind (which sets
+/// the colour). A poll sends the same command and mostly gets the same reply, so most cells
+/// of a new row are laid out already; laying out every visible text again at each poll cost
+/// far more than the poll itself.
 class CachedTextDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const QVariant serial = index.data(TrafficModel::SerialRole);
-        if (!serial.isValid())
+        const QVariant kind = index.data(TrafficModel::KindRole);
+        if (!kind.isValid() || index.column() < 0 || index.column() >= TrafficModel::ColumnCount)
             return;
-        const quint64 key = serial.toULongLong() * TrafficModel::ColumnCount + quint64(index.column());
-        auto cached = m_texts.constFind(key);
-        if (cached == m_texts.cend()) {
-            if (m_texts.size() >= kCacheSize)
-                m_texts.clear();
+        const QString shown = index.data().toString();
+        QHash<QString, Text>& texts = m_texts[size_t(index.column())];
+        // The key starts with the kind: the same text is coloured by what the entry is.
+        const QString key = QChar(u'0' + kind.toInt()) + shown;
+        auto cached = texts.constFind(key);
+        if (cached == texts.cend()) {
+            if (texts.size() >= kCacheSize)
+                texts.clear();
             Text text;
             text.font = index.data(Qt::FontRole).isValid() ? qvariant_cast<QFont>(index.data(Qt::FontRole))
                                                            : option.font;
-            text.text.setText(index.data().toString());
+            text.text.setText(shown);
             text.text.setTextFormat(Qt::PlainText);
             text.text.setPerformanceHint(QStaticText::AggressiveCaching);
             text.text.prepare(QTransform(), text.font);
             text.colour = index.data(Qt::ForegroundRole);
             text.right = index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
-            cached = m_texts.insert(key, text);
+            cached = texts.insert(key, text);
         }
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
@@ -83,14 +89,14 @@ public:
 
 private:
     static constexpr int kMargin = 4;
-    static constexpr qsizetype kCacheSize = 4096;
+    static constexpr qsizetype kCacheSize = 1024; // per column
     struct Text {
         QStaticText text;
         QFont font;
         QVariant colour;
         bool right = false;
     };
-    mutable QHash<quint64, Text> m_texts;
+    mutable std::array<QHash<QString, Text>, TrafficModel::ColumnCount> m_texts;
 };
 
 /// A table that paints only the new rows when rows are appended at the end: the others are
@@ -235,6 +241,19 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
     for (int c = 0; c < TrafficModel::ColumnCount; ++c)
         width += m_view->horizontalHeader()->sectionSize(c);
     resize(qMax(width, 600) + 40, 480);
+}
+
+void TrafficWindow::showEvent(QShowEvent* event)
+{
+    m_model->setFollowingRing(true);
+    QWidget::showEvent(event);
+}
+
+void TrafficWindow::hideEvent(QHideEvent* event)
+{
+    // Nobody sees the rows: they are brought up to date when the window shows again.
+    m_model->setFollowingRing(false);
+    QWidget::hideEvent(event);
 }
 
 void TrafficWindow::fitColumns()

@@ -46,6 +46,10 @@ public:
     /// The file dialogs' filter: JSON lines first, the default.
     static QString logFileFilter();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void rowsArrived();
     void rowsLeft(int first, int last);

@@ -4,6 +4,7 @@
 // (getrusage, user + system) per second of run for both, and their difference as % of one
 // core. Target: the difference under 0.1% of one core; exit status 3 when it is missed.
 // Run: build/bench/selftest/bench_traffic [--seconds N]
+#include "desktopidentity.h"
 #include "mainform.h"
 #include "monitor.h"
 #include "programwindow.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Accessibility events would be measured too; the figure is without them.
     qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+    widgets::preferPlainImageTransfer(); // as the program's main() sets it up
     QApplication app(argc, argv);
     int seconds = 60;
     const QStringList args = app.arguments();

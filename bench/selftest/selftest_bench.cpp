@@ -13,6 +13,7 @@
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/bench/selftest/selftest_bench --cpu 30
 // Without --cpu the bench runs its short figures offscreen (or on QT_QPA_PLATFORM if set).
 #include "cputime.h"
+#include "desktopidentity.h"
 #include "mainform.h"
 #include "modulefacts.h"
 #include "monitor.h"
@@ -437,6 +438,8 @@ int main(int argc, char** argv)
         // Accessibility sends D-Bus events for every change: the figure is taken without it.
         if (!args.contains(QStringLiteral("--accessibility")))
             qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        // As the program's main() sets it up.
+        widgets::preferPlainImageTransfer();
         QApplication app(argc, argv);
         QTemporaryDir dir;
         return benchCpuSoak(dir, seconds);

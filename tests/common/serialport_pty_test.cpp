@@ -118,6 +118,51 @@ TEST(SystemSerialPortOnPty, AWriteThatMeetsTheHangUpReportsTheLossAtOnce)
     EXPECT_EQ(lostCount, 1);
 }
 
+TEST(SystemSerialPortOnPty, GatheredAndPausedBytesAreSignalledLaterButNeverHeldFromRead)
+{
+    sim::PseudoTerminal pty;
+    ASSERT_TRUE(pty.open());
+    SystemSerialPort port;
+    QString error;
+    ASSERT_TRUE(port.open(pty.slavePath(), 9600, &error)) << error.toStdString();
+    int signalled = 0;
+    QObject::connect(&port, &SerialPort::received, [&] { ++signalled; });
+
+    // Counted: nothing is signalled short of the count, read() still has what came.
+    port.setReadGathering(5);
+    ASSERT_TRUE(pty.write("*01"));
+    QTest::qWait(60);
+    EXPECT_EQ(signalled, 0);
+    EXPECT_EQ(port.read(64), "*01");
+    ASSERT_TRUE(pty.write(":E4,0"));
+    EXPECT_TRUE(waitFor([&] { return signalled > 0; }, 1000));
+    EXPECT_EQ(port.read(64), ":E4,0");
+
+    // Paused: not even a whole reply is signalled; read() fetches it, resuming signals again.
+    port.setReadGathering(1);
+    port.pauseReceiving(true);
+    signalled = 0;
+    ASSERT_TRUE(pty.write("3=00\r\n"));
+    QTest::qWait(60);
+    EXPECT_EQ(signalled, 0);
+    EXPECT_EQ(port.read(4), "3=00");
+    EXPECT_EQ(signalled, 0) << "a read while paused watches the port again";
+    EXPECT_EQ(port.read(64), "\r\n");
+    port.pauseReceiving(false);
+    ASSERT_TRUE(pty.write("*"));
+    EXPECT_TRUE(waitFor([&] { return signalled > 0; }, 1000));
+    EXPECT_EQ(port.read(64), "*");
+
+    // A new open starts over: every byte is signalled again.
+    port.setReadGathering(10);
+    port.pauseReceiving(true);
+    ASSERT_TRUE(port.open(pty.slavePath(), 9600, &error)) << error.toStdString();
+    signalled = 0;
+    ASSERT_TRUE(pty.write("*"));
+    EXPECT_TRUE(waitFor([&] { return signalled > 0; }, 1000));
+    EXPECT_EQ(port.read(64), "*");
+}
+
 TEST(ErrorText, WriteAndOpenTextsCarryTheCode)
 {
     EXPECT_EQ(writeErrorText(5), QStringLiteral("WriteFile function failed (error code: 5: ") +

@@ -98,6 +98,33 @@ TEST(TrafficRecorder, AReplyIsPairedWithTheCommandBeforeItUnlessItsWaitRanOut)
     EXPECT_EQ(recorder.size(), 7) << "the ring stays";
 }
 
+TEST(TrafficRecorder, EachFrameIsPutInWordsByTheProtocolSpokenWhenItWasRecorded)
+{
+    // A poll repeats its frames; words kept from one protocol must not be shown for the other.
+    // Commands are read by the protocol spoken; replies carry their own marks.
+    const QString command = QStringLiteral("*01:2,99=00\r\n");
+    const QString reply = QStringLiteral("*01:E2,99=FFFFFFFFFF");
+    ASSERT_NE(frameWords(Protocol::Monitor, command), frameWords(Protocol::Setup, command)) << "read two ways";
+    Recorder recorder;
+    recorder.setProtocol(Protocol::Setup);
+    for (int i = 0; i < 2; ++i) {
+        recorder.recordSent(command);
+        recorder.recordReceived(reply);
+    }
+    recorder.setProtocol(Protocol::Monitor);
+    recorder.recordSent(command);
+    recorder.recordReceived(reply);
+    recorder.setProtocol(Protocol::Setup);
+    recorder.recordReceived(reply);
+
+    ASSERT_EQ(recorder.size(), 7);
+    const Protocol spoken[] = {Protocol::Setup,   Protocol::Setup,   Protocol::Setup, Protocol::Setup,
+                               Protocol::Monitor, Protocol::Monitor, Protocol::Setup};
+    for (qsizetype i = 0; i < recorder.size(); ++i)
+        EXPECT_EQ(recorder.at(i).decoded, frameWords(spoken[i], recorder.at(i).text)) << "entry " << i;
+    EXPECT_FALSE(recorder.at(0).decoded.isEmpty() && recorder.at(4).decoded.isEmpty());
+}
+
 TEST(TrafficRecorder, MedianAndP99StayWithinHalfASubBucketOfTheExactRanks)
 {
     std::mt19937 random(7);

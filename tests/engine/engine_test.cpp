@@ -1,7 +1,9 @@
 // The engine against a stand-in that keeps stale bytes, answers late, in batches and wrongly.
 #include "engine.h"
 #include "modulestate.h"
+#include "pseudoterminal.h"
 #include "standin.h"
+#include "systemserialport.h"
 #include "traffic.h"
 #include "waitfor.h"
 
@@ -225,6 +227,58 @@ TEST_F(EngineTest, RequestsAtAnotherRateReopenTheLine)
     EXPECT_EQ(m_line.port()->baudRate(), 19200);
     EXPECT_EQ(m_line.port()->openCount(), 2);
     EXPECT_EQ(m_engine->rate(), 19200);
+}
+
+// On a real tty the engine leaves the port alone while a reply is coming and counts on the
+// driver for its last bytes: whatever shape the reply arrives in, it must still be taken.
+TEST(EngineOnTty, EveryShapeOfAPacedReplyIsTaken)
+{
+    using Pieces = std::vector<std::pair<int, QByteArray>>; // ms after the command, bytes
+    const auto paced = [](const QByteArray& bytes, int fromMs) {
+        Pieces out;
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            out.push_back({fromMs + int(i), bytes.mid(i, 1)});
+        return out;
+    };
+    const QByteArray own = "*01:E4,03=00\r\n";
+    struct Case {
+        const char* name;
+        Pieces pieces;
+    };
+    const Case cases[] = {
+        {"whole", {{2, own}}},
+        {"a byte a millisecond", paced(own, 2)},
+        {"a CR without its LF", paced("*01:E4,03=00\r", 2)},
+        {"the first byte, then the rest", {{2, "*"}, {12, "01:E4,03=00\r\n"}}},
+        {"a pause in the middle", {{2, "*01:E"}, {25, "4,03=00\r\n"}}},
+        {"the rest a little late, without its LF", {{2, "*01:E4"}, {14, ",03=00\r"}}},
+        {"the rest later than its line time, in pieces", {{2, "*01:E4"}, {30, ",03"}, {34, "=00\r"}, {36, "\n"}}},
+        {"noise and another module's reply first", paced(QByteArray("\x01\xff*02:E4,03=00\r\n") + own, 2)},
+    };
+    sim::PseudoTerminal pty;
+    ASSERT_TRUE(pty.open());
+    Engine engine(std::make_unique<SystemSerialPort>());
+    engine.setRestMarginMs(30);
+    QString error;
+    ASSERT_TRUE(engine.open(pty.slavePath(), 9600, &error)) << error.toStdString();
+    for (const Case& c : cases) {
+        Request request = monitorRequest(1, module::kOpWriteOutput, 3, 0);
+        request.patienceMs = 500;
+        std::optional<Result> result;
+        engine.submit(request, [&](const Result& r) { result = r; });
+        QByteArray command;
+        for (int i = 0; i < 50 && !command.endsWith("\r\n"); ++i) {
+            QCoreApplication::processEvents();
+            command += pty.read(10);
+        }
+        ASSERT_EQ(command, request.frame.toLatin1()) << c.name;
+        for (const auto& [ms, bytes] : c.pieces)
+            QTimer::singleShot(ms, [&pty, bytes = bytes] { pty.write(bytes); });
+        EXPECT_TRUE(telvora::testing::waitFor([&] { return result.has_value(); }, 3000)) << c.name;
+        EXPECT_EQ(result.value_or(Result{}).outcome, Outcome::Answered) << c.name;
+        EXPECT_EQ(result.value_or(Result{}).reply, "*01:E4,03=00") << c.name;
+        QTest::qWait(50); // the last piece is out before the next case
+    }
 }
 
 TEST(ModuleStateTest, LevelsReplies)

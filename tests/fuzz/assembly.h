@@ -12,7 +12,7 @@ namespace telvora::fuzz {
 
 /// Feeds the stream, in the input's chunks or whole, and collects what reached the dispatcher
 /// and, when `dropped` is given, every byte thrown away.
-inline void assemble(const Input& in, bool chunked, std::vector<QString>& frames, QString* lastBuffer,
+FUZZ_UNTRACED inline void assemble(const Input& in, bool chunked, std::vector<QString>& frames, QString* lastBuffer,
                      QByteArray* dropped = nullptr)
 {
     constexpr int kBound = PacketAssembler::kBound;

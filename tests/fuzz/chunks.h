@@ -23,6 +23,10 @@ namespace telvora::fuzz {
 
 } // namespace telvora::fuzz
 
+// The checks' own code: their comparisons would steer the fuzzer towards nothing in the code
+// under test, and tracing them cost about a third of every run.
+#define FUZZ_UNTRACED __attribute__((no_sanitize("coverage")))
+
 // An invariant of the code under test; aborts so that libFuzzer keeps the input.
 #define FUZZ_CHECK(cond)                                                                           \
     do {                                                                                           \

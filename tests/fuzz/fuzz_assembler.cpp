@@ -26,43 +26,46 @@ constexpr size_t kFieldCheckedReplies = 2;
 // The assembler's rule told another way: a CR hands on the part after the last "*" since the
 // previous CR, control characters left out, unless that part has grown past the bound.
 // Checks `frames` against it.
-bool matchesRule(const std::vector<QString>& frames, const QByteArray& stream)
+FUZZ_UNTRACED bool matchesRule(const std::vector<QString>& frames, const QByteArray& stream)
 {
+    // Plain pointers: Qt's checked operator[] is a call of its own here, traced as code under test.
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(stream.constData());
+    const qsizetype size = stream.size();
     size_t next = 0;
     qsizetype segment = 0;
-    for (qsizetype i = 0; i < stream.size(); ++i) {
-        if (stream[i] != '\r')
+    qsizetype star = -1; // the last "*" so far
+    for (qsizetype i = 0; i < size; ++i) {
+        if (bytes[i] == '*')
+            star = i;
+        if (bytes[i] != '\r')
             continue;
-        const qsizetype star = stream.lastIndexOf('*', i);
         const qsizetype from = segment;
         segment = i + 1;
         if (star < from)
             continue;
         qsizetype kept = 0;
         for (qsizetype j = star; j < i; ++j)
-            kept += static_cast<unsigned char>(stream[j]) >= 0x20;
+            kept += bytes[j] >= 0x20;
         if (kept > kBound)
             continue;
         if (next == frames.size() || frames[next].size() != kept)
             return false;
-        const QString& text = frames[next++];
-        qsizetype at = 0;
+        const ushort* text = frames[next++].utf16();
         for (qsizetype j = star; j < i; ++j) {
-            const auto byte = static_cast<unsigned char>(stream[j]);
-            if (byte >= 0x20 && text[at++] != QChar(byte))
+            if (bytes[j] >= 0x20 && *text++ != bytes[j])
                 return false;
         }
     }
     return next == frames.size();
 }
 
-bool isAsciiDigit(QChar c)
+FUZZ_UNTRACED bool isAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
 // decimalField's contract: ASCII digits only, at least one; too large reads as INT_MAX.
-void checkDecimal(const QString& field)
+FUZZ_UNTRACED void checkDecimal(const QString& field)
 {
     const std::optional<int> n = decimalField(field);
     bool digits = !field.isEmpty();
@@ -79,12 +82,12 @@ void checkDecimal(const QString& field)
 }
 
 // A hexadecimal digit of either case; anything else counts as 0.
-int hexDigit(QChar c)
+FUZZ_UNTRACED int hexDigit(QChar c)
 {
     return qMax(0, QStringLiteral("0123456789abcdef").indexOf(c, 0, Qt::CaseInsensitive));
 }
 
-void checkHex(const QString& field)
+FUZZ_UNTRACED void checkHex(const QString& field)
 {
     const quint8 byte = HexStr2ToByte(field);
     const int high = field.size() >= 1 ? hexDigit(field[0]) : 0;
@@ -92,7 +95,7 @@ void checkHex(const QString& field)
     FUZZ_CHECK(byte == high * 16 + low);
 }
 
-void checkFields(const QString& text, int k)
+FUZZ_UNTRACED void checkFields(const QString& text, int k)
 {
     const ReplyFields f = SplitReplyFrame(text, k);
     const QStringView t(text);
@@ -118,7 +121,7 @@ void checkFields(const QString& text, int k)
         FUZZ_CHECK(bios.name.size() == 13 && bios.version.size() == 5);
 }
 
-void checkReply(const QString& text)
+FUZZ_UNTRACED void checkReply(const QString& text)
 {
     checkFields(text, kMonitorOpWidth);
     checkFields(text, kSetupOpWidth);
@@ -138,7 +141,7 @@ void checkReply(const QString& text)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Kept from run to run for their capacity.
     static std::vector<QString> chunked;

@@ -6,7 +6,7 @@
 using namespace telvora;
 using telvora::fuzz::Input;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Kept from run to run for their capacity.
     static std::vector<QString> plain;

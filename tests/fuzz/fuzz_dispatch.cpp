@@ -39,7 +39,7 @@ const QString& hexText(quint8 byte)
     return texts[byte];
 }
 
-bool isStatusText(const QString& text)
+FUZZ_UNTRACED bool isStatusText(const QString& text)
 {
     return text.isEmpty() || text == module::kStatusReady || text == module::kStatusError;
 }
@@ -51,7 +51,7 @@ struct Recorder {
     bool analysing = false;
 };
 
-void checkDispatched(const QString& text, const DeviceLink& link)
+FUZZ_UNTRACED void checkDispatched(const QString& text, const DeviceLink& link)
 {
     FUZZ_CHECK(text.startsWith(QLatin1Char('*')) && text.size() <= kBound);
     FUZZ_CHECK(link.PacketBuffer().size() <= kBound);
@@ -106,7 +106,7 @@ struct MonitorRig {
         FUZZ_CHECK(monitor.CommandDone() == 0);
     }
 
-    void dispatch(const QString& text)
+    FUZZ_UNTRACED void dispatch(const QString& text)
     {
         if (!rec.recording)
             return;
@@ -125,7 +125,7 @@ struct MonitorRig {
             FUZZ_CHECK(monitor.CommandDone() == (isMonitorReply(text, address) ? 1 : 0));
     }
 
-    void checkState() const
+    FUZZ_UNTRACED void checkState() const
     {
         const selftest::MonitorForm& form = monitor.form();
         // The line controls show the panel's records.
@@ -184,7 +184,7 @@ struct SetupRig {
         FUZZ_CHECK(model.CommandDone() == 0);
     }
 
-    void dispatch(const QString& text)
+    FUZZ_UNTRACED void dispatch(const QString& text)
     {
         if (!rec.recording)
             return;
@@ -201,7 +201,7 @@ struct SetupRig {
             FUZZ_CHECK(model.CommandDone() == 1 && model.StatusConnect().text() == module::kConnectOk);
     }
 
-    void checkState()
+    FUZZ_UNTRACED void checkState()
     {
         for (const setup::ByteFamily& f : setup::byteFamilies()) {
             // A box holding a byte holds the byte of the flags, and each caption names its flag.
@@ -239,7 +239,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static std::vector<QString> chunked;
     MonitorRig& m = rigs->monitor;

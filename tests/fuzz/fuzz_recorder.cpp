@@ -24,7 +24,7 @@ namespace {
 // would cost most of the run.
 constexpr qsizetype kFormatCheckedEntries = 4;
 
-bool hasControl(const QString& text)
+FUZZ_UNTRACED bool hasControl(const QString& text)
 {
     for (const QChar c : text) {
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
@@ -33,7 +33,7 @@ bool hasControl(const QString& text)
     return false;
 }
 
-void checkEntry(const traffic::Entry& e)
+FUZZ_UNTRACED void checkEntry(const traffic::Entry& e)
 {
     FUZZ_CHECK(!hasControl(traffic::visibleText(e.text)));
     FUZZ_CHECK(!hasControl(e.decoded));
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const Input in = Input::parse(data, size);
     Rig& r = *rig;

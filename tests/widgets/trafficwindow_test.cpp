@@ -97,6 +97,22 @@ TEST_F(TrafficWindowTest, RowsAppearAndFollowKeepsTheNewestInView)
     EXPECT_TRUE(m_window->view().viewport()->rect().intersects(m_window->view().visualRect(last)));
 }
 
+TEST_F(TrafficWindowTest, AHiddenWindowCatchesUpWhenShownAgain)
+{
+    recordPolls(m_recorder, 5);
+    ASSERT_TRUE(showsRows(10));
+    m_window->hide();
+    recordPolls(m_recorder, 5);
+    QTest::qWait(50); // ten batches' time
+    EXPECT_EQ(m_window->model().rowCount(), 10) << "nobody sees the rows: they wait in the ring";
+    m_window->show();
+    EXPECT_EQ(m_window->model().rowCount(), 20) << "at once, not a batch later";
+    EXPECT_TRUE(showsRows(20));
+    EXPECT_EQ(scroll().value(), scroll().maximum());
+    recordPolls(m_recorder, 1);
+    EXPECT_TRUE(showsRows(22)) << "and it follows again";
+}
+
 TEST_F(SmallRingWindow, PauseKeepsTheRowsOnScreenWhileRowsArriveAndOldOnesLeave)
 {
     recordPolls(m_recorder, 30);
