@@ -41,6 +41,13 @@ BusPoller::BusPoller(const QString& portName, const QList<ModuleEntry>& modules,
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &BusPoller::step);
+    m_yield.setSingleShot(true);
+    connect(&m_yield, &QTimer::timeout, this, [this] {
+        if (m_sequence && m_sequence->running()) {
+            m_yielding = true;
+            m_sequence->stopAfterCurrent();
+        }
+    });
     m_clock = [] {
         static QElapsedTimer clock;
         if (!clock.isValid())
@@ -69,6 +76,7 @@ void BusPoller::stop()
 {
     m_running = false;
     m_tick.stop();
+    m_yield.stop();
     dropCommands([](const LineCommand&) { return true; });
     m_sequence.reset();
     m_engine.close();
@@ -233,20 +241,33 @@ void BusPoller::startTurn(Turn turn, int index)
     const int address = m.entry.address;
     m_busy = true;
     if (turn == Turn::Open) {
-        // The whole open sequence holds the line: a module that does not answer stops it at
-        // its first request, so a silent one costs one patience.
-        m.read = engine::ModuleState{};
+        // A module that does not answer stops its open sequence at the first request, so a
+        // silent one costs one patience. One that answers gives the line back between its
+        // requests when another module's poll falls due, and goes on from there next turn.
+        if (m.openStep == 0)
+            m.read = engine::ModuleState{};
         m_sequence = std::make_unique<engine::Sequence>(m_engine);
         // Every request at the module's rate: the line may have another module's rate now.
         engine::addOpenSequence(*m_sequence, address, m_intervals.replyMs, m.read, m.entry.rate);
         engine::addInputRead(*m_sequence, address, m_intervals.replyMs, m.read, m.entry.rate);
+        m_sequence->skip(m.openStep);
+        qint64 nextPoll = kNever;
+        for (const auto& other : m_modules) {
+            if (other->open)
+                nextPoll = std::min(nextPoll, other->dueAt);
+        }
+        m_yielding = false;
+        if (nextPoll != kNever)
+            m_yield.start(int(std::clamp<qint64>(nextPoll - m_clock(), 0, std::numeric_limits<int>::max())));
         m_sequence->start([this, index](const Result* stoppedBy) {
+            m_yield.stop();
             Module& m = *m_modules.at(size_t(index));
             const QString problem = m_sequence->problem();
             if (!m_running)
                 return;
             if (!stoppedBy) {
                 m.open = true;
+                m.openStep = 0;
                 // The port works: its next trouble is news. (A gateway's open only starts.)
                 m_portFailures = 0;
                 m_lastPortNote.clear();
@@ -257,7 +278,12 @@ void BusPoller::startTurn(Turn turn, int index)
             } else if (stoppedBy->outcome == Outcome::PortFailed) {
                 onPortLost(stoppedBy->error);
                 return;
+            } else if (stoppedBy->outcome == Outcome::Cancelled && m_yielding) {
+                // The poll that fell due goes first; this module's turn comes right after.
+                m.openStep += m_sequence->passed();
+                m.dueAt = m_clock() + 1;
             } else if (stoppedBy->outcome != Outcome::Cancelled) {
+                m.openStep = 0;
                 missed(index, problem);
             }
             turnEnded();
@@ -444,6 +470,8 @@ void BusPoller::onPortLost(const QString& text)
     }
     dropCommands([](const LineCommand&) { return true; });
     // Not destroyed here: this may run inside the open sequence's own callback.
+    m_yield.stop();
+    m_yielding = false;
     if (m_sequence)
         m_sequence->cancel();
     m_engine.close();
@@ -451,6 +479,7 @@ void BusPoller::onPortLost(const QString& text)
     for (size_t i = 0; i < m_modules.size(); ++i) {
         Module& m = *m_modules[i];
         m.open = false;
+        m.openStep = 0;
         m.misses = 0;
         m.silentTries = 0;
         publish(int(i));

@@ -93,6 +93,7 @@ private:
         ModuleState state;        ///< as published
         bool reported = false;    ///< moduleChanged was emitted at least once
         bool open = false;        ///< answered its open sequence, polled from then on
+        int openStep = 0;         ///< requests of its open sequence answered so far
         int misses = 0;           ///< polls in a row without an answer
         int silentTries = 0;      ///< tries since it went offline
         bool saidSilent = false;
@@ -128,6 +129,9 @@ private:
     std::deque<Queued> m_commands;
     std::unique_ptr<engine::Sequence> m_sequence;
     QTimer m_tick;
+    /// Ends an open sequence's turn when another module's poll falls due.
+    QTimer m_yield;
+    bool m_yielding = false;
     std::function<qint64()> m_clock;
     qint64 m_lastCommandAt = 0;
     bool m_running = false;

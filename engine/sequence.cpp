@@ -11,6 +11,12 @@ void Sequence::add(const Request& request, Step step)
     m_steps.emplace_back(request, std::move(step));
 }
 
+void Sequence::skip(int count)
+{
+    for (; count > 0 && !m_steps.empty(); --count)
+        m_steps.pop_front();
+}
+
 void Sequence::start(Done done)
 {
     m_done = std::move(done);

@@ -28,6 +28,8 @@ public:
     Sequence& operator=(const Sequence&) = delete;
 
     void add(const Request& request, Step step);
+    /// Leaves out the first `count` steps added: they were passed in an earlier run.
+    void skip(int count);
     void start(Done done);
     /// Stops: the request on the line is cancelled, `done` gets the Cancelled result.
     void cancel();

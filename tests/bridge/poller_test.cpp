@@ -167,6 +167,26 @@ TEST_F(PollerTest, ALostReplyIsNoOutageAndASilentModuleCostsOnlyItsPatience)
     EXPECT_TRUE(allNotes().contains("module 05 answers again")) << allNotes().toStdString();
 }
 
+TEST_F(PollerTest, AModuleThatOpensGivesTheLineToAPollThatFallsDue)
+{
+    intervals.pollMs = 100; // 05's first poll falls due while 06 is still opening (8 requests)
+    startPoller();
+    ASSERT_TRUE(waitFor([this] { return online(0) && online(1); }));
+    QStringList order;
+    for (const Heard& h : heard) {
+        if (h.frame.startsWith("*05:2,99") || h.frame.startsWith("*06:"))
+            order << h.frame.left(8);
+    }
+    // 05's open ends with its input read; its next one is the first poll.
+    const int firstPoll05 = int(order.indexOf("*05:2,99", order.indexOf("*05:2,99") + 1));
+    const int opened06 = int(order.indexOf("*06:2,99"));
+    ASSERT_GE(firstPoll05, 0);
+    EXPECT_LT(firstPoll05, opened06) << order.join(' ').toStdString();
+    // 06's open went on where it stopped: each of its requests once.
+    EXPECT_EQ(order.count("*06:0,00"), 1) << order.join(' ').toStdString();
+    EXPECT_EQ(order.count("*06:9,00"), 1) << order.join(' ').toStdString();
+}
+
 TEST_F(PollerTest, NothingIsReportedOfAModuleBeforeItsFirstOutcome)
 {
     silent << "06";
