@@ -41,6 +41,17 @@ public:
     }
     QByteArray read(qint64 maxCount) override { return m_port ? m_port->read(maxCount) : QByteArray(); }
     bool canSetRate() const override { return !m_port || m_port->canSetRate(); }
+    // The engine's hints reach the port they are for.
+    void setReadGathering(int bytes) override
+    {
+        if (m_port)
+            m_port->setReadGathering(bytes);
+    }
+    void pauseReceiving(bool paused) override
+    {
+        if (m_port)
+            m_port->pauseReceiving(paused);
+    }
 
 private:
     std::unique_ptr<SerialPort> m_port;

@@ -2,6 +2,7 @@
 #include "errortext.h"
 #include "portnames.h"
 #include "pseudoterminal.h"
+#include "portfactory.h"
 #include "systemserialport.h"
 #include "waitfor.h"
 
@@ -118,11 +119,12 @@ TEST(SystemSerialPortOnPty, AWriteThatMeetsTheHangUpReportsTheLossAtOnce)
     EXPECT_EQ(lostCount, 1);
 }
 
-TEST(SystemSerialPortOnPty, GatheredAndPausedBytesAreSignalledLaterButNeverHeldFromRead)
+/// The engine's hints on a real pty: gathered and paused bytes are signalled later, but never
+/// held back from read().
+static void checkGatheringAndPause(SerialPort& port)
 {
     sim::PseudoTerminal pty;
     ASSERT_TRUE(pty.open());
-    SystemSerialPort port;
     QString error;
     ASSERT_TRUE(port.open(pty.slavePath(), 9600, &error)) << error.toStdString();
     int signalled = 0;
@@ -161,6 +163,19 @@ TEST(SystemSerialPortOnPty, GatheredAndPausedBytesAreSignalledLaterButNeverHeldF
     ASSERT_TRUE(pty.write("*"));
     EXPECT_TRUE(waitFor([&] { return signalled > 0; }, 1000));
     EXPECT_EQ(port.read(64), "*");
+}
+
+TEST(SystemSerialPortOnPty, GatheredAndPausedBytesAreSignalledLaterButNeverHeldFromRead)
+{
+    SystemSerialPort port;
+    checkGatheringAndPause(port);
+}
+
+// The programs open their ports through the factory: the hints must get through it.
+TEST(SystemSerialPortOnPty, TheFactorysPortPassesTheHintsOn)
+{
+    const std::unique_ptr<SerialPort> port = makeSerialPort();
+    checkGatheringAndPause(*port);
 }
 
 TEST(ErrorText, WriteAndOpenTextsCarryTheCode)
