@@ -10,6 +10,7 @@
 #include "engine.h"
 #include "modulefacts.h"
 #include "request.h"
+#include "processusage.h"
 #include "simprocess.h"
 #include "systemserialport.h"
 
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
 using namespace telvora;
@@ -33,19 +33,6 @@ namespace {
 constexpr int kPollMs = 250;
 constexpr qint32 kRate = 9600;
 constexpr double kTargetPercent = 0.1;
-
-struct Usage {
-    double cpu = 0;
-    long wakeUps = 0; // voluntary context switches
-};
-
-Usage processUsage()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return {seconds(u.ru_utime) + seconds(u.ru_stime), u.ru_nvcsw};
-}
 
 QByteArray loadAverage()
 {
@@ -166,7 +153,7 @@ double runCase(const QTemporaryDir& dir, const char* name, int modules, bool cha
     engine.close();
     sim.stop();
 
-    const double cpu = u1.cpu - u0.cpu;
+    const double cpu = u1.cpu() - u0.cpu();
     const double perModule = 100.0 * cpu / wallSeconds / modules;
     const qint64 replies = poller.answered;
     std::printf("  %-4s %d module(s) at %d bit/s%s, %.1f s: CPU %.3f s = %.3f%% of one core, %.4f%% per module; "

@@ -8,6 +8,7 @@
 #include "mainform.h"
 #include "monitor.h"
 #include "programwindow.h"
+#include "processusage.h"
 #include "simprocess.h"
 #include "systemserialport.h"
 #include "trafficwindow.h"
@@ -24,27 +25,12 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace telvora;
 using namespace telvora::selftest;
 using telvora::bench::SimProcess;
 
 namespace {
-
-struct Usage {
-    double user = 0;
-    double system = 0;
-    long wakeUps = 0; // voluntary context switches
-};
-
-Usage processUsage()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return {seconds(u.ru_utime), seconds(u.ru_stime), u.ru_nvcsw};
-}
 
 void runEventLoop(int ms)
 {

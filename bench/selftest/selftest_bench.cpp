@@ -17,6 +17,7 @@
 #include "mainform.h"
 #include "modulefacts.h"
 #include "monitor.h"
+#include "processusage.h"
 #include "simprocess.h"
 #include "systemserialport.h"
 
@@ -37,7 +38,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -48,21 +48,6 @@ using telvora::bench::SimProcess;
 using telvora::testing::processCpuSeconds;
 
 namespace {
-
-/// User and system CPU seconds and voluntary context switches (wake-ups) of this process.
-struct Usage {
-    double user = 0;
-    double system = 0;
-    long wakeUps = 0;
-};
-
-Usage processUsage()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return {seconds(u.ru_utime), seconds(u.ru_stime), u.ru_nvcsw};
-}
 
 QByteArray loadAverage()
 {
