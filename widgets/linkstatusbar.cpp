@@ -1,8 +1,14 @@
 #include "linkstatusbar.h"
 
+#include <QHash>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QStyle>
+
+#include <utility>
+#include <vector>
 
 namespace telvora::widgets {
 
@@ -13,33 +19,123 @@ QString milliseconds(qint64 us)
     return us < 0 ? QStringLiteral("\u2014") : QString::number(double(us) / 1000.0, 'f', 1) + QStringLiteral(" ms");
 }
 
+} // namespace
+
 /// One line of text that repaints itself on a change and never asks the window for a new
-/// layout, as a QLabel would at every new text.
+/// layout, as a QLabel would at every new text. It is laid out word by word, and a new text
+/// repaints only the words that changed or moved: from one reply to the next mostly a count
+/// changes, and laying out and drawing the whole line at every reply cost more than all the
+/// window's other repaints together.
 class HealthLine final : public QWidget {
 public:
-    explicit HealthLine(const QString* text, QWidget* parent) : QWidget(parent), m_text(text)
+    explicit HealthLine(QWidget* parent) : QWidget(parent)
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(fontMetrics().height() + 4);
     }
 
+    void setText(const QString& text)
+    {
+        m_text = text;
+        const std::vector<Word> before = std::exchange(m_words, layOut());
+        QRectF changed;
+        for (size_t i = 0; i < qMax(before.size(), m_words.size()); ++i) {
+            const Word* was = i < before.size() ? &before[i] : nullptr;
+            const Word* is = i < m_words.size() ? &m_words[i] : nullptr;
+            if (was && is && was->string == is->string && was->rect == is->rect)
+                continue;
+            if (was)
+                changed |= was->rect;
+            if (is)
+                changed |= is->rect;
+        }
+        if (!changed.isEmpty())
+            update(changed.toAlignedRect());
+    }
+
 protected:
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                         fontMetrics().elidedText(*m_text, Qt::ElideRight, width() - 4));
+        for (const Word& word : m_words) {
+            if (word.rect.intersects(event->rect()))
+                painter.drawStaticText(word.rect.topLeft(), word.text);
+        }
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        m_words = layOut();
+        QWidget::resizeEvent(event);
+    }
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange) {
+            m_texts.clear();
+            m_words = layOut();
+            update();
+        }
+        QWidget::changeEvent(event);
     }
 
 private:
-    const QString* m_text;
+    struct Word {
+        QString string;
+        QStaticText text;
+        QRectF rect;
+    };
+
+    std::vector<Word> layOut()
+    {
+        const QFontMetricsF metrics(font());
+        const qreal space = metrics.horizontalAdvance(QLatin1Char(' '));
+        const qreal right = width() - kMargin;
+        const qreal top = (height() - metrics.height()) / 2;
+        const QStringList strings = m_text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        std::vector<qreal> widths;
+        qreal whole = kMargin;
+        for (const QString& string : strings) {
+            widths.push_back(metrics.horizontalAdvance(string));
+            whole += widths.back() + space;
+        }
+        // A narrow bar cuts the line after a word and ends it in an ellipsis.
+        const bool cut = whole - space > right;
+        const qreal room = cut ? right - metrics.horizontalAdvance(kEllipsis) : right;
+        std::vector<Word> words;
+        qreal x = kMargin;
+        for (qsizetype i = 0; i < strings.size() && x + widths[size_t(i)] <= room; ++i) {
+            words.push_back(word(strings[i], QRectF(x, top, widths[size_t(i)], metrics.height())));
+            x += widths[size_t(i)] + space;
+        }
+        if (cut && x <= room)
+            words.push_back(word(kEllipsis, QRectF(x, top, metrics.horizontalAdvance(kEllipsis), metrics.height())));
+        return words;
+    }
+
+    Word word(const QString& string, const QRectF& rect)
+    {
+        auto cached = m_texts.constFind(string);
+        if (cached == m_texts.cend()) {
+            // Counts grow without end: a few hundred words at most are kept.
+            if (m_texts.size() >= 256)
+                m_texts.clear();
+            QStaticText text(string);
+            text.setTextFormat(Qt::PlainText);
+            text.prepare(QTransform(), font());
+            cached = m_texts.insert(string, text);
+        }
+        return {string, *cached, rect};
+    }
+
+    static constexpr qreal kMargin = 2;
+    inline static const QString kEllipsis = QStringLiteral("\u2026");
+    QString m_text;
+    std::vector<Word> m_words;
+    QHash<QString, QStaticText> m_texts;
 };
 
-} // namespace
-
 LinkStatusBar::LinkStatusBar(const traffic::Recorder& recorder, int intervalMs, QWidget* parent)
-    : QStatusBar(parent), m_recorder(recorder), m_label(new HealthLine(&m_text, this))
+    : QStatusBar(parent), m_recorder(recorder), m_label(new HealthLine(this))
 {
     setObjectName(QStringLiteral("linkStatusBar"));
     setSizeGripEnabled(false);
@@ -98,7 +194,7 @@ void LinkStatusBar::showHealth()
         return;
     m_text = std::move(text);
     m_label->setAccessibleName(m_text);
-    m_label->update();
+    m_label->setText(m_text);
 }
 
 } // namespace telvora::widgets

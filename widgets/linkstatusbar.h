@@ -8,6 +8,8 @@
 
 namespace telvora::widgets {
 
+class HealthLine;
+
 /// The link's health below the window's form: replies, time-outs, dropped bytes and the
 /// latency median and 99th percentile since the port was opened. A burst of changes is shown
 /// once, at most every `intervalMs`.
@@ -32,7 +34,7 @@ private:
     void showHealth();
 
     const traffic::Recorder& m_recorder;
-    QWidget* m_label;
+    HealthLine* m_label;
     QLabel* m_problem = nullptr;
     QString m_text;
     QTimer m_coalesce;
