@@ -12,7 +12,8 @@
 #include <QHash>
 #include <QPainter>
 #include <QScrollBar>
-#include <QStaticText>
+#include <QPixmap>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
@@ -37,10 +38,11 @@ constexpr KindBox kKindBoxes[] = {
     {Kind::Dropped, "&Dropped", "showDropped"},
 };
 
-/// Paints a cell from a cache of laid-out texts, kept per column by text and kind (which sets
-/// the colour). A poll sends the same command and mostly gets the same reply, so most cells
-/// of a new row are laid out already; laying out every visible text again at each poll cost
-/// far more than the poll itself.
+/// Paints a cell from a cache kept per column by text and kind (which sets the colour). A poll
+/// sends the same command and mostly gets the same reply, so most cells of a new row were
+/// painted before: such a cell is copied from a picture of its text on the row's background,
+/// drawn once. Blending the glyphs again at every new row cost more than the poll itself. The
+/// time and the latency differ in every row and are drawn directly.
 class CachedTextDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -48,55 +50,110 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const QVariant kind = index.data(TrafficModel::KindRole);
-        if (!kind.isValid() || index.column() < 0 || index.column() >= TrafficModel::ColumnCount)
+        const int column = index.column();
+        if (!kind.isValid() || column < 0 || column >= TrafficModel::ColumnCount)
             return;
         const QString shown = index.data().toString();
-        QHash<QString, Text>& texts = m_texts[size_t(index.column())];
-        // The key starts with the kind: the same text is coloured by what the entry is.
+        if (shown.isEmpty() && !(option.state & QStyle::State_Selected))
+            return;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+        if (selected || column == TrafficModel::TimeColumn || column == TrafficModel::LatencyColumn) {
+            if (selected)
+                painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
+            painter->save();
+            painter->setClipRect(option.rect);
+            painter->setFont(font(index, option));
+            painter->setPen(selected ? option.palette.color(group, QPalette::HighlightedText)
+                                     : textColour(index, option.palette.color(group, QPalette::Text)));
+            painter->drawText(option.rect.adjusted(kMargin, 0, -kMargin, 0), alignment(index) | Qt::TextSingleLine,
+                              shown);
+            painter->restore();
+            return;
+        }
+        const bool alternate = option.features & QStyleOptionViewItem::Alternate;
+        const QColor background = option.palette.color(group, alternate ? QPalette::AlternateBase : QPalette::Base);
+        const qreal ratio = painter->device()->devicePixelRatio();
+        const Look look{background.rgba(), option.rect.height(), ratio};
+        Pictures& pictures = m_pictures[alternate ? 1 : 0];
+        if (!(pictures.look == look)) {
+            pictures.look = look;
+            for (auto& texts : pictures.byColumn)
+                texts.clear();
+        }
+        QHash<QString, QPixmap>& texts = pictures.byColumn[size_t(column)];
+        // The kind sets the colour.
         const QString key = QChar(u'0' + kind.toInt()) + shown;
         auto cached = texts.constFind(key);
         if (cached == texts.cend()) {
             if (texts.size() >= kCacheSize)
                 texts.clear();
-            Text text;
-            text.font = index.data(Qt::FontRole).isValid() ? qvariant_cast<QFont>(index.data(Qt::FontRole))
-                                                           : option.font;
-            text.text.setText(shown);
-            text.text.setTextFormat(Qt::PlainText);
-            text.text.setPerformanceHint(QStaticText::AggressiveCaching);
-            text.text.prepare(QTransform(), text.font);
-            text.colour = index.data(Qt::ForegroundRole);
-            text.right = index.data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight;
-            cached = texts.insert(key, text);
+            cached = texts.insert(key, picture(shown, font(index, option),
+                                               textColour(index, option.palette.color(group, QPalette::Text)),
+                                               background, look));
         }
-        const bool selected = option.state & QStyle::State_Selected;
-        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-        if (selected)
-            painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-        const Text& text = *cached;
-        painter->save();
-        painter->setClipRect(option.rect);
-        painter->setFont(text.font);
-        painter->setPen(selected ? option.palette.color(group, QPalette::HighlightedText)
-                        : text.colour.isValid() ? qvariant_cast<QBrush>(text.colour).color()
-                                                : option.palette.color(group, QPalette::Text));
-        const QSizeF size = text.text.size();
-        const qreal x = text.right ? option.rect.right() - kMargin - size.width() : option.rect.left() + kMargin;
-        painter->drawStaticText(QPointF(x, option.rect.top() + (option.rect.height() - size.height()) / 2),
-                                text.text);
-        painter->restore();
+        const QPixmap& pixmap = *cached;
+        const int width = qMin(int(pixmap.width() / ratio), option.rect.width() - 2 * kMargin);
+        if (width <= 0)
+            return;
+        const bool right = alignment(index) & Qt::AlignRight;
+        const int x = right ? option.rect.right() + 1 - kMargin - width : option.rect.left() + kMargin;
+        const int sourceWidth = int(width * ratio);
+        painter->drawPixmap(QRect(x, option.rect.top(), width, option.rect.height()), pixmap,
+                            QRect(right ? pixmap.width() - sourceWidth : 0, 0, sourceWidth, pixmap.height()));
     }
 
 private:
     static constexpr int kMargin = 4;
-    static constexpr qsizetype kCacheSize = 1024; // per column
-    struct Text {
-        QStaticText text;
-        QFont font;
-        QVariant colour;
-        bool right = false;
+    static constexpr qsizetype kCacheSize = 512; // per column
+
+    /// What every picture of a cache was drawn for; another look empties the cache.
+    struct Look {
+        QRgb background = 0;
+        int height = 0;
+        qreal ratio = 0;
+        bool operator==(const Look& other) const
+        {
+            return background == other.background && height == other.height && ratio == other.ratio;
+        }
     };
-    mutable std::array<QHash<QString, Text>, TrafficModel::ColumnCount> m_texts;
+    struct Pictures {
+        Look look;
+        std::array<QHash<QString, QPixmap>, TrafficModel::ColumnCount> byColumn;
+    };
+
+    static QFont font(const QModelIndex& index, const QStyleOptionViewItem& option)
+    {
+        const QVariant font = index.data(Qt::FontRole);
+        return font.isValid() ? qvariant_cast<QFont>(font) : option.font;
+    }
+    static Qt::Alignment alignment(const QModelIndex& index)
+    {
+        const QVariant alignment = index.data(Qt::TextAlignmentRole);
+        return alignment.isValid() ? Qt::Alignment(alignment.toInt()) : Qt::AlignLeft | Qt::AlignVCenter;
+    }
+    static QColor textColour(const QModelIndex& index, const QColor& normal)
+    {
+        const QVariant colour = index.data(Qt::ForegroundRole);
+        return colour.isValid() ? qvariant_cast<QBrush>(colour).color() : normal;
+    }
+
+    static QPixmap picture(const QString& text, const QFont& font, const QColor& pen, const QColor& background,
+                           const Look& look)
+    {
+        const int width = QFontMetrics(font).horizontalAdvance(text) + 1;
+        QPixmap pixmap(QSize(width, look.height) * look.ratio);
+        pixmap.setDevicePixelRatio(look.ratio);
+        pixmap.fill(background);
+        QPainter painter(&pixmap);
+        painter.setFont(font);
+        painter.setPen(pen);
+        painter.drawText(QRect(0, 0, width, look.height), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
+        return pixmap;
+    }
+
+    // Plain and alternate rows.
+    mutable std::array<Pictures, 2> m_pictures;
 };
 
 /// A table that paints only the new rows when rows are appended at the end: the others are
@@ -115,7 +172,13 @@ public:
             QTableView::doItemsLayout();
             return;
         }
+        // At the bottom the rows sit flush with the viewport's lower edge; with more rows the
+        // same scroll value puts them flush with its top, and the table does not scroll its
+        // pixels for that: move them here, or the blit that follows lands them off by that much.
+        const int offset = verticalHeader()->offset();
         updateGeometries();
+        if (const int moved = offset - verticalHeader()->offset())
+            viewport()->scroll(0, moved);
         const int top = qMax(0, rowViewportPosition(appendedFrom));
         if (top < viewport()->height())
             viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
@@ -144,6 +207,45 @@ protected:
 private:
     int m_appendedFrom = -1;
     bool m_whole = false;
+};
+
+/// A scroll bar in flat colours: the style's own scroll bar fills its groove and handle with
+/// gradients, which the raster engine splits over a thread pool for a bar this tall, and a
+/// following table moves the bar at every batch. Its parts sit where the style puts them, so
+/// clicks and drags behave as the style's.
+class FlatScrollBar final : public QScrollBar {
+public:
+    using QScrollBar::QScrollBar;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        const QPalette::ColorGroup group = isEnabled() ? QPalette::Active : QPalette::Disabled;
+        const auto part = [&](QStyle::SubControl control) {
+            return style()->subControlRect(QStyle::CC_ScrollBar, &option, control, this);
+        };
+        QPainter painter(this);
+        painter.fillRect(rect(), palette().color(group, QPalette::Window).darker(104));
+        if (maximum() > minimum()) {
+            const QRect handle = part(QStyle::SC_ScrollBarSlider);
+            const bool pressed = option.activeSubControls & QStyle::SC_ScrollBarSlider && isSliderDown();
+            painter.fillRect(handle, palette().color(group, QPalette::Mid));
+            painter.fillRect(handle.adjusted(1, 1, -1, -1),
+                             palette().color(group, QPalette::Button).darker(pressed ? 110 : 100));
+        }
+        const bool vertical = orientation() == Qt::Vertical;
+        const auto arrow = [&](QStyle::SubControl control, QStyle::PrimitiveElement element) {
+            QStyleOption arrowOption;
+            arrowOption.initFrom(this);
+            arrowOption.rect = part(control);
+            if (!arrowOption.rect.isEmpty())
+                style()->drawPrimitive(element, &arrowOption, &painter, this);
+        };
+        arrow(QStyle::SC_ScrollBarSubLine, vertical ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowLeft);
+        arrow(QStyle::SC_ScrollBarAddLine, vertical ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight);
+    }
 };
 
 } // namespace
@@ -186,6 +288,8 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
 
     m_view->setObjectName(QStringLiteral("trafficTable"));
     m_view->setModel(m_filter);
+    m_view->setVerticalScrollBar(new FlatScrollBar(Qt::Vertical, m_view));
+    m_view->setHorizontalScrollBar(new FlatScrollBar(Qt::Horizontal, m_view));
     m_view->setItemDelegate(new CachedTextDelegate(m_view));
     m_view->setAlternatingRowColors(true);
     // The alternating rows part them; a grid would be drawn again at every new row.

@@ -6,6 +6,7 @@
 #include "waitfor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -13,12 +14,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace telvora;
 using namespace telvora::widgets;
@@ -33,6 +37,21 @@ void recordPolls(Recorder& recorder, int polls)
         recorder.recordSent(QStringLiteral("*01:2,99=00\r\n"));
         recorder.recordReceived(QStringLiteral("*01:E2,99=FFFFFFFFFF"));
     }
+}
+
+/// What the screen shows of a top-level window (the offscreen platform keeps each window's
+/// backing store), after the parts repainted since it was shown.
+QImage onScreen(QWidget& window)
+{
+    QApplication::processEvents();
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+/// The whole window painted afresh: where a part was not repainted, or repainted from a stale
+/// picture, the screen differs from it.
+QImage freshPaint(QWidget& window)
+{
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 QList<QByteArray> fileLines(const QString& path)
@@ -202,6 +221,45 @@ TEST_F(TrafficWindowTest, TheFilterBarHidesRows)
     EXPECT_EQ(m_window->view().model()->rowCount(), 6);
 }
 
+TEST_F(TrafficWindowTest, TheScreenShowsWhatAFreshPaintShowsAsRowsArriveInBatches)
+{
+    // Plain and alternate rows apart, so that a cell's picture on the wrong row shows.
+    QPalette palette = m_window->view().palette();
+    palette.setColor(QPalette::AlternateBase, QColor(220, 235, 255));
+    m_window->view().setPalette(palette);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
+    for (const int polls : {1, 3, 2, 7, 1}) {
+        recordPolls(m_recorder, polls);
+        m_recorder.recordSent(QStringLiteral("*01:4,05=01\r\n"));
+        if (polls % 2)
+            m_recorder.recordTimeout();
+        const int rows = int(m_recorder.size());
+        ASSERT_TRUE(showsRows(rows));
+        EXPECT_EQ(onScreen(*m_window), freshPaint(*m_window)) << "after " << rows << " rows";
+    }
+    m_window->view().selectRow(m_window->view().model()->rowCount() - 2);
+    EXPECT_EQ(onScreen(*m_window), freshPaint(*m_window)) << "a selected row";
+
+    // Each frame cell starts with its row's background, also after the colours change.
+    palette.setColor(QPalette::AlternateBase, QColor(255, 240, 200));
+    m_window->view().setPalette(palette);
+    m_window->view().clearSelection();
+    const QImage shown = onScreen(*m_window);
+    EXPECT_EQ(shown, freshPaint(*m_window));
+    const QPoint viewAt = m_window->view().viewport()->mapTo(m_window.get(), QPoint(0, 0));
+    int checked = 0;
+    for (int row = 0; row < m_window->view().model()->rowCount(); ++row) {
+        const QRect cell = m_window->view().visualRect(m_window->view().model()->index(row, TrafficModel::FrameColumn));
+        if (!m_window->view().viewport()->rect().contains(cell))
+            continue;
+        const QColor expected = palette.color(QPalette::Active, row % 2 ? QPalette::AlternateBase : QPalette::Base);
+        const QPoint inside = viewAt + cell.topLeft() + QPoint(6, 1);
+        EXPECT_EQ(shown.pixelColor(inside).rgb(), expected.rgb()) << "row " << row;
+        ++checked;
+    }
+    EXPECT_GT(checked, 4);
+}
+
 TEST_F(TrafficWindowTest, ClearEmptiesTheRingAndTheTable)
 {
     recordPolls(m_recorder, 5);
@@ -237,6 +295,55 @@ TEST(LinkStatusBar, ABurstOfChangesIsShownOnceAfterTheInterval)
     ASSERT_TRUE(waitFor([&] { return bar.text() != LinkStatusBar::healthText({}); }, 2000));
     EXPECT_EQ(bar.text(), LinkStatusBar::healthText(recorder.health()));
     EXPECT_TRUE(bar.text().startsWith(QStringLiteral("Replies 50 "))) << qPrintable(bar.text());
+}
+
+TEST(LinkStatusBar, TheScreenShowsWhatAFreshPaintShowsAsTheHealthChanges)
+{
+    Recorder recorder;
+    QWidget window;
+    auto* bar = new LinkStatusBar(recorder, 5, &window);
+    bar->setGeometry(0, 0, 560, 24);
+    window.resize(560, 24);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage empty = onScreen(window);
+    // A count that gains a digit moves every word after it; time-outs and the latencies
+    // change in the middle and at the end; dropped bytes in the middle again.
+    const std::function<void()> changes[] = {
+        [&] { recordPolls(recorder, 9); },
+        [&] { recordPolls(recorder, 1); },
+        [&] { recorder.recordTimeout(); },
+        [&] { recordPolls(recorder, 90); },
+        [&] { recorder.recordDropped("\x07\x07\x07"); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        const QString before = bar->text();
+        changes[i]();
+        ASSERT_TRUE(waitFor([&] { return bar->text() != before; })) << "change " << i;
+        EXPECT_EQ(onScreen(window), freshPaint(window)) << "change " << i << ": " << qPrintable(bar->text());
+    }
+    EXPECT_NE(onScreen(window), empty) << "the line shows something";
+}
+
+TEST(LinkStatusBar, ANarrowBarCutsTheLineAtAWord)
+{
+    Recorder recorder;
+    QWidget window;
+    auto* bar = new LinkStatusBar(recorder, 5, &window);
+    window.resize(560, 24);
+    bar->setGeometry(0, 0, 560, 24);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage wide = onScreen(window);
+    window.resize(120, 24);
+    bar->setGeometry(0, 0, 120, 24);
+    const QImage narrow = onScreen(window);
+    EXPECT_EQ(narrow, freshPaint(window));
+    EXPECT_EQ(narrow.copy(0, 0, 60, 24), wide.copy(0, 0, 60, 24)) << "the start of the line stays";
+    // Nothing is drawn in the last few pixels but the ellipsis, which ends before the edge.
+    const QColor background = narrow.pixelColor(narrow.width() - 1, 0);
+    for (int y = 0; y < narrow.height(); ++y)
+        EXPECT_EQ(narrow.pixelColor(narrow.width() - 1, y), background);
 }
 
 namespace {
