@@ -15,6 +15,10 @@ inline QString privateConfigHome()
     return dir.path();
 }
 
+/// Set before main: a QSettings made by any other test of the binary first would otherwise
+/// fix Qt's config folder at the user's own, and the settings tests would write there.
+inline const QString kPrivateConfigHomeBeforeMain = privateConfigHome();
+
 /// Forgets everything `program` remembered, so each test starts as on a first run.
 inline void forgetSettings(const QString& program)
 {
