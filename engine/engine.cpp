@@ -10,7 +10,8 @@ namespace {
 constexpr qint64 kGatherSlackUs = 500;
 // A module starts its reply this long after the command's last byte, or a little later: the
 // first look at a reply held from its command on comes then, so that it finds it whole. A line
-// whose replies end later (a slow module, a loaded machine) moves the look up to the most.
+// whose replies end later (a slow module, a loaded machine) moves the look later, with as much
+// again to spare, up to the most.
 constexpr qint64 kTurnaroundUs = 1000;
 constexpr qint64 kMostTurnaroundUs = 5000;
 } // namespace
@@ -236,7 +237,7 @@ void Engine::awaitRest()
         const qint64 endUs = crDueUs + lineTimeUs(1);
         m_holdReplies = true; // replies come in pieces here
         if (!std::exchange(m_replyLooked, true))
-            m_turnaroundUs = qBound(kTurnaroundUs, endUs - m_replyDueUs, kMostTurnaroundUs);
+            m_turnaroundUs = qBound(kTurnaroundUs, endUs - m_replyDueUs + kTurnaroundUs, kMostTurnaroundUs);
         m_gathering = Gathering::Held;
         m_port->pauseReceiving(true);
         startGatherTimer(endUs);
