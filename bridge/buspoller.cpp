@@ -178,15 +178,21 @@ void BusPoller::schedule()
         m_tick.start(reopenDelayMs());
         return;
     }
+    const qint64 next = nextDueAt();
+    if (next == kNever)
+        return;
+    m_tick.start(int(std::clamp<qint64>(next - m_clock(), 0, std::numeric_limits<int>::max())));
+}
+
+qint64 BusPoller::nextDueAt() const
+{
     qint64 next = m_commands.empty() ? kNever : m_clock();
     for (const auto& m : m_modules) {
         next = std::min(next, m->dueAt);
         if (m->open)
             next = std::min(next, m->latchDueAt);
     }
-    if (next == kNever)
-        return;
-    m_tick.start(int(std::clamp<qint64>(next - m_clock(), 0, std::numeric_limits<int>::max())));
+    return next;
 }
 
 void BusPoller::step()
@@ -286,7 +292,9 @@ void BusPoller::startTurn(Turn turn, int index)
                 m.openStep = 0;
                 missed(index, problem);
             }
-            turnEnded();
+            // From the event loop: the next turn may be an open sequence, which replaces this one.
+            m_busy = false;
+            schedule();
         });
         return;
     }
@@ -383,7 +391,12 @@ void BusPoller::runCommand(Queued queued)
 void BusPoller::turnEnded()
 {
     m_busy = false;
-    schedule();
+    // The next turn that is due goes now, in the pass of the event loop that ended this one:
+    // the engine sends it once it has dealt with the rest of the reply's read.
+    if (m_running && !m_portDown && nextDueAt() <= m_clock())
+        step();
+    else
+        schedule();
 }
 
 void BusPoller::answered(int index)

@@ -107,6 +107,8 @@ private:
     };
 
     void schedule();
+    /// When the next turn falls due: a poll, a latch read or a waiting switch request.
+    qint64 nextDueAt() const;
     void step();
     void startTurn(Turn turn, int index);
     void runCommand(Queued queued);

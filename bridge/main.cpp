@@ -46,6 +46,10 @@ const QString kDescription = QStringLiteral(
 int main(int argc, char** argv)
 {
     ignoreFileSizeSignal();
+    // A daemon needs no glib main loop: Qt's own dispatcher costs fewer system calls per
+    // wake-up (a socket notifier turned on or off does not signal the loop).
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("telvora-bridge"));
     QTextStream out(stdout);

@@ -8,6 +8,12 @@ namespace {
 // A reply whose last bytes the driver counts is looked at again this much after its CR is due
 // (half a millisecond more or less as timers go): the most a reply that ends short waits.
 constexpr qint64 kGatherSlackUs = 500;
+// A module starts its reply this long after the command's last byte, or a little later: the
+// first look at a reply held from its command on comes then, so that it finds it whole. A line
+// whose replies end later (a slow module, a loaded machine) moves the look later, with as much
+// again to spare, up to the most.
+constexpr qint64 kTurnaroundUs = 1000;
+constexpr qint64 kMostTurnaroundUs = 5000;
 } // namespace
 
 ReplyFields Result::fields() const
@@ -20,13 +26,14 @@ ReplyFields Result::fields() const
 Engine::Engine(std::unique_ptr<SerialPort> port, QObject* parent) : QObject(parent), m_port(std::move(port))
 {
     m_clock.start();
+    m_turnaroundUs = kTurnaroundUs;
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &Engine::onTimer);
     m_gatherTimer.setSingleShot(true);
     m_gatherTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_gatherTimer, &QTimer::timeout, this, &Engine::onGatherBound);
-    connect(m_port.get(), &SerialPort::received, this, &Engine::onReceived);
+    connect(m_port.get(), &SerialPort::received, this, &Engine::receive);
     connect(m_port.get(), &SerialPort::lost, this, [this](const QString& error) {
         const QString text = QStringLiteral("Connection to %1 lost: %2").arg(m_portName, error);
         failAll(text);
@@ -46,6 +53,8 @@ Engine::~Engine()
 
 bool Engine::open(const QString& portName, qint32 rate, QString* error)
 {
+    if (portName != m_portName)
+        m_holdReplies = false; // another line: how it hands replies over is found anew
     m_portName = portName;
     m_rate = rate;
     return m_port->open(portName, rate, error);
@@ -71,6 +80,12 @@ quint64 Engine::submit(const Request& request, Callback done)
 
 void Engine::schedulePump()
 {
+    // A request that a read ended lets the next one go out once the rest of that read is
+    // dealt with, in the same pass of the event loop.
+    if (m_receiving > 0) {
+        m_pumpAfterRead = true;
+        return;
+    }
     if (!std::exchange(m_pumpQueued, true))
         QTimer::singleShot(0, this, [this] {
             m_pumpQueued = false;
@@ -136,7 +151,7 @@ void Engine::sendNext()
         return;
     }
     // Whatever came while nothing was asked is no answer to this request.
-    onReceived();
+    receive();
     if (!m_port->write(r.frame.toLatin1(), &error)) {
         finishCurrent(Outcome::PortFailed, {}, error);
         return;
@@ -151,6 +166,30 @@ void Engine::sendNext()
     m_capUs = m_firstByteDeadlineUs + 4 * replyUs;
     armUntil(m_firstByteDeadlineUs);
     m_frameBytes = 0;
+    m_replyDueUs = sentUs + lineTimeUs(int(r.frame.size())) + lineTimeUs(r.expect.length + module::kFrameEndBytes);
+    m_replyLooked = false;
+    if (m_holdReplies) {
+        // On a line that hands replies over a byte at a time, no reply is whole before the
+        // command and the reply itself have crossed it: the port is left alone until then, and
+        // one look usually takes the reply whole. Nothing there by then: its first byte is
+        // awaited as it comes.
+        m_gathering = Gathering::Reply;
+        m_port->pauseReceiving(true);
+        startGatherTimer(m_replyDueUs + m_turnaroundUs);
+    }
+}
+
+bool Engine::receive()
+{
+    ++m_receiving;
+    const bool got = onReceived();
+    if (--m_receiving == 0 && std::exchange(m_pumpAfterRead, false)) {
+        if (m_phase == Phase::Idle && !m_current)
+            pump();
+        else
+            schedulePump();
+    }
+    return got;
 }
 
 bool Engine::onReceived()
@@ -190,13 +229,18 @@ void Engine::awaitRest()
     }
     const int rest = replyChars - m_frameBytes + module::kFrameEndBytes;
     const qint64 crDueUs = nowUs() + lineTimeUs(rest - 1);
-    if (m_gathering == Gathering::Off) {
+    if (m_gathering == Gathering::Off || m_gathering == Gathering::Reply) {
         // A paced line hands the reply over a byte at a time: leave the port alone until the
-        // rest is due. The bytes in now tell where the reply stands, however late this look;
-        // if the line is slower than its rate, the driver counts the last ones.
+        // rest is due, its LF too, so that the LF does not wake us on its own. The bytes in now
+        // tell where the reply stands, however late this look; if the line is slower than its
+        // rate, the driver counts the last ones.
+        const qint64 endUs = crDueUs + lineTimeUs(1);
+        m_holdReplies = true; // replies come in pieces here
+        if (!std::exchange(m_replyLooked, true))
+            m_turnaroundUs = qBound(kTurnaroundUs, endUs - m_replyDueUs + kTurnaroundUs, kMostTurnaroundUs);
         m_gathering = Gathering::Held;
         m_port->pauseReceiving(true);
-        startGatherTimer(crDueUs);
+        startGatherTimer(endUs);
     } else {
         // Not all in yet: the driver gathers what is missing and reports it at once; the
         // bound ends the wait for a reply that ends short (a CR without its LF).
@@ -209,9 +253,9 @@ void Engine::awaitRest()
 
 void Engine::startGatherTimer(qint64 atUs)
 {
-    // To the nearest millisecond: early only means the driver counts the last byte or two.
+    // Rounded up: a look that comes early finds the reply short and costs another wake-up.
     const qint64 left = atUs - nowUs();
-    m_gatherTimer.start(left <= 0 ? 0 : int((left + 500) / 1000));
+    m_gatherTimer.start(left <= 0 ? 0 : int((left + 999) / 1000));
 }
 
 void Engine::stopGathering()
@@ -226,9 +270,10 @@ void Engine::stopGathering()
 
 void Engine::onGatherBound()
 {
-    if (onReceived() || m_phase != Phase::Waiting)
+    if (receive() || m_phase != Phase::Waiting)
         return;
-    // Nothing new: a held reply is late, so gather it; a counted one paused or ended short.
+    // Nothing new: a held reply is late, so gather it; a counted one paused or ended short;
+    // of one held from its command nothing came yet, so its first byte is awaited.
     if (m_gathering == Gathering::Held)
         awaitRest();
     else
@@ -238,6 +283,13 @@ void Engine::onGatherBound()
 void Engine::onFrame(const QString& text)
 {
     if (m_phase == Phase::Waiting && m_current && m_current->request.expect.matches(text)) {
+        // Whole at the first look: the next look may come a little sooner. Whole in the first
+        // bytes that came on their own: the line hands replies over in one piece (a pseudo-
+        // terminal, an adapter's batches), and the next reply is awaited as it comes.
+        if (!m_replyLooked && m_gathering == Gathering::Reply)
+            m_turnaroundUs = qMax(kTurnaroundUs, m_turnaroundUs - m_turnaroundUs / 8);
+        else if (m_gathering == Gathering::Off)
+            m_holdReplies = false;
         if (m_recorder)
             m_recorder->recordReceived(text);
         finishCurrent(Outcome::Answered, text);
@@ -273,7 +325,7 @@ void Engine::onTimer()
     }
     // Bytes the event loop has not handed over yet still count; a first byte among them
     // gives the rest its time.
-    onReceived();
+    receive();
     if (m_phase != Phase::Waiting || nowUs() < m_deadlineUs)
         return;
     if (m_recorder)

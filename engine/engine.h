@@ -90,12 +90,14 @@ private:
         Callback done;
     };
     enum class Phase { Idle, Waiting, Draining };
-    /// How the rest of a reply under way is awaited: byte by byte, with the port left alone
-    /// until it is due, or counted by the driver.
-    enum class Gathering { Off, Held, Counted };
+    /// How a reply is awaited: byte by byte; with the port left alone until the whole reply
+    /// is due (Reply, from its command on) or its rest is (Held); or counted by the driver.
+    enum class Gathering { Off, Reply, Held, Counted };
 
     void pump();
     void schedulePump();
+    /// Reads what is waiting and, once the read is dealt with, sends the next request.
+    bool receive();
     void sendNext();
     bool onReceived();
     void onFrame(const QString& text);
@@ -125,7 +127,13 @@ private:
     qint64 m_firstByteDeadlineUs = 0;
     qint64 m_deadlineUs = 0;
     qint64 m_capUs = 0; // however much keeps coming, the request ends here
+    qint64 m_replyDueUs = 0;     // when the whole reply can be in at the earliest
+    qint64 m_turnaroundUs = 0;   // how long after that the first look at it comes
+    bool m_replyLooked = false;  // the first look at the reply under way was taken
+    bool m_holdReplies = false;  // replies came in pieces: each is held from its command on
     bool m_pumpQueued = false;
+    int m_receiving = 0;           // reads under way: a request they end sends the next after them
+    bool m_pumpAfterRead = false;
     int m_frameBytes = 0; // characters of the frame coming in so far; 0: none under way
     Gathering m_gathering = Gathering::Off;
     QTimer m_timer;

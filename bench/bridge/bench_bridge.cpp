@@ -2,12 +2,14 @@
 // Prints (1) the latency from an input change in the simulator to its line message,
 // (2) CPU per polled module, (3) four bridges on four buses of eight modules into one broker,
 // (4) the polls kept under a flood of switch requests, (5) the latency beside an absent module.
-// Usage: bench_bridge [CHANGES [CPU_SECONDS]]. Exits 3 when a goal is missed.
+// Run: bench_bridge [--only cpu] [--cpu-seconds N] [CHANGES [SECONDS]]; --help says how (2) is
+// measured. Exits 3 when a goal is missed.
 #include "brokerprocess.h"
 #include "modulefacts.h"
 #include "simlog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -30,7 +32,8 @@ namespace {
 
 QTextStream out(stdout);
 
-/// CPU seconds (user + system) a process has used so far.
+/// CPU seconds (user + system) a process has used so far, all its threads, those gone included;
+/// counted in clock ticks (10 ms).
 double cpuSecondsOf(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -41,6 +44,34 @@ double cpuSecondsOf(qint64 pid)
     const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
     const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
     return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+/// What a process's threads that are still there have used so far: time on a CPU to the
+/// nanosecond (schedstat) and voluntary context switches, each of them a wake-up.
+struct ThreadsUsage {
+    double runSeconds = 0;
+    qint64 wakeUps = 0;
+    int threads = 0;
+};
+
+ThreadsUsage threadsUsageOf(qint64 pid)
+{
+    ThreadsUsage u;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks + QLatin1Char('/') + tid + QStringLiteral("/schedstat"));
+        if (schedstat.open(QIODevice::ReadOnly))
+            u.runSeconds += schedstat.readAll().split(' ').value(0).toDouble() / 1e9;
+        QFile status(tasks + QLatin1Char('/') + tid + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        ++u.threads;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                u.wakeUps += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+        }
+    }
+    return u;
 }
 
 void sleepMs(int ms)
@@ -96,8 +127,9 @@ Bus startBus(const QString& folder, const QString& name, const QStringList& ids,
             .arg(brokerPort)
             .toUtf8());
     file.close();
-    bus.bridge = startProcess(QStringLiteral(TELVORA_BRIDGE_PROGRAM), {QStringLiteral("--config"), config},
-                              env, folder + "/" + name + ".bridge.err");
+    // Another build of the bridge may be measured against this one's simulator.
+    const QString bridge = env.value(QStringLiteral("TELVORA_BENCH_BRIDGE"), QStringLiteral(TELVORA_BRIDGE_PROGRAM));
+    bus.bridge = startProcess(bridge, {QStringLiteral("--config"), config}, env, folder + "/" + name + ".bridge.err");
     return bus;
 }
 
@@ -145,11 +177,52 @@ qint64 sizeOf(const QString& path)
 
 } // namespace
 
+const char* const kUsage =
+    "bench_bridge [--only cpu] [--cpu-seconds N] [CHANGES [SECONDS]]\n"
+    "The bridge program against the paced simulator and a private mosquitto: (1) input latency,\n"
+    "(2) CPU per polled module, (3) four buses, (4) polls kept under a flood of switch requests,\n"
+    "(5) latency beside an absent module. CHANGES: input changes per latency figure (default 60);\n"
+    "SECONDS: the windows of (3) and (4) (default 10). --only cpu runs (2) alone.\n"
+    "(2): eight modules at 19200 bit/s polled every 250 ms, inputs still, on the paced line and on\n"
+    "the unpaced pseudo-terminal. After the last module is online and 1 s of settling, the bridge\n"
+    "process is watched for --cpu-seconds (default 30, at least 30): its CPU time (user + system\n"
+    "from /proc/PID/stat, every thread, in 10 ms ticks; the time on a CPU from the threads'\n"
+    "schedstat beside it) divided by the wall time and by 8, in % of one core; its wake-ups are\n"
+    "the voluntary context switches of all its threads (/proc/PID/task/*/status), per poll the\n"
+    "simulator logged. Target on the paced line: under 0.1% of one core per module.\n"
+    "TELVORA_BENCH_BRIDGE in the environment names another bridge program to measure.\n"
+    "Exit status: 0 every goal met, 3 a goal missed, 1 a run failed.\n";
+
+constexpr double kCpuTargetPercent = 0.1;
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int changes = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 60;
-    const int cpuSeconds = argc > 2 ? QString::fromLatin1(argv[2]).toInt() : 10;
+    QStringList args = app.arguments().mid(1);
+    if (args.contains(QStringLiteral("--help"))) {
+        out << kUsage;
+        return 0;
+    }
+    bool cpuOnly = false;
+    int cpuWindowSeconds = 30;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--only")); at >= 0) {
+        if (args.value(at + 1) != QLatin1String("cpu")) {
+            out << kUsage;
+            return 1;
+        }
+        cpuOnly = true;
+        args.remove(at, 2);
+    }
+    if (const qsizetype at = args.indexOf(QStringLiteral("--cpu-seconds")); at >= 0) {
+        cpuWindowSeconds = args.value(at + 1).toInt();
+        args.remove(at, qMin<qsizetype>(2, args.size() - at));
+        if (cpuWindowSeconds < 30) {
+            out << "bench_bridge: --cpu-seconds takes 30 or more\n";
+            return 1;
+        }
+    }
+    const int changes = args.size() > 0 ? args[0].toInt() : 60;
+    const int cpuSeconds = args.size() > 1 ? args[1].toInt() : 10;
     QTemporaryDir folder;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
@@ -167,6 +240,8 @@ int main(int argc, char** argv)
     // round trip on the line (command and all-lines reply: 36.5 ms at 9600 bit/s, 3 ms at
     // 115200) and 20 ms.
     for (const qint32 rate : {9600, 115200}) {
+        if (cpuOnly)
+            break;
         const QString name = QStringLiteral("lat%1").arg(rate);
         Bus bus = startBus(folder.path(), name, {QStringLiteral("05")}, rate, broker.port(), 250, env);
         const double goal = 250 + double(telvora::module::lineTimeUs(telvora::module::kCommandBytes + 22, rate)) / 1000 + 20;
@@ -212,23 +287,48 @@ int main(int argc, char** argv)
         const QString name = paced ? QStringLiteral("cpu") : QStringLiteral("cpuraw");
         Bus bus = startBus(folder.path(), name, ids, 19200, broker.port(), 250, env, paced);
         Subscriber watch(broker.port(), QStringLiteral("telvora/%1/08/availability").arg(name));
-        watch.waitFor(QStringLiteral("telvora/%1/08/availability").arg(name), QStringLiteral("online"));
+        if (!watch.waitFor(QStringLiteral("telvora/%1/08/availability").arg(name), QStringLiteral("online"))) {
+            out << "bench_bridge: module 08 did not come online\n";
+            return 1;
+        }
         sleepMs(1000);
-        const double cpuStart = cpuSecondsOf(bus.bridge->processId());
+        const qint64 pid = bus.bridge->processId();
+        const QString log = folder.path() + QLatin1Char('/') + name + QStringLiteral(".sim.log");
+        const qint64 logFrom = sizeOf(log);
+        const double cpuStart = cpuSecondsOf(pid);
+        const ThreadsUsage usageStart = threadsUsageOf(pid);
         QElapsedTimer wall;
         wall.start();
-        sleepMs(cpuSeconds * 1000);
-        const double cpu = cpuSecondsOf(bus.bridge->processId()) - cpuStart;
+        sleepMs(cpuWindowSeconds * 1000);
+        const double cpu = cpuSecondsOf(pid) - cpuStart;
+        const ThreadsUsage usageEnd = threadsUsageOf(pid);
         const double seconds = double(wall.elapsed()) / 1000;
+        int polls = 0;
+        for (const QString& id : ids)
+            polls += heardInLog(log, logFrom, QStringLiteral("*%1:2,99").arg(id).toLatin1());
+        const double perModule = 100 * cpu / seconds / 8;
+        if (paced)
+            goalsMet = goalsMet && perModule < kCpuTargetPercent;
         out << QStringLiteral(
                    "CPU, eight modules polled every 250 ms, %1, no changes: %2% of a core, %3% per module "
-                   "over %4 s (target < 0.1% per module)\n")
+                   "over %4 s (target < %5% per module on the paced line); on a CPU %6% per module; "
+                   "%7 polls (%8/s), %9 wake-ups per poll, %10 threads\n")
                    .arg(paced ? QStringLiteral("paced line") : QStringLiteral("unpaced pseudo-terminal"))
                    .arg(100 * cpu / seconds, 0, 'f', 3)
-                   .arg(100 * cpu / seconds / 8, 0, 'f', 4)
-                   .arg(seconds, 0, 'f', 1);
+                   .arg(perModule, 0, 'f', 4)
+                   .arg(seconds, 0, 'f', 1)
+                   .arg(kCpuTargetPercent)
+                   .arg(100 * (usageEnd.runSeconds - usageStart.runSeconds) / seconds / 8, 0, 'f', 4)
+                   .arg(polls)
+                   .arg(double(polls) / seconds, 0, 'f', 1)
+                   .arg(polls > 0 ? double(usageEnd.wakeUps - usageStart.wakeUps) / polls : 0.0, 0, 'f', 2)
+                   .arg(usageEnd.threads);
         out.flush();
         stopBus(bus);
+    }
+    if (cpuOnly) {
+        out << (goalsMet ? "bench_bridge: every goal met\n" : "bench_bridge: a goal was missed\n");
+        return goalsMet ? 0 : 3;
     }
 
     // (3) four bridges, four buses of eight modules, one broker, one subscriber.

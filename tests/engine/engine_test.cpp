@@ -254,6 +254,10 @@ TEST(EngineOnTty, EveryShapeOfAPacedReplyIsTaken)
         {"the rest a little late, without its LF", {{2, "*01:E4"}, {14, ",03=00\r"}}},
         {"the rest later than its line time, in pieces", {{2, "*01:E4"}, {30, ",03"}, {34, "=00\r"}, {36, "\n"}}},
         {"noise and another module's reply first", paced(QByteArray("\x01\xff*02:E4,03=00\r\n") + own, 2)},
+        // Once replies came in pieces, each is held from its command on: one that starts after
+        // the first look is still taken, whole or paced.
+        {"a byte a millisecond, after its line time", paced(own, 60)},
+        {"whole, after its line time", {{70, own}}},
     };
     sim::PseudoTerminal pty;
     ASSERT_TRUE(pty.open());
