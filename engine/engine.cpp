@@ -12,7 +12,7 @@ constexpr qint64 kGatherSlackUs = 500;
 // first look at a reply held from its command on comes then, so that it finds it whole. A line
 // whose replies end later (a slow module, a loaded machine) moves the look later, with as much
 // again to spare, up to the most.
-constexpr qint64 kTurnaroundUs = 1000;
+constexpr qint64 kTurnaroundUs = 300;
 constexpr qint64 kMostTurnaroundUs = 5000;
 } // namespace
 
