@@ -1,8 +1,10 @@
 // What the traffic window costs: the monitor (its model and the real window, offscreen)
-// polling the simulator program every 250 ms for --seconds (default 60), once without the
-// traffic window and once with it open and following. The figure is this process's CPU time
-// (getrusage, user + system) per second of run for both, and their difference as % of one
-// core. Target: the difference under 0.1% of one core; exit status 3 when it is missed.
+// polling the simulator program every 250 ms, with the traffic window closed and open and
+// following in turns of 10 s (--seconds N in each state, default 60) on one port and one
+// simulator, so that both states see the same line and the machine's drift falls on both. The
+// figure is this process's CPU time (getrusage, user + system) per second in each state, and
+// their difference as % of one core. Target: the difference under 0.1% of one core; exit
+// status 3 when it is missed.
 // Run: build/bench/selftest/bench_traffic [--seconds N]
 #include "desktopidentity.h"
 #include "mainform.h"
@@ -45,20 +47,40 @@ QByteArray loadAverage()
     return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
 }
 
-struct Run {
-    bool ok = false;
-    double cpuPerSecond = 0; // CPU seconds per second of run
-    qsizetype entries = 0;
-    int rows = 0;
+struct State {
+    double cpu = 0;
+    double user = 0;
+    double system = 0;
+    double wall = 0;
+    long wakeUps = 0;
+
+    void add(const Usage& from, const Usage& to, double seconds)
+    {
+        user += to.user - from.user;
+        system += to.system - from.system;
+        cpu += (to.user - from.user) + (to.system - from.system);
+        wakeUps += to.wakeUps - from.wakeUps;
+        wall += seconds;
+    }
+    double share() const { return wall > 0 ? cpu / wall : 0; }
+    void print(const char* name) const
+    {
+        std::printf("  %-28s %.1f s: CPU %.3f s (user %.3f, system %.3f, %ld wake-ups) = %.3f%% of one core\n", name,
+                    wall, cpu, user, system, wakeUps, 100.0 * share());
+    }
 };
 
-Run runMonitor(const QTemporaryDir& dir, bool withTraffic, int seconds)
+constexpr int kTurnSeconds = 10;
+
+} // namespace
+
+int runBench(int seconds)
 {
-    Run run;
+    QTemporaryDir dir;
     SimProcess sim;
-    if (!sim.start(dir.filePath(withTraffic ? QStringLiteral("with.log") : QStringLiteral("without.log")), {})) {
+    if (!sim.start(dir.filePath(QStringLiteral("sim.log")), {})) {
         std::fprintf(stderr, "cannot start the simulator\n");
-        return run;
+        return 1;
     }
     auto* form = new TMainForm(std::make_unique<SystemSerialPort>());
     Monitor& monitor = form->monitor();
@@ -69,7 +91,6 @@ Run runMonitor(const QTemporaryDir& dir, bool withTraffic, int seconds)
     window.attachTraffic(monitor.recorder(), QStringLiteral("Demo Selftest"));
     window.show();
 
-    // The link records in both runs; the difference is the window's cost.
     traffic::Recorder& recorder = monitor.recorder();
     form->portCombo().showPopup();
     form->portCombo().hidePopup();
@@ -78,46 +99,54 @@ Run runMonitor(const QTemporaryDir& dir, bool withTraffic, int seconds)
     form->findChild<QPushButton*>(QStringLiteral("OpenPort"))->click();
     if (!monitor.form().SetAllOutput().enabled()) {
         std::fprintf(stderr, "open sequence incomplete: %s\n", qPrintable(errors.join(QLatin1Char(' '))));
-        return run;
+        return 1;
     }
-    if (withTraffic)
-        window.showTraffic();
-    runEventLoop(1000); // settle
+    // Made once and shown for a moment, so that both states start from the same window.
+    window.showTraffic();
+    runEventLoop(1000);
+    widgets::TrafficWindow* traffic = window.trafficWindow();
 
+    State closed;
+    State open;
     const qsizetype entriesBefore = recorder.size();
-    const Usage usage0 = processUsage();
-    QElapsedTimer wall;
-    wall.start();
-    runEventLoop(seconds * 1000);
-    const Usage usage1 = processUsage();
-    const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
-    const double user = usage1.user - usage0.user;
-    const double system = usage1.system - usage0.system;
-    const double cpu = user + system;
-    run.entries = recorder.size() - entriesBefore;
-    if (window.trafficWindow()) {
-        window.trafficWindow()->model().catchUp(); // the last batch may still be due
-        run.rows = window.trafficWindow()->view().model()->rowCount();
+    for (int done = 0; done < seconds; done += kTurnSeconds) {
+        const int turn = qMin(kTurnSeconds, seconds - done);
+        for (const bool shown : {false, true}) {
+            if (shown)
+                window.showTraffic();
+            else
+                traffic->hide();
+            runEventLoop(500); // the change itself is not measured
+            const Usage before = processUsage();
+            QElapsedTimer wall;
+            wall.start();
+            runEventLoop(turn * 1000);
+            (shown ? open : closed).add(before, processUsage(), double(wall.nsecsElapsed()) / 1e9);
+        }
     }
-    const bool followed = !withTraffic || (window.trafficWindow()->following() && run.rows == int(recorder.size()));
+    const qsizetype entries = recorder.size() - entriesBefore;
+    traffic->model().catchUp();
+    const int rows = traffic->view().model()->rowCount();
+    const bool followed = traffic->following() && rows == int(recorder.size());
     monitor.ClosePortClick();
     window.close();
     sim.stop();
 
-    run.cpuPerSecond = cpu / wallSeconds;
-    run.ok = errors.isEmpty() && run.entries > 0 && followed;
-    std::printf("  %-28s %.1f s: CPU %.3f s (user %.3f, system %.3f, %ld wake-ups) = %.3f%% of one core; "
-                "%lld entries recorded%s\n",
-                withTraffic ? "traffic window following," : "without the traffic window,", wallSeconds, cpu, user,
-                system, usage1.wakeUps - usage0.wakeUps, 100.0 * run.cpuPerSecond,
-                static_cast<long long>(run.entries),
-                withTraffic ? qPrintable(QStringLiteral(", %1 rows in the window").arg(run.rows)) : "");
+    closed.print("traffic window closed,");
+    open.print("traffic window following,");
+    std::printf("  %lld entries recorded, %d rows in the window\n", static_cast<long long>(entries), rows);
     if (!errors.isEmpty())
         std::fprintf(stderr, "  errors: %s\n", qPrintable(errors.join(QLatin1Char(' '))));
-    return run;
+    if (!errors.isEmpty() || entries <= 0 || !followed) {
+        std::fprintf(stderr, "a run failed\n");
+        return 1;
+    }
+    const double difference = 100.0 * (open.share() - closed.share());
+    const bool met = difference < 0.1;
+    std::printf("  difference %+.3f%% of one core (target under 0.1%%) %s; load average after %s\n", difference,
+                met ? "met" : "MISSED", loadAverage().constData());
+    return met ? 0 : 3;
 }
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -133,19 +162,8 @@ int main(int argc, char** argv)
     if (at > 0 && at + 1 < args.size())
         seconds = qMax(1, args[at + 1].toInt());
 
-    QTemporaryDir dir;
-    std::printf("traffic window cost, the monitor polling the simulator every 250 ms, %d s per run (%s), "
-                "load average %s\n",
-                seconds, qPrintable(QGuiApplication::platformName()), loadAverage().constData());
-    const Run without = runMonitor(dir, false, seconds);
-    const Run with = runMonitor(dir, true, seconds);
-    if (!without.ok || !with.ok) {
-        std::fprintf(stderr, "a run failed\n");
-        return 1;
-    }
-    const double difference = 100.0 * (with.cpuPerSecond - without.cpuPerSecond);
-    const bool met = difference < 0.1;
-    std::printf("  difference %+.3f%% of one core (target under 0.1%%) %s; load average after %s\n", difference,
-                met ? "met" : "MISSED", loadAverage().constData());
-    return met ? 0 : 3;
+    std::printf("traffic window cost, the monitor polling the simulator every 250 ms, %d s in each state in "
+                "turns of %d s (%s), load average %s\n",
+                seconds, kTurnSeconds, qPrintable(QGuiApplication::platformName()), loadAverage().constData());
+    return runBench(seconds);
 }
