@@ -3,6 +3,7 @@
 #include "windowparts.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -172,13 +173,8 @@ public:
             QTableView::doItemsLayout();
             return;
         }
-        // At the bottom the rows sit flush with the viewport's lower edge; with more rows the
-        // same scroll value puts them flush with its top, and the table does not scroll its
-        // pixels for that: move them here, or the blit that follows lands them off by that much.
-        const int offset = verticalHeader()->offset();
+        m_appending = true;
         updateGeometries();
-        if (const int moved = offset - verticalHeader()->offset())
-            viewport()->scroll(0, moved);
         const int top = qMax(0, rowViewportPosition(appendedFrom));
         if (top < viewport()->height())
             viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
@@ -203,10 +199,37 @@ protected:
         m_whole = true;
         QTableView::reset();
     }
+    void updateGeometries() override
+    {
+        // At the bottom the rows sit flush with the viewport's lower edge; with more rows the
+        // same scroll value puts them flush with its top, and the table moves no pixel for
+        // that, so the blit that follows would land them off by that much. While rows are
+        // appended the rows stay where they are on screen, and the scroll to the new bottom
+        // moves them all at once; otherwise the pixels move with the rows.
+        const int offset = verticalHeader()->offset();
+        QTableView::updateGeometries();
+        if (m_appending)
+            verticalHeader()->setOffset(offset);
+        else if (const int moved = offset - verticalHeader()->offset())
+            viewport()->scroll(0, moved);
+    }
+    void scrollContentsBy(int dx, int dy) override
+    {
+        m_appending = false;
+        QTableView::scrollContentsBy(dx, dy);
+    }
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_appending = false;
+        return QTableView::viewportEvent(event);
+    }
 
 private:
     int m_appendedFrom = -1;
     bool m_whole = false;
+    // Rows were appended since the last paint or scroll.
+    bool m_appending = false;
 };
 
 /// A scroll bar in flat colours: the style's own scroll bar fills its groove and handle with

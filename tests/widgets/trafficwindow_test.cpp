@@ -239,6 +239,17 @@ TEST_F(TrafficWindowTest, TheScreenShowsWhatAFreshPaintShowsAsRowsArriveInBatche
     }
     m_window->view().selectRow(m_window->view().model()->rowCount() - 2);
     EXPECT_EQ(onScreen(*m_window), freshPaint(*m_window)) << "a selected row";
+    // Paused at the bottom while rows arrive below, scrolled by hand, then following again.
+    m_window->setFollowing(false);
+    recordPolls(m_recorder, 3);
+    ASSERT_TRUE(showsRows(int(m_recorder.size())));
+    EXPECT_EQ(onScreen(*m_window), freshPaint(*m_window)) << "paused";
+    scroll().setValue(scroll().value() - 3);
+    EXPECT_EQ(onScreen(*m_window), freshPaint(*m_window)) << "scrolled by hand";
+    recordPolls(m_recorder, 2);
+    ASSERT_TRUE(showsRows(int(m_recorder.size())));
+    m_window->setFollowing(true);
+    EXPECT_EQ(onScreen(*m_window), freshPaint(*m_window)) << "following again";
 
     // Each frame cell starts with its row's background, also after the colours change.
     palette.setColor(QPalette::AlternateBase, QColor(255, 240, 200));
