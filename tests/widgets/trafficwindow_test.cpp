@@ -398,7 +398,7 @@ TEST_F(ProgramWindowTraffic, TheStatusBarGoesBelowTheFormAndTheWindowGrowsByIt)
     m_recorder.recordTimeout();
     ASSERT_TRUE(waitFor([&] { return bar->text().startsWith(QStringLiteral("Replies 3 · Time-outs 1 ")); }))
         << qPrintable(bar->text());
-    EXPECT_TRUE(m_window->grab().save(QStringLiteral("programwindow-statusbar.png")));
+    EXPECT_TRUE(m_window->grab().save(m_dir.filePath(QStringLiteral("programwindow-statusbar.png"))));
 }
 
 TEST_F(ProgramWindowTraffic, MenusFileViewPortHelp)
