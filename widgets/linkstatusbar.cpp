@@ -87,32 +87,38 @@ private:
 
     std::vector<Word> layOut()
     {
-        const QFontMetricsF metrics(font());
-        const qreal space = metrics.horizontalAdvance(QLatin1Char(' '));
+        const qreal height = QFontMetricsF(font()).height();
+        const qreal space = measured(QStringLiteral(" ")).width;
         const qreal right = width() - kMargin;
-        const qreal top = (height() - metrics.height()) / 2;
-        const QStringList strings = m_text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        std::vector<qreal> widths;
+        const qreal top = (this->height() - height) / 2;
+        std::vector<std::pair<QString, Measured>> strings;
         qreal whole = kMargin;
-        for (const QString& string : strings) {
-            widths.push_back(metrics.horizontalAdvance(string));
-            whole += widths.back() + space;
+        for (const QString& string : m_text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            strings.emplace_back(string, measured(string));
+            whole += strings.back().second.width + space;
         }
         // A narrow bar cuts the line after a word and ends it in an ellipsis.
         const bool cut = whole - space > right;
-        const qreal room = cut ? right - metrics.horizontalAdvance(kEllipsis) : right;
+        const Measured ellipsis = measured(kEllipsis);
+        const qreal room = cut ? right - ellipsis.width : right;
         std::vector<Word> words;
         qreal x = kMargin;
-        for (qsizetype i = 0; i < strings.size() && x + widths[size_t(i)] <= room; ++i) {
-            words.push_back(word(strings[i], QRectF(x, top, widths[size_t(i)], metrics.height())));
-            x += widths[size_t(i)] + space;
+        for (size_t i = 0; i < strings.size() && x + strings[i].second.width <= room; ++i) {
+            const Measured& word = strings[i].second;
+            words.push_back({strings[i].first, word.text, QRectF(x, top, word.width, height)});
+            x += word.width + space;
         }
         if (cut && x <= room)
-            words.push_back(word(kEllipsis, QRectF(x, top, metrics.horizontalAdvance(kEllipsis), metrics.height())));
+            words.push_back({kEllipsis, ellipsis.text, QRectF(x, top, ellipsis.width, height)});
         return words;
     }
 
-    Word word(const QString& string, const QRectF& rect)
+    /// A word laid out once: the counts change at every reply, the rest of the line does not.
+    struct Measured {
+        QStaticText text;
+        qreal width = 0;
+    };
+    Measured measured(const QString& string)
     {
         auto cached = m_texts.constFind(string);
         if (cached == m_texts.cend()) {
@@ -122,16 +128,16 @@ private:
             QStaticText text(string);
             text.setTextFormat(Qt::PlainText);
             text.prepare(QTransform(), font());
-            cached = m_texts.insert(string, text);
+            cached = m_texts.insert(string, {text, QFontMetricsF(font()).horizontalAdvance(string)});
         }
-        return {string, *cached, rect};
+        return *cached;
     }
 
     static constexpr qreal kMargin = 2;
     inline static const QString kEllipsis = QStringLiteral("\u2026");
     QString m_text;
     std::vector<Word> m_words;
-    QHash<QString, QStaticText> m_texts;
+    QHash<QString, Measured> m_texts;
 };
 
 LinkStatusBar::LinkStatusBar(const traffic::Recorder& recorder, int intervalMs, QWidget* parent)
