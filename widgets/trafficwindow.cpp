@@ -55,9 +55,9 @@ public:
         if (!kind.isValid() || column < 0 || column >= TrafficModel::ColumnCount)
             return;
         const QString shown = index.data().toString();
-        if (shown.isEmpty() && !(option.state & QStyle::State_Selected))
-            return;
         const bool selected = option.state & QStyle::State_Selected;
+        if (shown.isEmpty() && !selected)
+            return;
         const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
         if (selected || column == TrafficModel::TimeColumn || column == TrafficModel::LatencyColumn) {
             if (selected)
@@ -253,10 +253,9 @@ protected:
         painter.fillRect(rect(), palette().color(group, QPalette::Window).darker(104));
         if (maximum() > minimum()) {
             const QRect handle = part(QStyle::SC_ScrollBarSlider);
-            const bool pressed = option.activeSubControls & QStyle::SC_ScrollBarSlider && isSliderDown();
             painter.fillRect(handle, palette().color(group, QPalette::Mid));
             painter.fillRect(handle.adjusted(1, 1, -1, -1),
-                             palette().color(group, QPalette::Button).darker(pressed ? 110 : 100));
+                             palette().color(group, QPalette::Button).darker(isSliderDown() ? 110 : 100));
         }
         const bool vertical = orientation() == Qt::Vertical;
         const auto arrow = [&](QStyle::SubControl control, QStyle::PrimitiveElement element) {

@@ -308,15 +308,32 @@ TEST(LinkStatusBar, ABurstOfChangesIsShownOnceAfterTheInterval)
     EXPECT_TRUE(bar.text().startsWith(QStringLiteral("Replies 50 "))) << qPrintable(bar.text());
 }
 
-TEST(LinkStatusBar, TheScreenShowsWhatAFreshPaintShowsAsTheHealthChanges)
-{
+namespace {
+
+/// A status bar alone in a window of its own width, shown.
+class StatusBarWindow : public ::testing::Test {
+protected:
+    StatusBarWindow() : bar(new LinkStatusBar(recorder, 5, &window)) { setWidth(560); }
+    void SetUp() override
+    {
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void setWidth(int width)
+    {
+        window.resize(width, 24);
+        bar->setGeometry(0, 0, width, 24);
+    }
+
     Recorder recorder;
     QWidget window;
-    auto* bar = new LinkStatusBar(recorder, 5, &window);
-    bar->setGeometry(0, 0, 560, 24);
-    window.resize(560, 24);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    LinkStatusBar* bar;
+};
+
+} // namespace
+
+TEST_F(StatusBarWindow, TheScreenShowsWhatAFreshPaintShowsAsTheHealthChanges)
+{
     const QImage empty = onScreen(window);
     // A count that gains a digit moves every word after it; time-outs and the latencies
     // change in the middle and at the end; dropped bytes in the middle again.
@@ -336,18 +353,10 @@ TEST(LinkStatusBar, TheScreenShowsWhatAFreshPaintShowsAsTheHealthChanges)
     EXPECT_NE(onScreen(window), empty) << "the line shows something";
 }
 
-TEST(LinkStatusBar, ANarrowBarCutsTheLineAtAWord)
+TEST_F(StatusBarWindow, ANarrowBarCutsTheLineAtAWord)
 {
-    Recorder recorder;
-    QWidget window;
-    auto* bar = new LinkStatusBar(recorder, 5, &window);
-    window.resize(560, 24);
-    bar->setGeometry(0, 0, 560, 24);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const QImage wide = onScreen(window);
-    window.resize(120, 24);
-    bar->setGeometry(0, 0, 120, 24);
+    setWidth(120);
     const QImage narrow = onScreen(window);
     EXPECT_EQ(narrow, freshPaint(window));
     EXPECT_EQ(narrow.copy(0, 0, 60, 24), wide.copy(0, 0, 60, 24)) << "the start of the line stays";
