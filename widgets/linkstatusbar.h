@@ -8,7 +8,7 @@
 
 namespace telvora::widgets {
 
-class HealthLine;
+class TextLine;
 
 /// The link's health below the window's form: replies, time-outs, dropped bytes and the
 /// latency median and 99th percentile since the port was opened. A burst of changes is shown
@@ -34,9 +34,8 @@ private:
     void showHealth();
 
     const traffic::Recorder& m_recorder;
-    HealthLine* m_label;
+    TextLine* m_label;
     QLabel* m_problem = nullptr;
-    QString m_text;
     QTimer m_coalesce;
 };
 

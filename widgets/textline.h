@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QHash>
+#include <QStaticText>
+#include <QWidget>
+
+#include <vector>
+
+namespace telvora::widgets {
+
+/// One line of text that repaints itself on a change and never asks the window for a new
+/// layout, as a QLabel would at every new text. It is laid out in pieces, each laid out once
+/// and kept (a digit is a piece of its own), and a new text repaints only the pieces that
+/// changed or moved: a count that changes several times a second costs the drawing of its
+/// changed digits, not of the line. A narrow line is cut after a word and ends in an
+/// ellipsis. The text is also the widget's accessible name.
+class TextLine final : public QWidget {
+public:
+    explicit TextLine(QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    const QString& text() const { return m_text; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    /// A piece of a word where it stands.
+    struct Piece {
+        QString string;
+        QStaticText text;
+        QRectF rect;
+    };
+    /// A piece laid out once.
+    struct Measured {
+        QStaticText text;
+        qreal width = 0;
+    };
+
+    std::vector<Piece> layOut();
+    Measured measured(const QString& string);
+
+    QString m_text;
+    std::vector<Piece> m_pieces;
+    QHash<QString, Measured> m_texts;
+};
+
+} // namespace telvora::widgets
