@@ -18,11 +18,27 @@ TrafficModel::TrafficModel(const traffic::Recorder& recorder, int batchMs, QObje
     : QAbstractTableModel(parent), m_recorder(recorder), m_fixedFont(fixedFont(13, false))
 {
     m_batch.setSingleShot(true);
-    m_batch.setInterval(batchMs);
     connect(&m_batch, &QTimer::timeout, this, &TrafficModel::catchUp);
-    connect(&recorder, &traffic::Recorder::appended, this, [this] {
-        if (m_followingRing && !m_batch.isActive())
-            m_batch.start();
+    connect(&recorder, &traffic::Recorder::appended, this, [this, batchMs] {
+        if (!m_followingRing || m_catchUpPosted)
+            return;
+        // A batch is due: it goes with this entry, once the program is done with it, and needs
+        // no wake-up of its own. The timer only brings the last rows when the line goes quiet.
+        const int early = batchMs / 5;
+        const qint64 elapsed = m_sinceBatch.elapsed();
+        if (elapsed >= batchMs - early) {
+            m_catchUpPosted = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_catchUpPosted = false;
+                    if (m_followingRing)
+                        catchUp();
+                },
+                Qt::QueuedConnection);
+        } else if (!m_batch.isActive()) {
+            m_batch.start(int(batchMs - elapsed) + early);
+        }
     });
     connect(&recorder, &traffic::Recorder::cleared, this, [this] {
         beginResetModel();
@@ -57,6 +73,7 @@ const Entry* TrafficModel::entryAt(int row) const
 void TrafficModel::catchUp()
 {
     m_batch.stop();
+    m_sinceBatch.start();
     const qsizetype size = m_recorder.size();
     if (size == 0)
         return;

@@ -4,6 +4,7 @@
 #include "trafficlog.h"
 
 #include <QAbstractTableModel>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QSortFilterProxyModel>
 #include <QTimer>
@@ -12,9 +13,12 @@
 
 namespace telvora::widgets {
 
-/// The recorder's ring as a table, one row per entry. It follows the ring in batches: the
-/// entries appended within `batchMs` become one row insert at the end, the ones that fell out
-/// of the ring one removal at the top; the ring's clear() is a reset.
+/// The recorder's ring as a table, one row per entry. It follows the ring in batches, about
+/// one per `batchMs`: the entries appended since the last become one row insert at the end,
+/// the ones that fell out of the ring one removal at the top; the ring's clear() is a reset.
+/// A batch goes with the first entry appended once the interval is nearly over, so a steady
+/// line needs no wake-up for it; when the line goes quiet a timer brings the last rows a
+/// fifth of the interval after it.
 class TrafficModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -53,6 +57,8 @@ public:
 private:
     const traffic::Recorder& m_recorder;
     QTimer m_batch;
+    QElapsedTimer m_sinceBatch;
+    bool m_catchUpPosted = false;
     bool m_followingRing = true;
     // Row r shows the entry with serial m_topSerial + r.
     quint64 m_topSerial = 0;

@@ -4,10 +4,13 @@
 #include "waitfor.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace telvora;
@@ -93,6 +96,29 @@ TEST(TrafficModel, ABurstIsOneInsertAndTheEvictionsOneRemovalAtTheTop)
     EXPECT_EQ(inserted[1][2].toInt(), 5);
     EXPECT_EQ(model.entryAt(0)->serial, 3u);
     EXPECT_EQ(model.entryAt(5)->serial, 8u);
+}
+
+TEST(TrafficModel, ABatchThatIsDueGoesWithTheEntryAndAQuietLineGetsItsLastRowsByTimer)
+{
+    // Long enough that no step below takes as long, even on a loaded machine.
+    constexpr int kLongBatchMs = 1000;
+    Recorder recorder(100);
+    TrafficModel model(recorder, kLongBatchMs);
+    QTest::qWait(kLongBatchMs);
+
+    QElapsedTimer since;
+    since.start();
+    recorder.recordSent(QStringLiteral("*01:2,99=00\r\n"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 1) << "the batch was due: it goes as soon as the entry is in, with no timer";
+
+    recorder.recordReceived(QStringLiteral("*01:E2,99=FFFFFFFFFF"));
+    QCoreApplication::processEvents();
+    ASSERT_LT(since.elapsed(), kLongBatchMs / 2) << "the machine stalled; the rest would not show anything";
+    EXPECT_EQ(model.rowCount(), 1) << "within the interval the entry waits";
+    ASSERT_TRUE(waitFor([&] { return model.rowCount() == 2; }, 5 * kLongBatchMs))
+        << "the line went quiet: the timer brings the last row";
+    EXPECT_GE(since.elapsed(), kLongBatchMs - kLongBatchMs / 5);
 }
 
 TEST(TrafficModel, RowsOfEntriesGoneBeforeTheBatchShowNothingAndCleanUpLater)
