@@ -1,26 +1,32 @@
 #include "trafficwindow.h"
 
+#include "textline.h"
 #include "windowparts.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QPixmap>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionSlider>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVarLengthArray>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <list>
 
 namespace telvora::widgets {
 
@@ -39,126 +45,126 @@ constexpr KindBox kKindBoxes[] = {
     {Kind::Dropped, "&Dropped", "showDropped"},
 };
 
-/// Paints a cell from a cache kept per column by text and kind (which sets the colour). A poll
+/// Pictures of cell texts, each drawn once on its row's background and copied after. A poll
 /// sends the same command and mostly gets the same reply, so most cells of a new row were
-/// painted before: such a cell is copied from a picture of its text on the row's background,
-/// drawn once. Blending the glyphs again at every new row cost more than the poll itself. The
-/// time and the latency differ in every row and are drawn directly.
-class CachedTextDelegate final : public QStyledItemDelegate {
+/// painted before; blending their glyphs again at every new row cost more than the poll
+/// itself. The time and the latency differ in every row: they are put together from pictures
+/// of their characters, two at a time.
+class CellPictures {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const QVariant kind = index.data(TrafficModel::KindRole);
-        const int column = index.column();
-        if (!kind.isValid() || column < 0 || column >= TrafficModel::ColumnCount)
-            return;
-        const QString shown = index.data().toString();
-        const bool selected = option.state & QStyle::State_Selected;
-        if (shown.isEmpty() && !selected)
-            return;
-        const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-        if (selected || column == TrafficModel::TimeColumn || column == TrafficModel::LatencyColumn) {
-            if (selected)
-                painter->fillRect(option.rect, option.palette.brush(group, QPalette::Highlight));
-            painter->save();
-            painter->setClipRect(option.rect);
-            painter->setFont(font(index, option));
-            painter->setPen(selected ? option.palette.color(group, QPalette::HighlightedText)
-                                     : textColour(index, option.palette.color(group, QPalette::Text)));
-            painter->drawText(option.rect.adjusted(kMargin, 0, -kMargin, 0), alignment(index) | Qt::TextSingleLine,
-                              shown);
-            painter->restore();
-            return;
-        }
-        const bool alternate = option.features & QStyleOptionViewItem::Alternate;
-        const QColor background = option.palette.color(group, alternate ? QPalette::AlternateBase : QPalette::Base);
-        const qreal ratio = painter->device()->devicePixelRatio();
-        const Look look{background.rgba(), option.rect.height(), ratio};
-        Pictures& pictures = m_pictures[alternate ? 1 : 0];
-        if (!(pictures.look == look)) {
-            pictures.look = look;
-            for (auto& texts : pictures.byColumn)
-                texts.clear();
-        }
-        QHash<QString, QPixmap>& texts = pictures.byColumn[size_t(column)];
-        // The kind sets the colour.
-        const QString key = QChar(u'0' + kind.toInt()) + shown;
-        auto cached = texts.constFind(key);
-        if (cached == texts.cend()) {
-            if (texts.size() >= kCacheSize)
-                texts.clear();
-            cached = texts.insert(key, picture(shown, font(index, option),
-                                               textColour(index, option.palette.color(group, QPalette::Text)),
-                                               background, look));
-        }
-        const QPixmap& pixmap = *cached;
-        const int width = qMin(int(pixmap.width() / ratio), option.rect.width() - 2 * kMargin);
-        if (width <= 0)
-            return;
-        const bool right = alignment(index) & Qt::AlignRight;
-        const int x = right ? option.rect.right() + 1 - kMargin - width : option.rect.left() + kMargin;
-        const int sourceWidth = int(width * ratio);
-        painter->drawPixmap(QRect(x, option.rect.top(), width, option.rect.height()), pixmap,
-                            QRect(right ? pixmap.width() - sourceWidth : 0, 0, sourceWidth, pixmap.height()));
-    }
-
-private:
-    static constexpr int kMargin = 4;
-    static constexpr qsizetype kCacheSize = 512; // per column
-
-    /// What every picture of a cache was drawn for; another look empties the cache.
+    /// What a cell is drawn with; the pictures of one look are kept apart from another's.
     struct Look {
         QRgb background = 0;
+        QRgb pen = 0;
         int height = 0;
         qreal ratio = 0;
         bool operator==(const Look& other) const
         {
-            return background == other.background && height == other.height && ratio == other.ratio;
+            return background == other.background && pen == other.pen && height == other.height &&
+                   ratio == other.ratio;
         }
     };
+
+    /// Draws `text` within `left`..`right` of the row at `top`, from pictures: of the whole
+    /// text, or of its characters when `byCharacter`.
+    void draw(QPainter& painter, int column, const Look& look, const QFont& font, const QString& text,
+              bool byCharacter, bool alignRight, int left, int right, int top)
+    {
+        Cache& cache = cacheFor(look, column);
+        if (!byCharacter) {
+            const Picture& whole = picture(cache, look, font, text);
+            const int width = int(std::ceil(whole.advance));
+            blit(painter, whole.pixmap, alignRight ? right - width : left, top, left, right);
+            return;
+        }
+        // In pieces of two characters: a hundred pieces make every time, and half as many
+        // copies as one character each.
+        QVarLengthArray<Picture, 8> pieces;
+        qreal width = 0;
+        for (qsizetype at = 0; at < text.size(); at += 2) {
+            pieces.append(picture(cache, look, font, text.mid(at, 2)));
+            width += pieces.back().advance;
+        }
+        const int start = alignRight ? right - int(std::ceil(width)) : left;
+        qreal x = 0;
+        for (const Picture& piece : pieces) {
+            blit(painter, piece.pixmap, start + qRound(x), top, left, right);
+            x += piece.advance;
+        }
+    }
+
+    void clear() { m_looks.clear(); }
+
+private:
+    struct Picture {
+        QPixmap pixmap;
+        qreal advance = 0;
+    };
+    using Cache = QHash<QString, Picture>;
     struct Pictures {
         Look look;
-        std::array<QHash<QString, QPixmap>, TrafficModel::ColumnCount> byColumn;
+        std::array<Cache, TrafficModel::ColumnCount> columns;
     };
+    static constexpr qsizetype kCacheSize = 512; // per column and look
+    // Plain and alternate rows, each in the colours of frames, time-outs and drops.
+    static constexpr size_t kLooks = 6;
 
-    static QFont font(const QModelIndex& index, const QStyleOptionViewItem& option)
+    /// The cache of `look`, first in the list; the look used least recently goes when a new
+    /// one (other colours, another row height) comes.
+    Cache& cacheFor(const Look& look, int column)
     {
-        const QVariant font = index.data(Qt::FontRole);
-        return font.isValid() ? qvariant_cast<QFont>(font) : option.font;
-    }
-    static Qt::Alignment alignment(const QModelIndex& index)
-    {
-        const QVariant alignment = index.data(Qt::TextAlignmentRole);
-        return alignment.isValid() ? Qt::Alignment(alignment.toInt()) : Qt::AlignLeft | Qt::AlignVCenter;
-    }
-    static QColor textColour(const QModelIndex& index, const QColor& normal)
-    {
-        const QVariant colour = index.data(Qt::ForegroundRole);
-        return colour.isValid() ? qvariant_cast<QBrush>(colour).color() : normal;
+        auto found = std::find_if(m_looks.begin(), m_looks.end(),
+                                  [&](const Pictures& pictures) { return pictures.look == look; });
+        if (found == m_looks.end()) {
+            if (m_looks.size() >= kLooks)
+                m_looks.pop_back();
+            m_looks.push_front({look, {}});
+        } else if (found != m_looks.begin()) {
+            m_looks.splice(m_looks.begin(), m_looks, found);
+        }
+        return m_looks.front().columns[size_t(column)];
     }
 
-    static QPixmap picture(const QString& text, const QFont& font, const QColor& pen, const QColor& background,
-                           const Look& look)
+    static const Picture& picture(Cache& cache, const Look& look, const QFont& font, const QString& text)
     {
-        const int width = QFontMetrics(font).horizontalAdvance(text) + 1;
+        auto cached = cache.constFind(text);
+        if (cached != cache.cend())
+            return *cached;
+        if (cache.size() >= kCacheSize)
+            cache.clear();
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(text);
+        // One pixel more for the edge of the last glyph.
+        const int width = int(std::ceil(advance)) + 1;
         QPixmap pixmap(QSize(width, look.height) * look.ratio);
         pixmap.setDevicePixelRatio(look.ratio);
-        pixmap.fill(background);
+        pixmap.fill(QColor::fromRgba(look.background));
         QPainter painter(&pixmap);
         painter.setFont(font);
-        painter.setPen(pen);
+        painter.setPen(QColor::fromRgba(look.pen));
         painter.drawText(QRect(0, 0, width, look.height), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, text);
-        return pixmap;
+        return *cache.insert(text, {pixmap, advance});
     }
 
-    // Plain and alternate rows.
-    mutable std::array<Pictures, 2> m_pictures;
+    /// The part of `pixmap` at `x` that falls within `left`..`right`.
+    static void blit(QPainter& painter, const QPixmap& pixmap, int x, int top, int left, int right)
+    {
+        const qreal ratio = pixmap.devicePixelRatio();
+        const int width = int(pixmap.width() / ratio);
+        const int from = qMax(x, left);
+        const int to = qMin(x + width, right);
+        if (to <= from)
+            return;
+        painter.drawPixmap(QRect(from, top, to - from, int(pixmap.height() / ratio)), pixmap,
+                           QRect(int((from - x) * ratio), 0, int((to - from) * ratio), pixmap.height()));
+    }
+
+    std::list<Pictures> m_looks;
 };
 
-/// A table that paints only the new rows when rows are appended at the end: the others are
-/// scrolled up as they are (a blit). Any other change lays out and paints the whole table.
+/// The traffic table. It paints its rows itself, from pictures of their texts (CellPictures),
+/// not through the style's item path, and when rows are appended at the end it paints only
+/// the new ones: the others are scrolled up as they are (a blit). Any other change lays out
+/// and paints the whole table.
 class AppendingTableView final : public QTableView {
 public:
     using QTableView::QTableView;
@@ -180,7 +186,124 @@ public:
             viewport()->update(QRect(0, top, viewport()->width(), viewport()->height() - top));
     }
 
+    void setModel(QAbstractItemModel* model) override
+    {
+        // Connected before the selection model is, which connects in QTableView::setModel: when
+        // rows that fall out of the ring take the current row with them, the selection model
+        // moves it, and the view would scroll to it.
+        disconnect(m_removalStarts);
+        disconnect(m_removalEnds);
+        if (model) {
+            m_removalStarts = connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+                                      [this] { m_removingRows = true; });
+            m_removalEnds = connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { m_removingRows = false; });
+        }
+        QTableView::setModel(model);
+    }
+
 protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        if (!m_removingRows) {
+            QTableView::currentChanged(current, previous);
+            return;
+        }
+        // The current row fell out of the ring: another becomes current where it stands, and
+        // the rows on screen stay where they are (paused, the person is reading them).
+        const bool autoScrolls = hasAutoScroll();
+        setAutoScroll(false);
+        QTableView::currentChanged(current, previous);
+        setAutoScroll(autoScrolls);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QAbstractItemModel* rows = model();
+        const QRect area = event->rect();
+        const int count = rows ? rows->rowCount(rootIndex()) : 0;
+        const int first = count > 0 ? rowAt(area.top()) : -1;
+        if (first < 0)
+            return;
+        const int last = rowAt(area.bottom()) < 0 ? count - 1 : rowAt(area.bottom());
+        const QPalette::ColorGroup group = !isEnabled()      ? QPalette::Disabled
+                                           : isActiveWindow() ? QPalette::Active
+                                                              : QPalette::Inactive;
+        const QPalette& colours = palette();
+        const qreal ratio = viewport()->devicePixelRatio();
+
+        struct Column {
+            int logical;
+            int left;
+            int right;
+            QFont font;
+            bool alignRight;
+            bool byCharacter;
+        };
+        QVarLengthArray<Column, TrafficModel::ColumnCount> columns;
+        const QHeaderView* header = horizontalHeader();
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int logical = header->logicalIndex(visual);
+            const int x = columnViewportPosition(logical);
+            const int width = columnWidth(logical);
+            if (header->isSectionHidden(logical) || x + width <= area.left() || x > area.right())
+                continue;
+            // The model's fonts and alignments go by column.
+            const QModelIndex sample = rows->index(first, logical, rootIndex());
+            const QVariant font = sample.data(Qt::FontRole);
+            const QVariant alignment = sample.data(Qt::TextAlignmentRole);
+            columns.append({logical, x + kMargin, x + width - kMargin,
+                            font.isValid() ? qvariant_cast<QFont>(font) : this->font(),
+                            alignment.isValid() && (Qt::Alignment(alignment.toInt()) & Qt::AlignRight),
+                            logical == TrafficModel::TimeColumn || logical == TrafficModel::LatencyColumn});
+        }
+
+        QPainter painter(viewport());
+        const QItemSelectionModel* selection = selectionModel();
+        for (int row = first; row <= last; ++row) {
+            const QRect line(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+            const QModelIndex start = rows->index(row, 0, rootIndex());
+            const bool selected = selection && selection->isSelected(start);
+            const bool alternate = alternatingRowColors() && (row & 1);
+            const QColor background = colours.color(group, alternate ? QPalette::AlternateBase : QPalette::Base);
+            if (selected)
+                painter.fillRect(line, colours.brush(group, QPalette::Highlight));
+            else if (alternate)
+                painter.fillRect(line, background);
+            // A row whose entry has left the ring shows nothing until the next batch removes it.
+            if (!start.data(TrafficModel::KindRole).isValid())
+                continue;
+            const QVariant foreground = start.data(Qt::ForegroundRole);
+            const QColor pen = selected               ? colours.color(group, QPalette::HighlightedText)
+                               : foreground.isValid() ? qvariant_cast<QBrush>(foreground).color()
+                                                      : colours.color(group, QPalette::Text);
+            const CellPictures::Look look{background.rgba(), pen.rgba(), line.height(), ratio};
+            for (const Column& column : columns) {
+                const QString text = rows->index(row, column.logical, rootIndex()).data().toString();
+                if (text.isEmpty() || column.right <= column.left)
+                    continue;
+                if (selected) {
+                    // Rare, and on a colour the pictures are not drawn on.
+                    painter.save();
+                    painter.setClipRect(QRect(column.left, line.top(), column.right - column.left, line.height()));
+                    painter.setFont(column.font);
+                    painter.setPen(pen);
+                    painter.drawText(QRect(column.left, line.top(), column.right - column.left, line.height()),
+                                     (column.alignRight ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter |
+                                         Qt::TextSingleLine,
+                                     text);
+                    painter.restore();
+                    continue;
+                }
+                m_pictures.draw(painter, column.logical, look, column.font, text, column.byCharacter,
+                                column.alignRight, column.left, column.right, line.top());
+            }
+        }
+    }
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            m_pictures.clear();
+        QTableView::changeEvent(event);
+    }
     void rowsInserted(const QModelIndex& parent, int start, int end) override
     {
         if (!parent.isValid() && end == model()->rowCount() - 1 && !m_whole)
@@ -226,10 +349,16 @@ protected:
     }
 
 private:
+    static constexpr int kMargin = 4;
+
     int m_appendedFrom = -1;
     bool m_whole = false;
     // Rows were appended since the last paint or scroll.
     bool m_appending = false;
+    bool m_removingRows = false;
+    QMetaObject::Connection m_removalStarts;
+    QMetaObject::Connection m_removalEnds;
+    CellPictures m_pictures;
 };
 
 /// A scroll bar in flat colours: the style's own scroll bar fills its groove and handle with
@@ -240,7 +369,21 @@ class FlatScrollBar final : public QScrollBar {
 public:
     using QScrollBar::QScrollBar;
 
+    /// Asked at every new range, and the style works it out afresh each time.
+    QSize sizeHint() const override
+    {
+        if (!m_sizeHint.isValid())
+            m_sizeHint = QScrollBar::sizeHint();
+        return m_sizeHint;
+    }
+
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            m_sizeHint = QSize();
+        QScrollBar::changeEvent(event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QStyleOptionSlider option;
@@ -268,6 +411,9 @@ protected:
         arrow(QStyle::SC_ScrollBarSubLine, vertical ? QStyle::PE_IndicatorArrowUp : QStyle::PE_IndicatorArrowLeft);
         arrow(QStyle::SC_ScrollBarAddLine, vertical ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight);
     }
+
+private:
+    mutable QSize m_sizeHint;
 };
 
 } // namespace
@@ -278,7 +424,7 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
       m_model(new TrafficModel(recorder, m_options.batchMs, this)), m_filter(new TrafficFilter(m_model, this)),
       m_view(new AppendingTableView(this)), m_textFilter(new QLineEdit(this)), m_pause(new QPushButton(this)),
       m_export(new QPushButton(QStringLiteral("&Export..."), this)),
-      m_clear(new QPushButton(QStringLiteral("C&lear"), this)), m_rowCount(new QLabel(this))
+      m_clear(new QPushButton(QStringLiteral("C&lear"), this)), m_rowCount(new TextLine(this))
 {
     setObjectName(QStringLiteral("trafficWindow"));
     setWindowTitle(QStringLiteral("Traffic - %1").arg(programName));
@@ -312,8 +458,7 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
     m_view->setModel(m_filter);
     m_view->setVerticalScrollBar(new FlatScrollBar(Qt::Vertical, m_view));
     m_view->setHorizontalScrollBar(new FlatScrollBar(Qt::Horizontal, m_view));
-    m_view->setItemDelegate(new CachedTextDelegate(m_view));
-    m_view->setAlternatingRowColors(true);
+        m_view->setAlternatingRowColors(true);
     // The alternating rows part them; a grid would be drawn again at every new row.
     m_view->setShowGrid(false);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -344,9 +489,8 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
     connect(m_clear, &QPushButton::clicked, this, [this] { m_recorder.clear(); });
     m_rowCount->setObjectName(QStringLiteral("rowCount"));
     // A fixed size: a new count repaints the label without laying out the window again.
-    m_rowCount->setFixedSize(m_rowCount->fontMetrics().horizontalAdvance(
-                                 QStringLiteral("0000000 of 0000000 rows \u00b7 paused")) + 8,
-                             m_rowCount->fontMetrics().height() + 4);
+    m_rowCount->setFixedWidth(
+        m_rowCount->fontMetrics().horizontalAdvance(QStringLiteral("0000000 of 0000000 rows \u00b7 paused")) + 8);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_rowCount);

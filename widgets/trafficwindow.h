@@ -8,12 +8,13 @@
 #include <functional>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
 
 namespace telvora::widgets {
+
+class TextLine;
 
 struct TrafficWindowOptions {
     int batchMs = TrafficModel::kDefaultBatchMs;
@@ -65,7 +66,7 @@ private:
     QPushButton* m_pause;
     QPushButton* m_export;
     QPushButton* m_clear;
-    QLabel* m_rowCount;
+    TextLine* m_rowCount;
     bool m_following = true;
 };
 

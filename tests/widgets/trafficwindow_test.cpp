@@ -143,6 +143,12 @@ TEST_F(SmallRingWindow, PauseKeepsTheRowsOnScreenWhileRowsArriveAndOldOnesLeave)
     EXPECT_FALSE(m_window->following());
     EXPECT_EQ(pause->text(), QStringLiteral("&Follow"));
 
+    // A row clicked near the top: it falls out of the ring below, and the row that becomes
+    // current in its place must not move the view.
+    scroll().setValue(0);
+    QTableView& view = m_window->view();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(view.model()->index(2, 0)).center());
+    ASSERT_EQ(view.currentIndex().row(), 2);
     scroll().setValue(30);
     const quint64 top = topSerial();
     // Past the ring's capacity: the 20 oldest rows fall out above the ones on screen.
