@@ -5,7 +5,8 @@
 // figure is this process's CPU time (getrusage, user + system) per second in each state, and
 // their difference as % of one core. Target: the difference under 0.1% of one core; exit
 // status 3 when it is missed.
-// Run: build/bench/selftest/bench_traffic [--seconds N]
+// --turns prints each turn's figure as it ends (the spread, and marks for a profiler).
+// Run: build/bench/selftest/bench_traffic [--seconds N] [--turns]
 #include "desktopidentity.h"
 #include "mainform.h"
 #include "monitor.h"
@@ -74,7 +75,7 @@ constexpr int kTurnSeconds = 10;
 
 } // namespace
 
-int runBench(int seconds)
+int runBench(int seconds, bool printTurns)
 {
     QTemporaryDir dir;
     SimProcess sim;
@@ -121,7 +122,15 @@ int runBench(int seconds)
             QElapsedTimer wall;
             wall.start();
             runEventLoop(turn * 1000);
-            (shown ? open : closed).add(before, processUsage(), double(wall.nsecsElapsed()) / 1e9);
+            const Usage after = processUsage();
+            const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+            (shown ? open : closed).add(before, after, elapsed);
+            if (printTurns) {
+                std::printf("  turn %d, %-9s %.3f%% of one core, %ld wake-ups\n", done / kTurnSeconds + 1,
+                            shown ? "following" : "closed", 100.0 * (after.cpu() - before.cpu()) / elapsed,
+                            after.wakeUps - before.wakeUps);
+                std::fflush(stdout);
+            }
         }
     }
     const qsizetype entries = recorder.size() - entriesBefore;
@@ -165,5 +174,5 @@ int main(int argc, char** argv)
     std::printf("traffic window cost, the monitor polling the simulator every 250 ms, %d s in each state in "
                 "turns of %d s (%s), load average %s\n",
                 seconds, kTurnSeconds, qPrintable(QGuiApplication::platformName()), loadAverage().constData());
-    return runBench(seconds);
+    return runBench(seconds, args.contains(QStringLiteral("--turns")));
 }
