@@ -147,6 +147,39 @@ QString TrafficModel::kindText(Kind kind)
     return {};
 }
 
+QString TrafficModel::cellText(const Entry& entry, int column) const
+{
+    switch (column) {
+    case TimeColumn:
+        return timeText(entry.tUs, m_originUs);
+    case DirectionColumn:
+        return directionText(entry);
+    case KindColumn:
+        return kindText(entry.kind);
+    case FrameColumn:
+        return traffic::visibleText(entry.text);
+    case MeaningColumn:
+        return entry.decoded;
+    case LatencyColumn:
+        return latencyText(entry.latencyUs);
+    }
+    return {};
+}
+
+QColor TrafficModel::kindColour(Kind kind)
+{
+    // Trouble stands out in a long list of frames.
+    switch (kind) {
+    case Kind::Timeout:
+        return QColor(176, 0, 0);
+    case Kind::Dropped:
+        return QColor(160, 90, 0);
+    case Kind::Frame:
+        break;
+    }
+    return {};
+}
+
 QVariant TrafficModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
@@ -156,21 +189,7 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
         return {};
     switch (role) {
     case Qt::DisplayRole:
-        switch (index.column()) {
-        case TimeColumn:
-            return timeText(entry->tUs, m_originUs);
-        case DirectionColumn:
-            return directionText(*entry);
-        case KindColumn:
-            return kindText(entry->kind);
-        case FrameColumn:
-            return traffic::visibleText(entry->text);
-        case MeaningColumn:
-            return entry->decoded;
-        case LatencyColumn:
-            return latencyText(entry->latencyUs);
-        }
-        return {};
+        return cellText(*entry, index.column());
     case Qt::TextAlignmentRole:
         if (index.column() == TimeColumn || index.column() == LatencyColumn)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -180,11 +199,8 @@ QVariant TrafficModel::data(const QModelIndex& index, int role) const
             return m_fixedFont;
         return {};
     case Qt::ForegroundRole:
-        // Trouble stands out in a long list of frames.
-        if (entry->kind == Kind::Timeout)
-            return QBrush(QColor(176, 0, 0));
-        if (entry->kind == Kind::Dropped)
-            return QBrush(QColor(160, 90, 0));
+        if (const QColor colour = kindColour(entry->kind); colour.isValid())
+            return QBrush(colour);
         return {};
     case KindRole:
         return int(entry->kind);

@@ -4,6 +4,7 @@
 #include "trafficlog.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QSortFilterProxyModel>
@@ -53,6 +54,10 @@ public:
     static QString latencyText(qint64 latencyUs);
     static QString directionText(const traffic::Entry& entry);
     static QString kindText(traffic::Kind kind);
+    /// The text of `column` for `entry`, as the display role has it.
+    QString cellText(const traffic::Entry& entry, int column) const;
+    /// The colour of the rows of a kind; invalid for frames, which take the view's.
+    static QColor kindColour(traffic::Kind kind);
 
 private:
     const traffic::Recorder& m_recorder;

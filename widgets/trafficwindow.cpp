@@ -167,7 +167,11 @@ private:
 /// and paints the whole table.
 class AppendingTableView final : public QTableView {
 public:
-    using QTableView::QTableView;
+    AppendingTableView(TrafficModel* traffic, TrafficFilter* filter, QWidget* parent)
+        : QTableView(parent), m_traffic(traffic), m_filter(filter)
+    {
+        setModel(filter);
+    }
 
     void doItemsLayout() override
     {
@@ -269,15 +273,16 @@ protected:
             else if (alternate)
                 painter.fillRect(line, background);
             // A row whose entry has left the ring shows nothing until the next batch removes it.
-            if (!start.data(TrafficModel::KindRole).isValid())
+            const traffic::Entry* entry = m_traffic->entryAt(m_filter->mapToSource(start).row());
+            if (!entry)
                 continue;
-            const QVariant foreground = start.data(Qt::ForegroundRole);
+            const QColor kindColour = TrafficModel::kindColour(entry->kind);
             const QColor pen = selected               ? colours.color(group, QPalette::HighlightedText)
-                               : foreground.isValid() ? qvariant_cast<QBrush>(foreground).color()
+                               : kindColour.isValid() ? kindColour
                                                       : colours.color(group, QPalette::Text);
             const CellPictures::Look look{background.rgba(), pen.rgba(), line.height(), ratio};
             for (const Column& column : columns) {
-                const QString text = rows->index(row, column.logical, rootIndex()).data().toString();
+                const QString text = m_traffic->cellText(*entry, column.logical);
                 if (text.isEmpty() || column.right <= column.left)
                     continue;
                 if (selected) {
@@ -351,6 +356,9 @@ protected:
 private:
     static constexpr int kMargin = 4;
 
+    // The rows' texts come from the entries, not through the filter's data().
+    TrafficModel* m_traffic;
+    TrafficFilter* m_filter;
     int m_appendedFrom = -1;
     bool m_whole = false;
     // Rows were appended since the last paint or scroll.
@@ -422,7 +430,7 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
                              QWidget* parent)
     : QWidget(parent, Qt::Window), m_recorder(recorder), m_options(std::move(options)),
       m_model(new TrafficModel(recorder, m_options.batchMs, this)), m_filter(new TrafficFilter(m_model, this)),
-      m_view(new AppendingTableView(this)), m_textFilter(new QLineEdit(this)), m_pause(new QPushButton(this)),
+      m_view(new AppendingTableView(m_model, m_filter, this)), m_textFilter(new QLineEdit(this)), m_pause(new QPushButton(this)),
       m_export(new QPushButton(QStringLiteral("&Export..."), this)),
       m_clear(new QPushButton(QStringLiteral("C&lear"), this)), m_rowCount(new TextLine(this))
 {
@@ -455,7 +463,6 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
     filterBar->addWidget(m_textFilter, 1);
 
     m_view->setObjectName(QStringLiteral("trafficTable"));
-    m_view->setModel(m_filter);
     m_view->setVerticalScrollBar(new FlatScrollBar(Qt::Vertical, m_view));
     m_view->setHorizontalScrollBar(new FlatScrollBar(Qt::Horizontal, m_view));
         m_view->setAlternatingRowColors(true);
