@@ -1,11 +1,5 @@
-// What the traffic window costs: the monitor (its model and the real window, offscreen)
-// polling the simulator program every 250 ms, with the traffic window closed and open and
-// following in turns of 10 s (--seconds N in each state, default 60) on one port and one
-// simulator, so that both states see the same line and the machine's drift falls on both. The
-// figure is this process's CPU time (getrusage, user + system) per second in each state, and
-// their difference as % of one core. Target: the difference under 0.1% of one core; exit
-// status 3 when it is missed.
-// --turns prints each turn's figure as it ends (the spread, and marks for a profiler).
+// What the traffic window costs: the monitor polling the simulator with the traffic window
+// closed and open in turns; --help says how it is measured.
 // Run: build/bench/selftest/bench_traffic [--seconds N] [--turns]
 #include "desktopidentity.h"
 #include "mainform.h"
@@ -27,7 +21,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 
 using namespace telvora;
 using namespace telvora::selftest;
@@ -72,6 +69,14 @@ struct State {
 };
 
 constexpr int kTurnSeconds = 10;
+
+/// CLOCK_MONOTONIC, the clock `perf record -k CLOCK_MONOTONIC` stamps its samples with.
+double monotonicSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
 
 } // namespace
 
@@ -119,6 +124,7 @@ int runBench(int seconds, bool printTurns)
                 traffic->hide();
             runEventLoop(500); // the change itself is not measured
             const Usage before = processUsage();
+            const double startedAt = monotonicSeconds();
             QElapsedTimer wall;
             wall.start();
             runEventLoop(turn * 1000);
@@ -126,9 +132,10 @@ int runBench(int seconds, bool printTurns)
             const double elapsed = double(wall.nsecsElapsed()) / 1e9;
             (shown ? open : closed).add(before, after, elapsed);
             if (printTurns) {
-                std::printf("  turn %d, %-9s %.3f%% of one core, %ld wake-ups\n", done / kTurnSeconds + 1,
-                            shown ? "following" : "closed", 100.0 * (after.cpu() - before.cpu()) / elapsed,
-                            after.wakeUps - before.wakeUps);
+                std::printf("  turn %d, %-9s %.3f%% of one core, %ld wake-ups (monotonic %.3f to %.3f s)\n",
+                            done / kTurnSeconds + 1, shown ? "following" : "closed",
+                            100.0 * (after.cpu() - before.cpu()) / elapsed, after.wakeUps - before.wakeUps, startedAt,
+                            monotonicSeconds());
                 std::fflush(stdout);
             }
         }
@@ -157,8 +164,28 @@ int runBench(int seconds, bool printTurns)
     return met ? 0 : 3;
 }
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: bench_traffic [--seconds N] [--turns]\n"
+    "The monitor (its model and its real window, offscreen unless QT_QPA_PLATFORM says otherwise)\n"
+    "polls the simulator program every 250 ms, with the traffic window closed and then open and\n"
+    "following, in turns of 10 s, N seconds in each state (default 60), on one port and one\n"
+    "simulator. The figure is this process's CPU time (getrusage, user + system) per second of\n"
+    "wall time in each state, and their difference as % of one core; target under 0.1%, exit\n"
+    "status 3 when missed. --turns prints each turn as it ends, with its CLOCK_MONOTONIC times for\n"
+    "`perf record -k CLOCK_MONOTONIC` and `perf report --time`. Compare builds in alternating\n"
+    "runs on the same machine; give the median and the spread.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (std::find_if(argv + 1, argv + argc, [](const char* arg) { return std::strcmp(arg, "--help") == 0; }) !=
+        argv + argc) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Accessibility events would be measured too; the figure is without them.

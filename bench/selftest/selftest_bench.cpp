@@ -403,6 +403,22 @@ int benchCpuSoak(const QTemporaryDir& dir, int seconds)
 
 } // namespace
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: selftest_bench [pace] | --cpu [SECONDS] [--accessibility]\n"
+    "Without --cpu: the poll period against the simulator, the open sequence's time against the\n"
+    "line time of its frames, the poll period on paced lines, peak memory (offscreen).\n"
+    "--cpu: the monitor window on the X display the bench runs under, polling every 250 ms while\n"
+    "the simulator's demo pattern moves the inputs, for SECONDS (at least 30). The figure is the\n"
+    "CPU time of this process (every thread; the simulator is another process) over the wall\n"
+    "time, after the port is open and 1 s of settling; target under 0.25% of one core, exit\n"
+    "status 3 when missed. Accessibility is off unless --accessibility. Run it on a virtual X\n"
+    "display: xvfb-run -a -s \"-screen 0 1024x768x24\" selftest_bench --cpu 30\n"
+    "Compare builds in alternating runs on the same machine; give the median and the spread.\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     const QStringList args = [&] {
@@ -411,6 +427,10 @@ int main(int argc, char** argv)
             out << QString::fromLocal8Bit(argv[i]);
         return out;
     }();
+    if (args.contains(QStringLiteral("--help"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     const qsizetype cpuAt = args.indexOf(QStringLiteral("--cpu"));
     if (cpuAt >= 0) {
         int seconds = kCpuMinSeconds;
