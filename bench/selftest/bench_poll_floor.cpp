@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 using telvora::bench::SimProcess;
 
@@ -35,13 +34,6 @@ constexpr const char* kUsage =
     "own figure (selftest_bench --cpu) can come no lower than this on the same machine.\n";
 
 constexpr int kPollMs = 250;
-
-double monotonicSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
 
 /// Raw, non-blocking, as the serial port is opened.
 int openRaw(const QByteArray& path)

@@ -55,11 +55,6 @@ QByteArray loadAverage()
     return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : QByteArray("?");
 }
 
-double wallSeconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 void runEventLoop(int ms)
 {
     QEventLoop loop;
@@ -180,13 +175,13 @@ bool benchPolling(const QTemporaryDir& dir, bool withWindow)
     runEventLoop(500); // settle
     constexpr int kRunMs = 10000;
     const double cpu0 = processCpuSeconds();
-    const double wall0 = wallSeconds();
+    const double wall0 = monotonicSeconds();
     const qint64 from = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
     runEventLoop(kRunMs);
     const double cpu = processCpuSeconds() - cpu0;
-    const double wall = wallSeconds() - wall0;
+    const double wall = monotonicSeconds() - wall0;
     const qint64 to = from + static_cast<qint64>(wall * 1e6);
     monitor->ClosePortClick();
     sim.stop();
@@ -228,9 +223,9 @@ bool benchOpen(const QTemporaryDir& dir)
         const qint64 from = std::chrono::duration_cast<std::chrono::microseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())
                                 .count();
-        const double t0 = wallSeconds();
+        const double t0 = monotonicSeconds();
         openAt(monitor, sim.slavePath());
-        const double ms = (wallSeconds() - t0) * 1000.0;
+        const double ms = (monotonicSeconds() - t0) * 1000.0;
         const qint64 to = from + static_cast<qint64>(ms * 1000.0);
         if (!monitor.form().SetAllOutput().enabled()) {
             std::fprintf(stderr, "open sequence incomplete: %s\n", qPrintable(errors.join(QLatin1Char(' '))));
@@ -366,10 +361,10 @@ int benchCpuSoak(const QTemporaryDir& dir, int seconds)
     const Usage usage0 = processUsage();
     const qint64 from = steadyMicroseconds();
     const double cpu0 = processCpuSeconds();
-    const double wall0 = wallSeconds();
+    const double wall0 = monotonicSeconds();
     runEventLoop(seconds * 1000);
     const double cpu = processCpuSeconds() - cpu0;
-    const double wall = wallSeconds() - wall0;
+    const double wall = monotonicSeconds() - wall0;
     const qint64 to = steadyMicroseconds();
     const Usage usage1 = processUsage();
     const double simCpu = otherProcessCpuSeconds(sim.pid()) - simCpu0;
