@@ -214,8 +214,11 @@ void SystemSerialPort::pauseReceiving(bool paused)
             if (n->type() == QSocketNotifier::Read && n->socket() == fd)
                 m_readNotifier = n;
         }
+        // A paused port is read without waiting, so its descriptor must not block; asked once
+        // per notifier, not at every reply.
+        m_pausable = m_readNotifier && (::fcntl(fd, F_GETFL) & O_NONBLOCK);
     }
-    if (!m_readNotifier || !(::fcntl(int(m_port.handle()), F_GETFL) & O_NONBLOCK))
+    if (!m_readNotifier || !m_pausable)
         return; // nothing to pause: bytes are signalled as they come
     m_paused = paused;
     m_readNotifier->setEnabled(!paused);

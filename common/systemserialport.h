@@ -38,6 +38,7 @@ private:
     std::unique_ptr<termios> m_termios; // the line's settings while gathering
     bool m_paused = false;
     QPointer<QSocketNotifier> m_readNotifier; // QSerialPort's own; found when first paused
+    bool m_pausable = false;                  // its descriptor does not block
 };
 
 } // namespace telvora
