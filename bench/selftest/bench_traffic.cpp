@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPushButton>
@@ -116,17 +115,16 @@ int runBench(int seconds, bool printTurns)
             runEventLoop(500); // the change itself is not measured
             const Usage before = processUsage();
             const double startedAt = monotonicSeconds();
-            QElapsedTimer wall;
-            wall.start();
             runEventLoop(turn * 1000);
             const Usage after = processUsage();
-            const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+            const double endedAt = monotonicSeconds();
+            const double elapsed = endedAt - startedAt;
             (shown ? open : closed).add(before, after, elapsed);
             if (printTurns) {
                 std::printf("  turn %d, %-9s %.3f%% of one core, %ld wake-ups (monotonic %.3f to %.3f s)\n",
                             done / kTurnSeconds + 1, shown ? "following" : "closed",
                             100.0 * (after.cpu() - before.cpu()) / elapsed, after.wakeUps - before.wakeUps, startedAt,
-                            monotonicSeconds());
+                            endedAt);
                 std::fflush(stdout);
             }
         }
