@@ -1,13 +1,19 @@
-// The floor under the monitor's CPU figure on this machine: the same line traffic with
-// nothing else. --help says how it is measured.
+// The floors under the monitor's CPU figure on this machine: the same line traffic with
+// nothing else, and with the least window that shows it. --help says how they are measured.
 // Run: build/bench/selftest/bench_poll_floor [--seconds N]
+//      xvfb-run -a -s "-screen 0 1024x768x24" build/bench/selftest/bench_poll_floor --window
 #include "cputime.h"
+#include "desktopidentity.h"
+#include "ledshape.h"
 #include "processusage.h"
 #include "request.h"
 #include "simprocess.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QGridLayout>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,23 +21,35 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 using telvora::bench::SimProcess;
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: bench_poll_floor [--seconds N]\n"
+    "Usage: bench_poll_floor [--seconds N] [--window]\n"
     "What the monitor's polling costs at the least on this machine: the simulator program (demo\n"
     "pattern) on its pseudo-terminal, and a loop in this process that wakes every 250 ms, sends\n"
     "the monitor's poll (read all input lines of module 01) one byte per write(2) as the\n"
     "monitor does, and sleeps in poll(2) until the whole reply is in. No event loop, no window,\n"
     "no parsing. The figure is this process's CPU time (user + system) over N seconds of wall\n"
     "time (default 30), with the wake-ups (voluntary context switches) per poll. The monitor's\n"
-    "own figure (selftest_bench --cpu) can come no lower than this on the same machine.\n";
+    "own figure (selftest_bench --cpu) can come no lower than this on the same machine.\n"
+    "\n"
+    "--window: the same traffic with the least window that shows it as the monitor must, on the\n"
+    "X display the bench runs under: ten heartbeat LEDs and forty input LEDs, nothing else.\n"
+    "Each 250 ms tick of a Qt timer turns the heartbeat red, sends the poll one byte per write,\n"
+    "and processes events until the reply is in; a socket notifier reads the reply, which lights\n"
+    "the next heartbeat LED and sets the input LEDs from its levels. So each poll has the\n"
+    "monitor's two wake-ups and its two repaints sent to X: the heartbeat's red during the wait\n"
+    "and the reply's LEDs after it. Accessibility is off and images go to X as the programs\n"
+    "send them. The figure is taken after 1 s of settling. Run it on a virtual X display:\n"
+    "  xvfb-run -a -s \"-screen 0 1024x768x24\" bench_poll_floor --window\n";
 
 constexpr int kPollMs = 250;
 
@@ -81,12 +99,137 @@ bool readReply(int fd, int patienceMs)
     }
 }
 
+/// Ten heartbeat LEDs over forty input LEDs, as small as the monitor's.
+class LedWindow final : public QWidget {
+public:
+    LedWindow()
+    {
+        auto* grid = new QGridLayout(this);
+        grid->setSpacing(4);
+        const auto add = [&](int row, int column) {
+            auto* led = new telvora::widgets::LedShape(this);
+            led->setFixedSize(14, 14);
+            grid->addWidget(led, row, column);
+            return led;
+        };
+        for (int i = 0; i < int(heartbeat.size()); ++i)
+            heartbeat[i] = add(0, i);
+        for (int i = 0; i < int(inputs.size()); ++i)
+            inputs[i] = add(1 + i / 10, i % 10);
+    }
+    std::array<telvora::widgets::LedShape*, 10> heartbeat{};
+    std::array<telvora::widgets::LedShape*, 40> inputs{};
+};
+
+/// The reply's levels ("*01:E2,99=FFFFEFFFFF"), one LED per bit.
+void showLevels(const QByteArray& reply, LedWindow& window)
+{
+    const qsizetype at = reply.indexOf('=');
+    if (at < 0)
+        return;
+    bool ok = false;
+    const quint64 bits = reply.mid(at + 1, 10).toULongLong(&ok, 16);
+    if (!ok)
+        return;
+    for (int i = 0; i < int(window.inputs.size()); ++i)
+        window.inputs[i]->setColour(bits >> i & 1 ? telvora::LedColour::Lime : telvora::LedColour::Black);
+}
+
+struct WindowFigure {
+    double wall = 0;
+    double cpu = 0;
+    Usage usage;
+    int polls = 0;
+    int timeouts = 0;
+};
+
+WindowFigure measureWindow(int fd, const QByteArray& frame, int seconds)
+{
+    using telvora::LedColour;
+    LedWindow window;
+    window.show();
+
+    QByteArray reply;
+    bool replied = false;
+    bool timedOut = false;
+    int lit = 0;
+    QSocketNotifier notifier(fd, QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &window, [&] {
+        char chunk[256];
+        ssize_t n;
+        while ((n = ::read(fd, chunk, sizeof chunk)) > 0)
+            reply.append(chunk, n);
+        if (!reply.endsWith("\r\n"))
+            return;
+        showLevels(reply, window);
+        window.heartbeat[lit]->setColour(LedColour::Lime);
+        reply.clear();
+        replied = true;
+    });
+    QTimer patience;
+    patience.setSingleShot(true);
+    patience.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&patience, &QTimer::timeout, &window, [&] { timedOut = true; });
+
+    WindowFigure figure;
+    bool measuring = false;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, &window, [&] {
+        lit = (lit + 1) % int(window.heartbeat.size());
+        for (auto* led : window.heartbeat)
+            led->setColour(LedColour::Red);
+        for (const char byte : frame) {
+            if (::write(fd, &byte, 1) != 1)
+                break;
+        }
+        replied = false;
+        timedOut = false;
+        patience.start(2500);
+        // The wait of the monitor: events, the heartbeat's repaint among them, until the reply.
+        while (!replied && !timedOut)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        patience.stop();
+        if (measuring) {
+            ++figure.polls;
+            figure.timeouts += timedOut ? 1 : 0;
+        }
+    });
+    tick.start(kPollMs);
+
+    const auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    runFor(1000);
+    measuring = true;
+    const Usage usage0 = processUsage();
+    const double cpu0 = telvora::testing::processCpuSeconds();
+    const double start = monotonicSeconds();
+    runFor(seconds * 1000);
+    figure.wall = monotonicSeconds() - start;
+    figure.cpu = telvora::testing::processCpuSeconds() - cpu0;
+    const Usage usage1 = processUsage();
+    figure.usage = {usage1.user - usage0.user, usage1.system - usage0.system, usage1.wakeUps - usage0.wakeUps};
+    return figure;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    const bool window = std::any_of(argv + 1, argv + argc, [](const char* a) { return !std::strcmp(a, "--window"); });
+    std::unique_ptr<QCoreApplication> app;
+    if (window) {
+        // As the monitor's figure is taken: accessibility off, images sent as the programs send them.
+        qunsetenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON");
+        telvora::widgets::preferPlainImageTransfer();
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    const QStringList args = QCoreApplication::arguments();
     if (args.contains(QStringLiteral("--help"))) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -117,6 +260,18 @@ int main(int argc, char** argv)
     if (!pollOnce()) {
         std::fprintf(stderr, "the simulator did not answer %s\n", frame.trimmed().constData());
         return 1;
+    }
+    if (window) {
+        const WindowFigure f = measureWindow(fd, frame, seconds);
+        ::close(fd);
+        sim.stop();
+        std::printf("the monitor's line traffic with the least window on %s, a poll every %d ms for %.1f s:\n",
+                    qPrintable(QGuiApplication::platformName()), kPollMs, f.wall);
+        std::printf("  %.3f s CPU = %.3f%% of one core (user %.3f s, system %.3f s), %.2f wake-ups per poll; "
+                    "%d polls, %d time-outs\n",
+                    f.cpu, 100.0 * f.cpu / f.wall, f.usage.user, f.usage.system,
+                    double(f.usage.wakeUps) / std::max(1, f.polls), f.polls, f.timeouts);
+        return f.timeouts == 0 ? 0 : 1;
     }
 
     const Usage usage0 = processUsage();
