@@ -1,5 +1,7 @@
 #include "frame.h"
 
+#include <QStringBuilder>
+
 #include <limits>
 
 namespace telvora {
@@ -24,8 +26,9 @@ int nibble(QChar c)
 QString BuildCommandFrame(const QString& target, const QString& operation, const QString& parameter,
                           const QString& value)
 {
-    return QLatin1Char('*') + target + QLatin1Char(':') + operation + QLatin1Char(',') + parameter +
-           QLatin1Char('=') + value + QLatin1String("\r\n");
+    // Built in one allocation: a poll makes one of these every 250 ms.
+    return QLatin1Char('*') % target % QLatin1Char(':') % operation % QLatin1Char(',') % parameter %
+           QLatin1Char('=') % value % QLatin1String("\r\n");
 }
 
 ReplyFields SplitReplyFrame(const QString& text, int k)
@@ -48,6 +51,10 @@ ReplyFields SplitReplyFrame(const QString& text, int k)
 
 QString IntToStr2(int n)
 {
+    if (n >= 0 && n < 100) {
+        const QChar digits[2] = {QLatin1Char(char('0' + n / 10)), QLatin1Char(char('0' + n % 10))};
+        return QString(digits, 2);
+    }
     const QString digits = QString::number(n);
     return digits.size() == 1 ? QLatin1Char('0') + digits : digits;
 }

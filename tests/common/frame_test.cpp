@@ -30,7 +30,7 @@ TEST(Frame, BuildCommandFrameLaysOutThirteenBytes)
 TEST(Frame, IntToStr2PadsSingleDigits)
 {
     const std::pair<int, const char*> cases[] = {{0, "00"}, {7, "07"}, {9, "09"}, {10, "10"}, {32, "32"}, {99, "99"},
-                                                 {100, "100"}};
+                                                 {100, "100"}, {-5, "-5"}, {-10, "-10"}};
     for (const auto& [n, text] : cases)
         EXPECT_EQ(IntToStr2(n), QLatin1String(text)) << n;
 }
