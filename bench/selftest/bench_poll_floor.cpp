@@ -99,23 +99,23 @@ bool readReply(int fd, int patienceMs)
     }
 }
 
-/// Ten heartbeat LEDs over forty input LEDs, as small as the monitor's.
+/// Ten heartbeat LEDs over forty input LEDs, of the monitor's sizes.
 class LedWindow final : public QWidget {
 public:
     LedWindow()
     {
         auto* grid = new QGridLayout(this);
         grid->setSpacing(4);
-        const auto add = [&](int row, int column) {
+        const auto add = [&](int row, int column, QSize size) {
             auto* led = new telvora::widgets::LedShape(this);
-            led->setFixedSize(14, 14);
+            led->setFixedSize(size);
             grid->addWidget(led, row, column);
             return led;
         };
         for (int i = 0; i < int(heartbeat.size()); ++i)
-            heartbeat[i] = add(0, i);
+            heartbeat[i] = add(0, i, QSize(20, 10));
         for (int i = 0; i < int(inputs.size()); ++i)
-            inputs[i] = add(1 + i / 10, i % 10);
+            inputs[i] = add(1 + i / 10, i % 10, QSize(24, 9));
     }
     std::array<telvora::widgets::LedShape*, 10> heartbeat{};
     std::array<telvora::widgets::LedShape*, 40> inputs{};
@@ -135,7 +135,7 @@ void showLevels(const QByteArray& reply, LedWindow& window)
         window.inputs[i]->setColour(bits >> i & 1 ? telvora::LedColour::Lime : telvora::LedColour::Black);
 }
 
-struct WindowFigure {
+struct Figure {
     double wall = 0;
     double cpu = 0;
     Usage usage;
@@ -143,7 +143,32 @@ struct WindowFigure {
     int timeouts = 0;
 };
 
-WindowFigure measureWindow(int fd, const QByteArray& frame, int seconds)
+void print(const Figure& f, const char* what)
+{
+    std::printf("the monitor's line traffic %s, a poll every %d ms for %.1f s:\n", what, kPollMs, f.wall);
+    std::printf("  %.3f s CPU = %.3f%% of one core (user %.3f s, system %.3f s), %.2f wake-ups per poll; "
+                "%d polls, %d time-outs\n",
+                f.cpu, 100.0 * f.cpu / f.wall, f.usage.user, f.usage.system,
+                double(f.usage.wakeUps) / std::max(1, f.polls), f.polls, f.timeouts);
+}
+
+/// Runs `work`, which counts the polls, and takes the CPU time, wall time and wake-ups it cost.
+template <typename Work>
+Figure measure(Work work)
+{
+    const Usage usage0 = processUsage();
+    const double cpu0 = telvora::testing::processCpuSeconds();
+    const double start = monotonicSeconds();
+    Figure f;
+    work(f);
+    f.wall = monotonicSeconds() - start;
+    f.cpu = telvora::testing::processCpuSeconds() - cpu0;
+    const Usage usage1 = processUsage();
+    f.usage = {usage1.user - usage0.user, usage1.system - usage0.system, usage1.wakeUps - usage0.wakeUps};
+    return f;
+}
+
+Figure measureWindow(int fd, const QByteArray& frame, int seconds)
 {
     using telvora::LedColour;
     LedWindow window;
@@ -171,8 +196,7 @@ WindowFigure measureWindow(int fd, const QByteArray& frame, int seconds)
     patience.setTimerType(Qt::PreciseTimer);
     QObject::connect(&patience, &QTimer::timeout, &window, [&] { timedOut = true; });
 
-    WindowFigure figure;
-    bool measuring = false;
+    Figure* counting = nullptr;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     QObject::connect(&tick, &QTimer::timeout, &window, [&] {
@@ -190,9 +214,9 @@ WindowFigure measureWindow(int fd, const QByteArray& frame, int seconds)
         while (!replied && !timedOut)
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         patience.stop();
-        if (measuring) {
-            ++figure.polls;
-            figure.timeouts += timedOut ? 1 : 0;
+        if (counting) {
+            ++counting->polls;
+            counting->timeouts += timedOut ? 1 : 0;
         }
     });
     tick.start(kPollMs);
@@ -203,23 +227,25 @@ WindowFigure measureWindow(int fd, const QByteArray& frame, int seconds)
         loop.exec();
     };
     runFor(1000);
-    measuring = true;
-    const Usage usage0 = processUsage();
-    const double cpu0 = telvora::testing::processCpuSeconds();
-    const double start = monotonicSeconds();
-    runFor(seconds * 1000);
-    figure.wall = monotonicSeconds() - start;
-    figure.cpu = telvora::testing::processCpuSeconds() - cpu0;
-    const Usage usage1 = processUsage();
-    figure.usage = {usage1.user - usage0.user, usage1.system - usage0.system, usage1.wakeUps - usage0.wakeUps};
-    return figure;
+    return measure([&](Figure& f) {
+        counting = &f;
+        runFor(seconds * 1000);
+        counting = nullptr;
+    });
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const bool window = std::any_of(argv + 1, argv + argc, [](const char* a) { return !std::strcmp(a, "--window"); });
+    const auto given = [&](const char* option) {
+        return std::any_of(argv + 1, argv + argc, [option](const char* a) { return !std::strcmp(a, option); });
+    };
+    if (given("--help")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    const bool window = given("--window");
     std::unique_ptr<QCoreApplication> app;
     if (window) {
         // As the monitor's figure is taken: accessibility off, images sent as the programs send them.
@@ -230,10 +256,6 @@ int main(int argc, char** argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     const QStringList args = QCoreApplication::arguments();
-    if (args.contains(QStringLiteral("--help"))) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
     int seconds = 30;
     if (const qsizetype at = args.indexOf(QStringLiteral("--seconds")); at > 0 && at + 1 < args.size())
         seconds = std::max(1, args[at + 1].toInt());
@@ -262,41 +284,26 @@ int main(int argc, char** argv)
         return 1;
     }
     if (window) {
-        const WindowFigure f = measureWindow(fd, frame, seconds);
+        const Figure f = measureWindow(fd, frame, seconds);
         ::close(fd);
         sim.stop();
-        std::printf("the monitor's line traffic with the least window on %s, a poll every %d ms for %.1f s:\n",
-                    qPrintable(QGuiApplication::platformName()), kPollMs, f.wall);
-        std::printf("  %.3f s CPU = %.3f%% of one core (user %.3f s, system %.3f s), %.2f wake-ups per poll; "
-                    "%d polls, %d time-outs\n",
-                    f.cpu, 100.0 * f.cpu / f.wall, f.usage.user, f.usage.system,
-                    double(f.usage.wakeUps) / std::max(1, f.polls), f.polls, f.timeouts);
+        print(f, qPrintable(QStringLiteral("with the least window on ") + QGuiApplication::platformName()));
         return f.timeouts == 0 ? 0 : 1;
     }
 
-    const Usage usage0 = processUsage();
-    const double cpu0 = telvora::testing::processCpuSeconds();
-    const double start = monotonicSeconds();
-    int polls = 0;
-    int timeouts = 0;
-    for (double next = start; next < start + seconds; next += kPollMs / 1000.0) {
-        // The timer's wake-up: nothing else to wait for until then.
-        if (const int wait = int((next - monotonicSeconds()) * 1000); wait > 0)
-            ::poll(nullptr, 0, wait);
-        ++polls;
-        if (!pollOnce())
-            ++timeouts;
-    }
-    const double wall = monotonicSeconds() - start;
-    const double cpu = telvora::testing::processCpuSeconds() - cpu0;
-    const Usage usage1 = processUsage();
+    const Figure f = measure([&](Figure& f) {
+        const double start = monotonicSeconds();
+        for (double next = start; next < start + seconds; next += kPollMs / 1000.0) {
+            // The timer's wake-up: nothing else to wait for until then.
+            if (const int wait = int((next - monotonicSeconds()) * 1000); wait > 0)
+                ::poll(nullptr, 0, wait);
+            ++f.polls;
+            if (!pollOnce())
+                ++f.timeouts;
+        }
+    });
     ::close(fd);
     sim.stop();
-
-    std::printf("the monitor's line traffic alone, a poll every %d ms for %.1f s:\n", kPollMs, wall);
-    std::printf("  %.3f s CPU = %.3f%% of one core (user %.3f s, system %.3f s), %.2f wake-ups per poll; "
-                "%d polls, %d time-outs\n",
-                cpu, 100.0 * cpu / wall, usage1.user - usage0.user, usage1.system - usage0.system,
-                double(usage1.wakeUps - usage0.wakeUps) / std::max(1, polls), polls, timeouts);
-    return timeouts == 0 ? 0 : 1;
+    print(f, "alone");
+    return f.timeouts == 0 ? 0 : 1;
 }
