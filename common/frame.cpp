@@ -51,12 +51,11 @@ ReplyFields SplitReplyFrame(const QString& text, int k)
 
 QString IntToStr2(int n)
 {
-    if (n >= 0 && n < 100) {
-        const QChar digits[2] = {QLatin1Char(char('0' + n / 10)), QLatin1Char(char('0' + n % 10))};
-        return QString(digits, 2);
-    }
-    const QString digits = QString::number(n);
-    return digits.size() == 1 ? QLatin1Char('0') + digits : digits;
+    // Below 10 with a leading zero; numbers of more digits, and negative ones, as they are.
+    if (n < 0 || n > 99)
+        return QString::number(n);
+    const QChar digits[2] = {QLatin1Char(char('0' + n / 10)), QLatin1Char(char('0' + n % 10))};
+    return QString(digits, 2);
 }
 
 QString HexByteToStr2(quint8 value)
