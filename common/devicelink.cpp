@@ -1,5 +1,7 @@
 #include "devicelink.h"
 
+#include "errortext.h"
+
 namespace telvora {
 
 DeviceLink::DeviceLink(std::unique_ptr<SerialPort> port, QObject* parent)
@@ -8,7 +10,7 @@ DeviceLink::DeviceLink(std::unique_ptr<SerialPort> port, QObject* parent)
     connect(m_port.get(), &SerialPort::received, this, &DeviceLink::ComPort1RxChar);
     // The system's text alone is often stale after a hang-up; name the port that went away.
     connect(m_port.get(), &SerialPort::lost, this, [this](const QString& error) {
-        emit lost(QStringLiteral("Connection to %1 lost: %2").arg(m_portName, error));
+        emit lost(portLostText(m_portName, error, m_port->lostBeforeReady()));
     });
 }
 

@@ -27,4 +27,10 @@ QString writeErrorText(int code)
     return QStringLiteral("WriteFile function failed") + systemErrorSuffix(code);
 }
 
+QString portLostText(const QString& portName, const QString& reason, bool neverReady)
+{
+    return (neverReady ? QStringLiteral("Could not connect to %1: %2") : QStringLiteral("Connection to %1 lost: %2"))
+        .arg(portName, reason);
+}
+
 } // namespace telvora

@@ -11,6 +11,10 @@ QString systemErrorSuffix(int code);
 /// (see doctor::advice). `portName` is the name that was picked; by default the device path.
 QString openErrorText(int code, const QString& devicePath, const QString& portName = QString());
 
+/// The user's message for a port that failed while open: "Connection to <port> lost: <reason>",
+/// or "Could not connect to <port>: <reason>" when it never reached the line (`neverReady`).
+QString portLostText(const QString& portName, const QString& reason, bool neverReady);
+
 /// "WriteFile function failed" with the system's code.
 QString writeErrorText(int code);
 

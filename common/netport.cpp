@@ -4,9 +4,13 @@
 #include "portdoctor.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHostAddress>
+#include <QPointer>
 
 #include <cerrno>
+#include <cstdio>
+#include <unistd.h>
 
 namespace telvora {
 
@@ -31,6 +35,44 @@ qint64 monotonicMs()
     return clock.elapsed();
 }
 
+// Ports waiting for a name lookup, by the lookup's id. The relay outlives every port: a lookup
+// a port gave up on still ends here, and is then only counted.
+struct Lookups {
+    QObject relay;
+    QHash<int, QPointer<NetworkPort>> waiting;
+    int underWay = 0;
+};
+
+Lookups& lookups()
+{
+    static Lookups* const all = new Lookups; // never destroyed: a lookup may end during exit
+    return *all;
+}
+
+int lookup(const QString& host, NetworkPort* port, void (NetworkPort::*done)(const QHostInfo&))
+{
+    Lookups& all = lookups();
+    ++all.underWay;
+    const int id = QHostInfo::lookupHost(host, &all.relay, [done](const QHostInfo& info) {
+        Lookups& all = lookups();
+        --all.underWay;
+        if (const QPointer<NetworkPort> port = all.waiting.take(info.lookupId()))
+            (port->*done)(info);
+    });
+    all.waiting.insert(id, port);
+    return id;
+}
+
+void abandonLookup(int id)
+{
+    lookups().waiting.remove(id);
+}
+
+int lookupsUnderWay()
+{
+    return lookups().underWay;
+}
+
 } // namespace
 
 namespace {
@@ -43,6 +85,14 @@ QByteArray command3(char a, char b, quint8 c)
     return out;
 }
 } // namespace
+
+int exitStatusNow(int status)
+{
+    if (lookupsUnderWay() == 0)
+        return status;
+    std::fflush(nullptr);
+    ::_exit(status);
+}
 
 QString Address::name() const
 {
@@ -267,8 +317,14 @@ bool NetworkPort::open(const QString& portName, qint32 baudRate, QString* error)
     m_open = true;
     m_weWill = {kComPort, kBinary, kSuppressGoAhead};
     m_weDo = {kBinary, kSuppressGoAhead};
+    m_lostBeforeReady = false;
+    m_lostOnRate = false;
     // The lookup of a host name runs outside the event loop's thread; the timer bounds both.
-    m_socket.connectToHost(m_address.host, m_address.port);
+    const QHostAddress literal(m_address.host);
+    if (literal.isNull())
+        m_lookupId = net::lookup(m_address.host, this, &NetworkPort::onLookedUp);
+    else
+        m_socket.connectToHost(literal, m_address.port);
     if (m_open)
         m_connectTimer.start();
     return true;
@@ -284,6 +340,8 @@ void NetworkPort::close()
     m_rateConfirmed = false;
     m_purgeConfirmed = false;
     m_connectTimer.stop();
+    if (m_lookupId >= 0)
+        net::abandonLookup(std::exchange(m_lookupId, -1));
     if (m_socket.state() != QAbstractSocket::UnconnectedState)
         m_socket.abort();
     m_held.clear();
@@ -364,7 +422,7 @@ void NetworkPort::onReadyRead()
     if (!m_open)
         return;
     if (m_address.kind == net::Kind::Raw) {
-        m_inbox += bytes;
+        keepReceived(bytes);
     } else {
         const Decoder::Events ev = m_decoder.feed(bytes);
         for (const auto& [verb, option] : ev.negotiations) {
@@ -374,7 +432,7 @@ void NetworkPort::onReadyRead()
         }
         // Line data before the purge is confirmed was waiting from before the open.
         if (m_ready)
-            m_inbox += ev.data;
+            keepReceived(ev.data);
         for (const QByteArray& sb : ev.subnegotiations) {
             handleSubnegotiation(sb);
             if (!m_open)
@@ -383,6 +441,19 @@ void NetworkPort::onReadyRead()
     }
     if (!m_inbox.isEmpty())
         emit received(m_inbox.size());
+}
+
+void NetworkPort::keepReceived(const QByteArray& data)
+{
+    const qint64 room = qMax<qint64>(0, kMaxWaiting - m_inbox.size());
+    if (data.size() <= room) {
+        m_inbox += data;
+        return;
+    }
+    m_inbox += data.left(room);
+    // Later, once the program has read: it still gets the bytes kept first.
+    const qint64 thrown = data.size() - room;
+    QMetaObject::invokeMethod(this, [this, thrown] { emit overflowed(thrown); }, Qt::QueuedConnection);
 }
 
 void NetworkPort::answerNegotiation(char verb, quint8 option)
@@ -441,7 +512,7 @@ void NetworkPort::handleSubnegotiation(const QByteArray& sb)
         const qint32 rate = qint32((quint32(quint8(sb.at(2))) << 24) | (quint32(quint8(sb.at(3))) << 16) |
                                    (quint32(quint8(sb.at(4))) << 8) | quint32(quint8(sb.at(5))));
         if (rate != m_rate) {
-            fail(doctor::networkAdvice(NetFailure::RateRefused, m_address.host, m_address.port, m_rate));
+            fail(doctor::networkAdvice(NetFailure::RateRefused, m_address.host, m_address.port, m_rate), true);
             return;
         }
         m_rateConfirmed = true;
@@ -503,16 +574,38 @@ void NetworkPort::onConnectTimeout()
 {
     if (!m_open || m_ready)
         return;
-    fail(doctor::networkAdvice(m_connected ? NetFailure::NoConfirmation : NetFailure::TimedOut,
-                               m_address.host, m_address.port, m_rate, m_connectTimer.interval()));
+    const NetFailure failure = m_connected          ? NetFailure::NoConfirmation
+                               : m_lookupId >= 0 ? NetFailure::NameTimedOut
+                                                 : NetFailure::TimedOut;
+    fail(doctor::networkAdvice(failure, m_address.host, m_address.port, m_rate, m_connectTimer.interval()));
 }
 
-void NetworkPort::fail(const QString& text)
+void NetworkPort::fail(const QString& text, bool onRate)
 {
     if (!m_open)
         return;
+    m_lostBeforeReady = !m_wasReady;
+    m_lostOnRate = onRate;
     close();
     emit lost(text);
+}
+
+void NetworkPort::onLookedUp(const QHostInfo& info)
+{
+    m_lookupId = -1;
+    if (!m_open)
+        return;
+    if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
+        fail(doctor::networkAdvice(NetFailure::NameNotFound, m_address.host, m_address.port));
+        return;
+    }
+    // By name again: the socket takes the answer from Qt's cache and tries each address in turn.
+    m_socket.connectToHost(m_address.host, m_address.port);
+}
+
+int NetworkPort::lookupsUnderWay()
+{
+    return net::lookupsUnderWay();
 }
 
 } // namespace telvora

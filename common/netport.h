@@ -3,6 +3,7 @@
 #include "serialport.h"
 
 #include <QAbstractSocket>
+#include <QHostInfo>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -17,6 +18,11 @@ enum class Kind {
     Raw,     ///< "tcp://HOST:PORT": bytes as they are; the rate is set in the gateway
     Rfc2217, ///< "rfc2217://HOST:PORT": Telnet with the COM port option, the rate set from here
 };
+
+/// Returns `status` for main() to return, or, while a name lookup is still under way, flushes
+/// the standard streams and ends the process with it at once: Qt would otherwise hold the exit
+/// until the resolver gives up, long after the program said its last word.
+int exitStatusNow(int status);
 
 /// A network port name taken apart.
 struct Address {
@@ -116,18 +122,22 @@ public:
     bool write(const QByteArray& data, QString* error) override;
     QByteArray read(qint64 maxCount) override;
     bool canSetRate() const override;
-
     /// Connected, and for RFC 2217 the line is set: bytes written go out at once.
-    bool isReady() const { return m_ready; }
+    bool isReady() const override { return m_open && m_ready; }
+    bool lostBeforeReady() const override { return m_lostBeforeReady; }
+    bool lostOnRate() const override { return m_lostOnRate; }
+
     /// The address the host name resolved to, once connected.
     QString peerAddress() const { return m_peerAddress; }
     void setConnectTimeout(int ms) { m_connectTimer.setInterval(ms); }
 
-signals:
-    /// The connection is made and the line set; `address` is the peer's address.
-    void ready(const QString& address);
+    /// Name lookups started and not yet over, in this process. A resolver that never answers
+    /// holds its lookup until its own time-out, long after the port gave up on it; a program
+    /// that ends meanwhile need not wait for it.
+    static int lookupsUnderWay();
 
 private:
+    void onLookedUp(const QHostInfo& info);
     void onConnected();
     void onReadyRead();
     void onSocketError(QAbstractSocket::SocketError error);
@@ -137,7 +147,8 @@ private:
     void answerNegotiation(char verb, quint8 option);
     void sendLineSettings();
     void becomeReady();
-    void fail(const QString& text);
+    void fail(const QString& text, bool onRate = false);
+    void keepReceived(const QByteArray& data);
 
     QTcpSocket m_socket;
     QTimer m_connectTimer;
@@ -160,6 +171,9 @@ private:
     QList<quint8> m_weWill;
     QString m_peerAddress;
     qint64 m_connectedAt = 0;
+    int m_lookupId = -1;
+    bool m_lostBeforeReady = false;
+    bool m_lostOnRate = false;
 };
 
 } // namespace telvora

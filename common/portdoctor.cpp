@@ -302,6 +302,12 @@ QString networkAdvice(NetFailure failure, const QString& host, quint16 port, qin
                    "The host name %1 does not resolve (%2).\nCheck the name, or use the gateway's IP "
                    "address.")
             .arg(host, where);
+    case NetFailure::NameTimedOut:
+        return QStringLiteral("The host name %1 was not resolved within %2 s (%3): the name server does not "
+                              "answer.\nCheck the network's name server, or use the gateway's IP address.")
+            .arg(host)
+            .arg(timeoutMs / 1000.0)
+            .arg(where);
     case NetFailure::ClosedAtOnce:
         return QStringLiteral("%1 closed the connection at once: another client may hold the gateway.\nMany "
                               "gateways take one client at a time: close the other program or session, or "

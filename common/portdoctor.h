@@ -63,6 +63,7 @@ enum class NetFailure {
     Unreachable,    ///< no route to the host, or the network is down
     TimedOut,       ///< no answer within the connect time-out
     NameNotFound,   ///< the host name does not resolve
+    NameTimedOut,   ///< the name server gave no answer within the connect time-out
     ClosedAtOnce,   ///< accepted, then closed before any use
     RateRefused,    ///< RFC 2217: the gateway answered another rate
     NoConfirmation, ///< RFC 2217: the gateway never confirmed the line settings

@@ -22,6 +22,8 @@ public:
             m_network = network;
             connect(m_port.get(), &SerialPort::received, this, &SerialPort::received);
             connect(m_port.get(), &SerialPort::lost, this, &SerialPort::lost);
+            connect(m_port.get(), &SerialPort::ready, this, &SerialPort::ready);
+            connect(m_port.get(), &SerialPort::overflowed, this, &SerialPort::overflowed);
         }
         return m_port->open(portName, baudRate, error);
     }
@@ -31,6 +33,9 @@ public:
             m_port->close();
     }
     bool isOpen() const override { return m_port && m_port->isOpen(); }
+    bool isReady() const override { return m_port && m_port->isReady(); }
+    bool lostBeforeReady() const override { return m_port && m_port->lostBeforeReady(); }
+    bool lostOnRate() const override { return m_port && m_port->lostOnRate(); }
     bool write(const QByteArray& data, QString* error) override
     {
         if (m_port)

@@ -6,11 +6,16 @@
 
 namespace telvora {
 
-/// The four things the programs need of a serial port. Implementations deliver
-/// `received` on the thread that owns the object (the GUI thread).
+/// What the programs need of a serial port. Implementations deliver `received` on the thread
+/// that owns the object (the GUI thread).
 class SerialPort : public QObject {
     Q_OBJECT
 public:
+    /// Received bytes a port keeps waiting to be read, far above any reply: what comes past it
+    /// before the program reads is thrown away and reported through `overflowed`, so a line or
+    /// gateway that floods cannot take the program's memory.
+    static constexpr qint64 kMaxWaiting = 64 * 1024;
+
     using QObject::QObject;
     ~SerialPort() override = default;
 
@@ -22,6 +27,14 @@ public:
     /// Closing a port that is not open does nothing.
     virtual void close() = 0;
     virtual bool isOpen() const = 0;
+    /// Bytes written now leave for the line at once. A port that must first connect and set the
+    /// line (a gateway) is open before it is ready, holds what is written meanwhile and emits
+    /// `ready` when it becomes so.
+    virtual bool isReady() const { return isOpen(); }
+    /// The last `lost` came before the port was ever ready: the line was never reached.
+    virtual bool lostBeforeReady() const { return false; }
+    /// The last `lost` was a rate the far end refused, not a fault of the connection.
+    virtual bool lostOnRate() const { return false; }
     /// Hands `data` to the device; on failure returns false with the user's text in `error`.
     virtual bool write(const QByteArray& data, QString* error) = 0;
     /// Returns at once with up to `maxCount` waiting bytes.
@@ -39,6 +52,10 @@ public:
 signals:
     /// Bytes are waiting; `count` of them.
     void received(qint64 count);
+    /// The port became ready; `peer` names the far end where there is one (a gateway's address).
+    void ready(const QString& peer);
+    /// `bytes` received bytes were thrown away because kMaxWaiting were already waiting.
+    void overflowed(qint64 bytes);
     /// The device failed while open (adapter unplugged, far end gone). The port is closed by then.
     void lost(const QString& error);
 };

@@ -60,6 +60,9 @@ SystemSerialPort::SystemSerialPort(QObject* parent) : SerialPort(parent)
 {
     connect(&m_port, &QSerialPort::readyRead, this, [this] { emit received(m_port.bytesAvailable()); });
     connect(&m_port, &QSerialPort::errorOccurred, this, &SystemSerialPort::onError);
+    // Past this the device is left unread until the program reads: the driver's own buffer
+    // overflows instead of this process (a pseudo-terminal can flood at any speed).
+    m_port.setReadBufferSize(kMaxWaiting);
 }
 
 SystemSerialPort::~SystemSerialPort()

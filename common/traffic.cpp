@@ -200,8 +200,20 @@ void Recorder::recordReceived(const QString& reply, qint64 tUs)
 
 void Recorder::recordDropped(const QByteArray& bytes, qint64 tUs)
 {
-    append(tUs, Kind::Dropped, false, QString::fromLatin1(bytes));
+    const qsizetype kept = qMin(bytes.size(), kMostDroppedText);
+    Entry& entry = append(tUs, Kind::Dropped, false, QString::fromLatin1(bytes.constData(), kept));
+    if (kept < bytes.size())
+        entry.decoded = QStringLiteral("and %1 more bytes, not kept").arg(bytes.size() - kept);
     m_health.droppedBytes += quint64(bytes.size());
+    emit appended(m_lastEvicted);
+    emit healthChanged();
+}
+
+void Recorder::recordOverflow(qint64 bytes, qint64 tUs)
+{
+    Entry& entry = append(tUs, Kind::Dropped, false, QString());
+    entry.decoded = QStringLiteral("%1 bytes thrown away unread: too many were waiting").arg(bytes);
+    m_health.droppedBytes += quint64(qMax<qint64>(bytes, 0));
     emit appended(m_lastEvicted);
     emit healthChanged();
 }

@@ -80,8 +80,14 @@ public:
     void recordSent(const QString& frame, qint64 tUs = monotonicUs());
     /// A reply the receiver handed on; paired with the command sent before it, if any.
     void recordReceived(const QString& reply, qint64 tUs = monotonicUs());
-    /// Bytes the receiver threw away.
+    /// Bytes the receiver threw away. All are counted; an entry keeps the first kMostDroppedText
+    /// of them and says how many more there were.
     void recordDropped(const QByteArray& bytes, qint64 tUs = monotonicUs());
+    /// Bytes the port threw away unread because too many were waiting: counted, none kept.
+    void recordOverflow(qint64 bytes, qint64 tUs = monotonicUs());
+    /// Characters of thrown-away bytes an entry keeps: a flood of noise fills the ring with
+    /// short entries, not the memory with long ones.
+    static constexpr qsizetype kMostDroppedText = 128;
     /// The wait for the pending command ran out; the next reply is not paired with it.
     void recordTimeout(qint64 tUs = monotonicUs());
 

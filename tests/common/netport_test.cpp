@@ -313,15 +313,17 @@ TEST(NetworkPortOnLocalhost, ConnectionFailuresArriveAsOneLossNamingTheGateway)
         qint32 answerRate;
         bool mute;
         const char* says;
+        bool beforeReady; // the line was never reached
+        bool onRate;      // the rate alone was refused
     };
     const Case cases[] = {
         {"closes at once", FakeGateway::Mode::CloseAtOnce, "tcp", 0, false,
-         "another client may hold the gateway"},
+         "another client may hold the gateway", false, false},
         {"refuses the rate", FakeGateway::Mode::Rfc2217, "rfc2217", 9600, false,
-         "refused the rate 14400 bit/s"},
+         "refused the rate 14400 bit/s", true, true},
         {"never confirms", FakeGateway::Mode::Rfc2217, "rfc2217", 0, true,
-         "did not confirm the line settings"},
-        {"never speaks Telnet", FakeGateway::Mode::Silent, "rfc2217", 0, false, "did not confirm"},
+         "did not confirm the line settings", true, false},
+        {"never speaks Telnet", FakeGateway::Mode::Silent, "rfc2217", 0, false, "did not confirm", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -338,6 +340,8 @@ TEST(NetworkPortOnLocalhost, ConnectionFailuresArriveAsOneLossNamingTheGateway)
         EXPECT_TRUE(probe.lostText().contains(QLatin1String(c.says))) << probe.lostText().toStdString();
         EXPECT_TRUE(probe.lostText().contains(QStringLiteral("127.0.0.1:%1").arg(gw.port())));
         EXPECT_FALSE(port.isOpen());
+        EXPECT_EQ(port.lostBeforeReady(), c.beforeReady);
+        EXPECT_EQ(port.lostOnRate(), c.onRate);
         EXPECT_TRUE(probe.got.isEmpty());
         EXPECT_FALSE(gw.line.contains("*01")) << "nothing reaches a line that was not set";
         EXPECT_FALSE(port.write("x", &error));
@@ -373,6 +377,39 @@ TEST(NetworkPortOnLocalhost, NothingListeningIsRefusedAndASilentRawGatewayIsNoPo
     QTest::qWait(400);
     EXPECT_TRUE(quiet.lost.isEmpty());
     EXPECT_TRUE(port.isOpen());
+}
+
+TEST(NetworkPortOnLocalhost, AFloodNobodyReadsKeepsABoundedInboxAndCountsWhatItThrowsAway)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    qint64 sent = 0;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* client = server.nextPendingConnection();
+        const auto more = [client, &sent] {
+            if (client->bytesToWrite() > 0 || sent >= 8 * 1024 * 1024)
+                return;
+            client->write(QByteArray(256 * 1024, 'x'));
+            sent += 256 * 1024;
+        };
+        QObject::connect(client, &QTcpSocket::bytesWritten, client, more);
+        more();
+    });
+    NetworkPort port;
+    QSignalSpy overflowed(&port, &SerialPort::overflowed);
+    QString error;
+    ASSERT_TRUE(port.open(QStringLiteral("tcp://127.0.0.1:%1").arg(server.serverPort()), 9600, &error));
+    // Nobody reads while 8 MiB come in.
+    ASSERT_TRUE(waitFor([&] { return sent >= 8 * 1024 * 1024; }, 10000));
+    QTest::qWait(200);
+    qint64 thrown = 0;
+    for (const QList<QVariant>& args : std::as_const(overflowed))
+        thrown += args.first().toLongLong();
+    const QByteArray kept = port.read(1 << 30);
+    EXPECT_EQ(kept.size(), SerialPort::kMaxWaiting);
+    EXPECT_GT(thrown, 4 * SerialPort::kMaxWaiting);
+    EXPECT_LE(kept.size() + thrown, sent);
+    EXPECT_TRUE(port.isOpen()) << "a flood is no fault of the connection";
 }
 
 } // namespace

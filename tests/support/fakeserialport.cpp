@@ -17,6 +17,8 @@ bool FakeSerialPort::open(const QString& portName, qint32 baudRate, QString* err
         return false;
     }
     m_open = true;
+    m_ready = !m_connectsFirst;
+    m_lostBeforeReady = false;
     ++m_openCount;
     return true;
 }
@@ -82,6 +84,7 @@ void FakeSerialPort::unplug(const QString& text)
     if (!m_open)
         return;
     m_open = false;
+    m_lostBeforeReady = !m_ready;
     emit lost(text);
 }
 

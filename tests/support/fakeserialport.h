@@ -21,6 +21,8 @@ public:
     bool open(const QString& portName, qint32 baudRate, QString* error) override;
     void close() override;
     bool isOpen() const override { return m_open; }
+    bool isReady() const override { return m_open && m_ready; }
+    bool lostBeforeReady() const override { return m_lostBeforeReady; }
     bool write(const QByteArray& data, QString* error) override;
     QByteArray read(qint64 maxCount) override;
 
@@ -45,6 +47,15 @@ public:
     }
     /// The device vanishes: the port closes and `lost` is emitted.
     void unplug(const QString& text = QStringLiteral("device gone"));
+    /// From the next open on, the port connects first (a gateway): it is open but not ready
+    /// until connected().
+    void setConnectsFirst(bool connects) { m_connectsFirst = connects; }
+    /// The connection is made: the port is ready and says so.
+    void connected()
+    {
+        m_ready = true;
+        emit ready(QStringLiteral("fake"));
+    }
 
     /// Every write call, in order (one byte each when frames are sent byte-wise).
     const QByteArrayList& writes() const { return m_writes; }
@@ -62,6 +73,9 @@ public:
 
 private:
     bool m_open = false;
+    bool m_ready = false;
+    bool m_connectsFirst = false;
+    bool m_lostBeforeReady = false;
     QString m_portName;
     qint32 m_baudRate = 0;
     int m_openCount = 0;
