@@ -477,7 +477,8 @@ void BusPoller::onPortLost(const QString& text)
     ++m_portFailures;
     if (!text.isEmpty() && text != m_lastPortNote) {
         m_lastPortNote = text;
-        report(text.startsWith(QLatin1String("Connection to "))
+        report(text.startsWith(QLatin1String("Connection to ")) ||
+                       text.startsWith(QLatin1String("Could not connect to "))
                    ? text
                    : QStringLiteral("Connection to %1 lost: %2").arg(m_portName, text));
     }

@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "errortext.h"
 #include "modulefacts.h"
 
 namespace telvora::engine {
@@ -34,8 +35,10 @@ Engine::Engine(std::unique_ptr<SerialPort> port, QObject* parent) : QObject(pare
     m_gatherTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_gatherTimer, &QTimer::timeout, this, &Engine::onGatherBound);
     connect(m_port.get(), &SerialPort::received, this, &Engine::receive);
+    connect(m_port.get(), &SerialPort::ready, this, &Engine::onPortReady);
+    connect(m_port.get(), &SerialPort::overflowed, this, &Engine::onOverflow);
     connect(m_port.get(), &SerialPort::lost, this, [this](const QString& error) {
-        const QString text = QStringLiteral("Connection to %1 lost: %2").arg(m_portName, error);
+        const QString text = portLostText(m_portName, error, m_port->lostBeforeReady());
         failAll(text);
         emit lost(text);
     });
@@ -57,6 +60,7 @@ bool Engine::open(const QString& portName, qint32 rate, QString* error)
         m_holdReplies = false; // another line: how it hands replies over is found anew
     m_portName = portName;
     m_rate = rate;
+    m_overflowBytes = 0;
     return m_port->open(portName, rate, error);
 }
 
@@ -95,6 +99,14 @@ void Engine::schedulePump()
 
 void Engine::cancel(quint64 id)
 {
+    if (m_current && m_current->id == id && m_phase == Phase::Connecting) {
+        // Nothing went out: the line is free at once.
+        m_phase = Phase::Idle;
+        const std::unique_ptr<Pending> done = std::move(m_current);
+        done->done(Result{});
+        schedulePump();
+        return;
+    }
     if (m_current && m_current->id == id && m_phase == Phase::Waiting) {
         // The line stays ours until the cancelled request's time is over: its reply is a drop.
         m_phase = Phase::Draining;
@@ -138,10 +150,10 @@ void Engine::sendNext()
 {
     m_current = std::make_unique<Pending>(std::move(m_queue.front()));
     m_queue.pop_front();
-    const Request& r = m_current->request;
+    const qint32 rate = m_current->request.rate;
     QString error;
-    if (r.rate > 0 && (r.rate != m_rate || !m_port->isOpen())) {
-        if (!open(m_portName, r.rate, &error)) {
+    if (rate > 0 && (rate != m_rate || !m_port->isOpen())) {
+        if (!open(m_portName, rate, &error)) {
             finishCurrent(Outcome::PortFailed, {}, error);
             return;
         }
@@ -150,23 +162,50 @@ void Engine::sendNext()
         finishCurrent(Outcome::PortFailed, {}, QStringLiteral("The port is not open."));
         return;
     }
+    if (!m_port->isReady()) {
+        // A gateway still connecting: the request's time starts when its command leaves, and
+        // the port's own connect time bounds the wait (it reports a failure as lost).
+        m_phase = Phase::Connecting;
+        return;
+    }
+    writeCurrent();
+}
+
+void Engine::onPortReady()
+{
+    if (m_phase == Phase::Connecting && m_current)
+        writeCurrent();
+}
+
+void Engine::writeCurrent()
+{
     // Whatever came while nothing was asked is no answer to this request.
     receive();
-    if (!m_port->write(r.frame.toLatin1(), &error)) {
+    if (!m_current)
+        return;
+    // Copies: a write that loses the port ends every request, this one too.
+    const QString frame = m_current->request.frame;
+    const int replyChars = m_current->request.expect.length;
+    const int patienceMs = m_current->request.patienceMs;
+    QString error;
+    const bool written = m_port->write(frame.toLatin1(), &error);
+    if (!m_current)
+        return;
+    if (!written) {
         finishCurrent(Outcome::PortFailed, {}, error);
         return;
     }
     const qint64 sentUs = nowUs();
     if (m_recorder)
-        m_recorder->recordSent(r.frame);
+        m_recorder->recordSent(frame);
     m_phase = Phase::Waiting;
     m_heard = false;
-    const qint64 replyUs = lineTimeUs(r.expect.length + module::kFrameEndBytes) + m_restMarginUs;
-    m_firstByteDeadlineUs = sentUs + lineTimeUs(int(r.frame.size())) + qint64(r.patienceMs) * 1000;
+    const qint64 replyUs = lineTimeUs(replyChars + module::kFrameEndBytes) + m_restMarginUs;
+    m_firstByteDeadlineUs = sentUs + lineTimeUs(int(frame.size())) + qint64(patienceMs) * 1000;
     m_capUs = m_firstByteDeadlineUs + 4 * replyUs;
     armUntil(m_firstByteDeadlineUs);
     m_frameBytes = 0;
-    m_replyDueUs = sentUs + lineTimeUs(int(r.frame.size())) + lineTimeUs(r.expect.length + module::kFrameEndBytes);
+    m_replyDueUs = sentUs + lineTimeUs(int(frame.size())) + lineTimeUs(replyChars + module::kFrameEndBytes);
     m_replyLooked = false;
     if (m_holdReplies) {
         // On a line that hands replies over a byte at a time, no reply is whole before the
@@ -177,6 +216,18 @@ void Engine::sendNext()
         m_port->pauseReceiving(true);
         startGatherTimer(m_replyDueUs + m_turnaroundUs);
     }
+}
+
+void Engine::onOverflow(qint64 bytes)
+{
+    if (m_recorder)
+        m_recorder->recordOverflow(bytes);
+    if (std::exchange(m_overflowBytes, m_overflowBytes + bytes) > 0)
+        return;
+    emit flooded(QStringLiteral("%1 sends more than can be read: received bytes past %2 KiB waiting are "
+                                "thrown away (noise, or a gateway that floods the line).")
+                     .arg(m_portName)
+                     .arg(SerialPort::kMaxWaiting / 1024));
 }
 
 bool Engine::receive()

@@ -77,8 +77,12 @@ public:
 
 signals:
     /// The port failed while open and was closed; every request ended as PortFailed.
-    /// `text` is the user's message: "Connection to <port> lost: <reason>".
+    /// `text` is the user's message: "Connection to <port> lost: <reason>", or "Could not
+    /// connect to <port>: <reason>" when the port never became ready.
     void lost(const QString& text);
+    /// The port threw received bytes away because too many were waiting (a line or gateway
+    /// that floods); said once per open. `text` names the port and what was lost.
+    void flooded(const QString& text);
     /// A whole frame was thrown away: stray, stale, wrong or too late for its request. It
     /// still names its sender, so a caller may ask that module again.
     void dropped(const QString& frameText);
@@ -89,7 +93,8 @@ private:
         Request request;
         Callback done;
     };
-    enum class Phase { Idle, Waiting, Draining };
+    /// Connecting: a request is current but its port is not ready; it goes out once it is.
+    enum class Phase { Idle, Connecting, Waiting, Draining };
     /// How a reply is awaited: byte by byte; with the port left alone until the whole reply
     /// is due (Reply, from its command on) or its rest is (Held); or counted by the driver.
     enum class Gathering { Off, Reply, Held, Counted };
@@ -99,6 +104,9 @@ private:
     /// Reads what is waiting and, once the read is dealt with, sends the next request.
     bool receive();
     void sendNext();
+    void writeCurrent();
+    void onPortReady();
+    void onOverflow(qint64 bytes);
     bool onReceived();
     void onFrame(const QString& text);
     void onTimer();
@@ -135,6 +143,7 @@ private:
     int m_receiving = 0;           // reads under way: a request they end sends the next after them
     bool m_pumpAfterRead = false;
     int m_frameBytes = 0; // characters of the frame coming in so far; 0: none under way
+    qint64 m_overflowBytes = 0; // thrown away by the port since the last open
     Gathering m_gathering = Gathering::Off;
     QTimer m_timer;
     QTimer m_gatherTimer; // reads what is there when a gathered reply falls short

@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 #include <gtest/gtest.h>
 
 using namespace telvora;
@@ -217,6 +219,60 @@ TEST_F(EngineTest, ALostPortEndsEveryRequest)
     EXPECT_EQ(outcomes, (std::vector<Outcome>{Outcome::PortFailed, Outcome::PortFailed}));
     ASSERT_EQ(lost.size(), 1);
     EXPECT_EQ(lost[0][0].toString(), "Connection to line lost: Input/output error");
+}
+
+TEST(EngineConnecting, ARequestWaitsForThePortToBeReadyAndItsTimeStartsWhenItLeaves)
+{
+    StandIn line;
+    auto port = line.makePort();
+    auto* fake = static_cast<telvora::testing::FakeSerialPort*>(port.get());
+    fake->setConnectsFirst(true);
+    Engine engine(std::move(port));
+    traffic::Recorder recorder;
+    engine.setRecorder(&recorder);
+    QString error;
+    ASSERT_TRUE(engine.open(QStringLiteral("gw"), 9600, &error));
+
+    // Connected after three times the patience: the request still gets its whole time.
+    std::optional<Result> answered;
+    Request r = monitorRequest(1, module::kOpStatus);
+    r.patienceMs = 50;
+    engine.submit(r, [&](const Result& res) { answered = res; });
+    QTest::qWait(150);
+    EXPECT_FALSE(answered.has_value());
+    EXPECT_TRUE(fake->writes().isEmpty());
+    EXPECT_EQ(recorder.size(), 0) << "nothing is recorded as sent before it left";
+    fake->connected();
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return answered.has_value(); }, 2000));
+    EXPECT_EQ(answered->outcome, Outcome::Answered);
+
+    // Cancelled while connecting: nothing goes out, the next request does once ready.
+    engine.close();
+    ASSERT_TRUE(engine.open(QStringLiteral("gw"), 9600, &error));
+    fake->clearWrites();
+    std::vector<Outcome> outcomes;
+    const quint64 first = engine.submit(r, [&](const Result& res) { outcomes.push_back(res.outcome); });
+    engine.submit(r, [&](const Result& res) { outcomes.push_back(res.outcome); });
+    QTest::qWait(20);
+    engine.cancel(first);
+    EXPECT_EQ(outcomes, std::vector<Outcome>{Outcome::Cancelled});
+    fake->connected();
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return outcomes.size() == 2; }, 2000));
+    EXPECT_EQ(outcomes.back(), Outcome::Answered);
+    EXPECT_EQ(fake->frames(), QStringList{"*01:1,00=00\r\n"}) << "the cancelled one never went out";
+
+    // Never connected: the port's failure ends the request, and says nothing was lost.
+    engine.close();
+    ASSERT_TRUE(engine.open(QStringLiteral("gw"), 9600, &error));
+    QSignalSpy lost(&engine, &Engine::lost);
+    std::optional<Result> failed;
+    engine.submit(r, [&](const Result& res) { failed = res; });
+    QTest::qWait(20);
+    fake->unplug(QStringLiteral("the gateway did not answer"));
+    ASSERT_TRUE(failed.has_value());
+    EXPECT_EQ(failed->outcome, Outcome::PortFailed);
+    EXPECT_EQ(failed->error, "Could not connect to gw: the gateway did not answer");
+    ASSERT_EQ(lost.size(), 1);
 }
 
 TEST_F(EngineTest, RequestsAtAnotherRateReopenTheLine)
