@@ -21,6 +21,9 @@ BusScanner::BusScanner(SerialPortFactory factory, QObject* parent)
 {
     m_openTimer.setSingleShot(true);
     connect(&m_openTimer, &QTimer::timeout, this, &BusScanner::openSession);
+    m_tailTimer.setSingleShot(true);
+    m_tailTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_tailTimer, &QTimer::timeout, this, &BusScanner::endSession);
 }
 
 BusScanner::~BusScanner()
@@ -78,6 +81,7 @@ bool BusScanner::start(const ScanOptions& options)
     for (const Session& s : m_plan)
         m_total += int(s.probes.size());
     m_hits.clear();
+    m_skipped.clear();
     m_done = 0;
     m_lateAsks = 0;
     m_session = 0;
@@ -99,11 +103,11 @@ void BusScanner::openSession()
     m_engine->setRecorder(m_recorder);
     m_engine->setRestMarginMs(m_marginMs);
     connect(m_engine.get(), &engine::Engine::dropped, this, &BusScanner::onDropped);
+    connect(m_engine.get(), &engine::Engine::flooded, this, &BusScanner::flooded);
     // Between two requests no result tells of a lost port.
-    connect(m_engine.get(), &engine::Engine::lost, this, [this](const QString& text) {
-        if (m_running)
-            finish(Outcome::PortLost, text);
-    });
+    connect(m_engine.get(), &engine::Engine::lost, this,
+            [this](const QString& text) { portFailed(text, true); });
+    m_sessionFailed = false;
     const Session& s = m_plan[m_session];
     QString error;
     if (!m_engine->open(m_portName, s.rate, &error)) {
@@ -137,7 +141,7 @@ void BusScanner::onResult(const engine::Result& result)
         return;
     case engine::Outcome::PortFailed:
         // A lost port is closed by then; a failed write leaves it open.
-        finish(m_engine->isOpen() ? Outcome::WriteFailed : Outcome::PortLost, result.error);
+        portFailed(result.error, !m_engine->isOpen());
         return;
     case engine::Outcome::TimedOut:
         probeDone();
@@ -167,7 +171,8 @@ void BusScanner::onResult(const engine::Result& result)
 
 void BusScanner::onDropped(const QString& text)
 {
-    if (!m_running || m_probes.empty())
+    const bool listening = m_tailTimer.isActive();
+    if (!m_running || (m_probes.empty() && !listening))
         return;
     // Only a BIOS reply names a module that was asked: anything else is no reason to ask again.
     int address = kSetupRead;
@@ -182,7 +187,8 @@ void BusScanner::onDropped(const QString& text)
     const bool setupMode = address == kSetupRead;
     // Asked already, not on the line now, no hit yet, not asked again yet: a late reply.
     // An address still to come is asked anyway; a hit needs nothing more.
-    if (!m_asked.count(address) || m_askedLate.count(address) || m_probes.front().address == address)
+    if (!m_asked.count(address) || m_askedLate.count(address) ||
+        (!m_probes.empty() && m_probes.front().address == address))
         return;
     for (const ScanHit& h : std::as_const(m_hits)) {
         if (h.rate == rate && h.setupMode == setupMode && (setupMode || h.address.toInt() == address))
@@ -190,6 +196,12 @@ void BusScanner::onDropped(const QString& text)
     }
     m_askedLate.insert(address);
     ++m_lateAsks;
+    if (listening) {
+        m_tailTimer.stop();
+        m_probes.push_back(Probe{address, setupMode, true});
+        sendProbe();
+        return;
+    }
     m_probes.insert(m_probes.begin() + 1, Probe{address, setupMode, true});
 }
 
@@ -208,17 +220,53 @@ void BusScanner::probeDone()
         sendProbe();
         return;
     }
+    // The last address's reply may be as late as any other's: the line is listened to for as
+    // long as a next probe would have held it, and a late reply is asked again as above.
+    const qint32 rate = m_plan[m_session].rate;
+    const qint64 replyUs = module::lineTimeUs(probeRequest(p.address).expect.length + module::kFrameEndBytes, rate);
+    m_tailTimer.start(int((silentProbeUs(rate, m_patienceMs) + replyUs + 999) / 1000) + m_marginMs);
+}
+
+void BusScanner::endSession()
+{
+    if (!m_running)
+        return;
     if (++m_session == m_plan.size()) {
-        finish(Outcome::Completed);
+        if (m_skipped.size() == qsizetype(m_plan.size()))
+            finish(Outcome::PortLost, m_skipped.constLast().reason); // no rate could be scanned
+        else
+            finish(Outcome::Completed);
         return;
     }
     // The engine is replaced from the event loop, never from inside its own callback.
     m_openTimer.start(0);
 }
 
+void BusScanner::portFailed(const QString& text, bool lost)
+{
+    if (!m_running || std::exchange(m_sessionFailed, true))
+        return;
+    if (lost && m_engine->port().lostOnRate()) {
+        // That rate only: the gateway still carries the others.
+        const SkippedRate skipped{m_plan[m_session].rate, text};
+        m_skipped << skipped;
+        for (const Probe& p : m_probes)
+            m_done += p.late ? 0 : 1;
+        m_probes.clear();
+        emit rateSkipped(skipped);
+        if (m_running)
+            emit progress(m_done, m_total);
+        if (m_running)
+            endSession();
+        return;
+    }
+    finish(lost ? Outcome::PortLost : Outcome::WriteFailed, text);
+}
+
 void BusScanner::finish(Outcome outcome, const QString& error)
 {
     m_openTimer.stop();
+    m_tailTimer.stop();
     m_running = false;
     retireEngine();
     emit finished(outcome, error);

@@ -33,6 +33,12 @@ struct ScanHit {
     }
 };
 
+/// A rate the scan could not look at: the far end (a gateway) refused it.
+struct SkippedRate {
+    qint32 rate = 0;
+    QString reason; ///< the user's text
+};
+
 /// What to look for.
 struct ScanOptions {
     QString portName;
@@ -54,8 +60,9 @@ struct ScanOptions {
 /// An address is given the patience for the first byte of its reply after the probe has left
 /// (a USB adapter hands bytes over in batches, firmware and gateways take their time), then the
 /// reply's line time and the margin. A BIOS reply that comes later, while another address is
-/// asked, still names its sender: that address is asked again, once, with a long wait.
-/// Asynchronous and without widgets or nested event loops.
+/// asked or after the last one as long as another probe would take, still names its sender:
+/// that address is asked again, once, with a long wait. A rate the gateway refuses is skipped
+/// and named; the others are scanned. Asynchronous and without widgets or nested event loops.
 class BusScanner final : public QObject {
     Q_OBJECT
 public:
@@ -97,6 +104,8 @@ public:
     int total() const { return m_total; }
     /// Addresses asked again in the running or last scan because their reply came late.
     int lateAsks() const { return m_lateAsks; }
+    /// Rates of the running or last scan that were not scanned, in order.
+    const QList<SkippedRate>& skipped() const { return m_skipped; }
 
     /// How long an address that does not answer holds the line at `rate`, from the probe
     /// handed to the port: the probe's line time and the patience.
@@ -109,6 +118,10 @@ signals:
     /// The port is open at `rate` and its probes begin.
     void rateStarted(qint32 rate);
     void found(const telvora::selftest::ScanHit& hit);
+    /// The port threw bytes away (a line that floods); said once per rate's port.
+    void flooded(const QString& text);
+    /// A rate is not scanned: the gateway refused it.
+    void rateSkipped(const telvora::selftest::SkippedRate& skipped);
     /// The scan is over; `error` is the user's text for OpenFailed, WriteFailed and PortLost.
     void finished(telvora::selftest::BusScanner::Outcome outcome, const QString& error);
 
@@ -128,6 +141,8 @@ private:
     void onResult(const engine::Result& result);
     void onDropped(const QString& text);
     void probeDone();
+    void endSession();
+    void portFailed(const QString& text, bool lost);
     void finish(Outcome outcome, const QString& error = {});
     void retireEngine();
 
@@ -137,6 +152,7 @@ private:
     traffic::Recorder* m_recorder = nullptr;
     std::unique_ptr<engine::Engine> m_engine;
     QTimer m_openTimer;
+    QTimer m_tailTimer; // after a rate's last probe: its late reply may still come
 
     QString m_portName;
     int m_firstAddress = 1;
@@ -147,9 +163,11 @@ private:
     std::set<int> m_asked;      // addresses of the current rate already probed (0: setup read)
     std::set<int> m_askedLate;  // ... and asked again after a late reply
     bool m_running = false;
+    bool m_sessionFailed = false;
     bool m_confirming = false;
     ScanHit m_candidate;
     QList<ScanHit> m_hits;
+    QList<SkippedRate> m_skipped;
     int m_done = 0;
     int m_total = 0;
     int m_lateAsks = 0;

@@ -485,13 +485,50 @@ TEST(BusScannerStandIn, TheRestOfAReplyHasItsLineTimeAndTheMargin)
         int batchGapMs;
         bool found;
     };
+    // A reply that missed its time is whole later, and its address is asked again with a
+    // long wait, where it is found.
     const Case cases[] = {{"batches 20 ms apart", 20, true}, {"batches 40 ms apart", 40, false}};
     for (const Case& c : cases) {
         StandInScan s("05", 10, 11, c.batchGapMs);
         s.scanner.setMarginMs(30);
         s.scanner.setPatienceMs(20);
         ASSERT_EQ(s.scan(9600, 5, 5), BusScanner::Outcome::Completed) << c.name;
-        EXPECT_EQ(s.scanner.hits().size(), c.found ? 1 : 0) << c.name;
+        EXPECT_EQ(s.scanner.lateAsks(), c.found ? 0 : 1) << c.name << ": found at the first ask";
+        EXPECT_EQ(s.scanner.hits().size(), 1) << c.name;
+    }
+}
+
+TEST(BusScannerStandIn, ALateReplyToTheLastAddressOfARateIsFound)
+{
+    // The first byte 120 ms after the probe, past the patience of 100 ms: after the last
+    // probe of a rate the line is listened to as long as a next probe would hold it.
+    struct Case {
+        const char* name;
+        const char* module;
+        QList<qint32> rates;
+        int first;
+        int last;
+    };
+    const Case cases[] = {
+        {"one address", "05", {9600}, 5, 5},
+        {"the last of a range", "05", {9600}, 1, 5},
+        {"32, the last of all", "32", {9600}, 30, 32},
+        {"the last of the first rate", "05", {9600, 19200}, 4, 5},
+    };
+    for (const Case& c : cases) {
+        StandInScan s(c.module, 120);
+        ScanOptions o{QStringLiteral("adapter0"), c.rates, c.first, c.last, false};
+        QSignalSpy done(&s.scanner, &BusScanner::finished);
+        ASSERT_TRUE(s.scanner.start(o)) << c.name;
+        ASSERT_TRUE(done.wait(20000)) << c.name;
+        EXPECT_EQ(done.first().at(0).value<BusScanner::Outcome>(), BusScanner::Outcome::Completed) << c.name;
+        // The stand-in answers at every rate: each rate's last address is late once.
+        QList<ScanHit> expected;
+        for (const qint32 rate : c.rates)
+            expected << runHit(c.module, rate);
+        EXPECT_EQ(s.scanner.hits(), expected) << c.name;
+        EXPECT_EQ(s.scanner.lateAsks(), c.rates.size()) << c.name;
+        expectOnlyBiosReads(s.line.heard);
     }
 }
 
