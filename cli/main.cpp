@@ -1,5 +1,6 @@
 // telvora: the command-line twin of the monitor and setup windows.
 #include "filelimits.h"
+#include "netport.h"
 #include "stopsignals.h"
 #include "telvora.h"
 
@@ -56,5 +57,5 @@ int main(int argc, char** argv)
             status = telvora::cli::kOutputFailed;
     }
     err.flush();
-    return status;
+    return telvora::net::exitStatusNow(status);
 }

@@ -8,6 +8,7 @@
 #include "frame.h"
 #include "modulefacts.h"
 #include "modulestate.h"
+#include "netport.h"
 #include "portfactory.h"
 #include "sitefile.h"
 #include "trafficlog.h"
@@ -149,6 +150,8 @@ public:
         if (log.isOpen())
             log.attach(m_recorder);
         m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
+        QObject::connect(&m_engine, &Engine::flooded, &m_engine,
+                         [this](const QString& text) { m_io.err() << "telvora: " << text << '\n' << Qt::flush; });
     }
 
     Engine& engine() { return m_engine; }
@@ -579,6 +582,14 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     qint32 rate = 0;
     bool progressShown = false;
     QObject::connect(&scanner, &selftest::BusScanner::rateStarted, &scanner, [&](qint32 r) { rate = r; });
+    QObject::connect(&scanner, &selftest::BusScanner::flooded, &scanner,
+                     [&io](const QString& text) { io.err() << "telvora: " << text << '\n' << Qt::flush; });
+    QObject::connect(&scanner, &selftest::BusScanner::rateSkipped, &scanner, [&](const selftest::SkippedRate& s) {
+        if (progressShown)
+            io.err() << "\r\x1b[2K";
+        io.err() << QStringLiteral("telvora: %1 refuses %2 bit/s: not scanned\n").arg(common.port).arg(s.rate)
+                 << Qt::flush;
+    });
     if (hooks.errIsTerminal) {
         QObject::connect(&scanner, &selftest::BusScanner::progress, &scanner, [&](int done, int total) {
             io.err() << QStringLiteral("\r\x1b[2KScanning at %1 bit/s: %2/%3, %4 found")
@@ -618,7 +629,13 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
                      << (hit.setupMode ? "setup" : "run  ") << "  " << hit.biosName << ' ' << hit.version
                      << '\n';
     }
-    const QJsonObject document{{QStringLiteral("modules"), modules}};
+    QJsonObject document{{QStringLiteral("modules"), modules}};
+    if (!scanner.skipped().isEmpty()) {
+        QJsonArray skipped;
+        for (const selftest::SkippedRate& s : scanner.skipped())
+            skipped.append(QJsonObject{{QStringLiteral("rate"), s.rate}, {QStringLiteral("reason"), s.reason}});
+        document.insert(QStringLiteral("skipped"), skipped);
+    }
     if (outcome == selftest::BusScanner::Outcome::Cancelled && loop.stopSignal() != 0)
         return io.finish(stoppedStatus(loop.stopSignal()), document, stoppedText(loop.stopSignal()));
     if (outcome != selftest::BusScanner::Outcome::Completed)
@@ -749,6 +766,9 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     Common common;
     common.port = parser.value(port);
     common.json = json;
+    // A network port that cannot be is a mistake in the command, not a fault of the line.
+    if (QString error; net::isNetworkPortName(common.port) && !net::parse(common.port, &error))
+        return io.fail(kBadUsage, QStringLiteral("telvora: --port %1").arg(error));
     QList<qint32> rates;
     for (const QString& text : parser.values(rate)) {
         const std::optional<qint32> r = parseBitRate(text);
