@@ -455,8 +455,9 @@ void Monitor::onLost(const QString& text)
     m_commandWait.stop();
     m_scanWait.stop();
     m_waitControl.abandonPending();
-    for (int k = 1; k <= kLineCount; ++k)
-        m_form.panel().setOutput(k, false);
+    // The levels are no longer known: the LEDs go dark as before an Open, not frozen lit.
+    setAllLines(false, false, true);
+    setHeartbeat(false, LedColour::Menu);
     m_form.SetAllOutput().setEnabled(false);
     m_form.ResetAllOutput().setEnabled(false);
     // A reconnect attempt that did not get through is no new loss: no box, the next try follows.

@@ -47,9 +47,9 @@ void ControlBinder::bindCombo(const Control& control, QComboBox* combo)
 {
     auto syncSelection = [this, &control, combo] {
         // The user's own pick changes the details shown too. The box is narrower than a
-        // stable name, so its tooltip starts with the whole entry.
+        // stable name or a gateway's, so its tooltip starts with the whole entry.
         const QString details = control.selectedDetails();
-        combo->setToolTip(details.isEmpty() ? QString() : control.itemText() + QLatin1Char('\n') + details);
+        combo->setToolTip(details.isEmpty() ? control.itemText() : control.itemText() + QLatin1Char('\n') + details);
         combo->setAccessibleDescription(details);
         if (m_forwarding)
             return;

@@ -25,6 +25,11 @@ public:
     explicit PortComboBox(QWidget* parent = nullptr);
     void showPopup() override;
 
+protected:
+    /// A name wider than the box loses its middle, not its end: a gateway's port number and a
+    /// device's last characters stay readable.
+    void paintEvent(QPaintEvent* event) override;
+
 signals:
     /// The list is about to drop down: the owner refreshes the entries now.
     void dropDown();

@@ -339,6 +339,17 @@ TEST_F(MainFormTest, PortItemsCarryTheirDetailsAndOpenTakesThePortName)
     EXPECT_EQ(m_port->portName(), adapter);
 }
 
+TEST_F(MainFormTest, APortNameWiderThanTheBoxIsWholeInTheTooltip)
+{
+    const QString gateway = QStringLiteral("rfc2217://gateway-cabinet-3.plant.example:2217");
+    m_form->monitor().setPortDiscovery([&](PortList& list) { list = QStringList{QStringLiteral("sim0"), gateway}; });
+    auto* combo = find<widgets::PortComboBox>(QStringLiteral("ComboPort"));
+    dropDown(*combo);
+    combo->setCurrentIndex(1);
+    ASSERT_GT(combo->fontMetrics().horizontalAdvance(gateway), combo->width()) << "the name is cut in the box";
+    EXPECT_EQ(combo->toolTip(), gateway);
+}
+
 TEST_F(MainFormTest, ClosingTheWindowDuringAWaitEndsIt)
 {
     m_form.reset();

@@ -175,6 +175,23 @@ TEST_F(ReconnectTest, ReconnectOffLeavesTheLostWindowAsBefore)
     EXPECT_EQ(m_errors, QStringList{kLost});
 }
 
+TEST_F(ReconnectTest, ALostLinkShowsNoLevelAsKnown)
+{
+    m_monitor->setAutoReconnect(false);
+    openComplete();
+    bool lit = false;
+    for (int k = 1; k <= kLineCount; ++k)
+        lit = lit || form().led(k).colour() != LedColour::Menu;
+    ASSERT_TRUE(lit) << "the module's levels were shown";
+    lose();
+    for (int k = 1; k <= kLineCount; ++k) {
+        EXPECT_EQ(form().led(k).colour(), LedColour::Menu) << "line " << k;
+        EXPECT_FALSE(form().led(k).enabled()) << "line " << k;
+    }
+    for (int n = 1; n <= kHeartbeatCount; ++n)
+        EXPECT_EQ(form().heartbeat(n).colour(), LedColour::Menu) << "heartbeat " << n;
+}
+
 TEST_F(ReconnectTest, CloseCancelsTheReconnect)
 {
     openAndLose();
