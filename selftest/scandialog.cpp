@@ -257,7 +257,7 @@ void ScanDialog::onFinished(BusScanner::Outcome outcome, const QString& error)
             (n == 0 ? QStringLiteral("No module answered.")
                     : QStringLiteral("%1 answered. Double-click a module to use its rate and address.")
                           .arg(n == 1 ? QStringLiteral("One module") : QStringLiteral("%1 modules").arg(n))) +
-            m_rateNote);
+            m_rateNote + skippedNote());
         break;
     case BusScanner::Outcome::Cancelled:
         m_status->setText(QStringLiteral("Scan cancelled."));
@@ -268,6 +268,16 @@ void ScanDialog::onFinished(BusScanner::Outcome outcome, const QString& error)
         m_status->setText(error);
         break;
     }
+}
+
+QString ScanDialog::skippedNote() const
+{
+    QStringList rates;
+    for (const SkippedRate& s : m_scanner.skipped())
+        rates << QString::number(s.rate);
+    if (rates.isEmpty())
+        return {};
+    return QStringLiteral(" The gateway refuses %1 bit/s: not scanned.").arg(rates.join(QStringLiteral(", ")));
 }
 
 void ScanDialog::onActivated(int row)

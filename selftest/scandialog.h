@@ -55,6 +55,8 @@ signals:
 private:
     void refreshPorts();
     void addRow(const ScanHit& hit);
+    /// The rates the gateway refused, for the end of the status line; empty when none.
+    QString skippedNote() const;
     void onFinished(BusScanner::Outcome outcome, const QString& error);
     void onActivated(int row);
     void setIdle(bool idle);

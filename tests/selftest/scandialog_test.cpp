@@ -2,6 +2,8 @@
 #include "scandialog.h"
 
 #include "fakeserialport.h"
+#include "gatewaystandin.h"
+#include "netport.h"
 #include "module.h"
 #include "simline.h"
 #include "systemserialport.h"
@@ -177,6 +179,25 @@ TEST(ScanDialogGateway, ARawTcpGatewayIsScannedAtItsOwnRateAndTheDialogSaysSo)
                     .contains(QStringLiteral("a raw TCP gateway keeps its own rate: 19200 bit/s only")))
         << qPrintable(dialog.findChild<QLabel*>(QStringLiteral("scanStatus"))->text());
     dialog.scanner().cancel();
+}
+
+TEST(ScanDialogGateway, ARateTheGatewayRefusesIsNamedAtTheEnd)
+{
+    telvora::testing::GatewayStandIn gw(telvora::testing::GatewayStandIn::Mode::Rfc2217);
+    gw.refusedRates = {1200};
+    ScanDialog dialog([&](QStringList& list) { list << gw.name(); }, gw.name(), 9600,
+                      [] { return std::make_unique<NetworkPort>(); });
+    dialog.findChild<QSpinBox*>(QStringLiteral("scanPatience"))->setValue(20);
+    for (const char* rate : {"scanRate2400", "scanRate4800", "scanRate19200", "scanRate38400", "scanRate57600",
+                             "scanRate115200"})
+        dialog.findChild<QCheckBox*>(QLatin1String(rate))->setChecked(false);
+    dialog.findChild<QCheckBox*>(QStringLiteral("scanRate1200"))->setChecked(true);
+    QSignalSpy done(&dialog.scanner(), &BusScanner::finished);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("scanStart")), Qt::LeftButton);
+    ASSERT_TRUE(done.wait(30000));
+    const QString status = dialog.findChild<QLabel*>(QStringLiteral("scanStatus"))->text();
+    EXPECT_TRUE(status.startsWith("One module answered.")) << qPrintable(status);
+    EXPECT_TRUE(status.endsWith("The gateway refuses 1200 bit/s: not scanned.")) << qPrintable(status);
 }
 
 TEST_F(ScanDialogTest, PortListPreselectsTheCurrentPort)
