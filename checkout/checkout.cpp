@@ -341,6 +341,8 @@ void Checkout::nextPoint()
     m_point.tag = line->tag;
     m_point.text = line->text;
     m_point.direction = line->direction;
+    if (line->direction == site::Direction::Output)
+        m_point.active = line->active;
     m_point.operatorName = m_options.operatorName;
     m_movedOthers.clear();
     m_pointFaults = 0;

@@ -172,7 +172,7 @@ QJsonObject Record::toJson() const
         std::vector<quint64> frames;
         for (const Observation& o : p.observations)
             frames.insert(frames.end(), o.frames.begin(), o.frames.end());
-        pointArray.append(QJsonObject{
+        QJsonObject point{
             {QStringLiteral("point"), lineKey(p.line)},
             {QStringLiteral("tag"), p.tag},
             {QStringLiteral("text"), p.text},
@@ -187,7 +187,10 @@ QJsonObject Record::toJson() const
             {QStringLiteral("frames"), framesJson(frames)},
             {QStringLiteral("observations"), observations},
             {QStringLiteral("edges"), edges},
-        });
+        };
+        if (p.active >= 0)
+            point.insert(QStringLiteral("active"), p.active);
+        pointArray.append(point);
     }
     QJsonArray faultArray;
     for (const WiringFault& f : faults)
@@ -282,6 +285,8 @@ std::optional<Record> Record::fromJson(const QJsonObject& root, QString* error)
         p.text = b.string(o, QStringLiteral("text"), pp);
         p.direction = b.string(o, QStringLiteral("direction"), pp) == QLatin1String("output") ? site::Direction::Output
                                                                                                 : site::Direction::Input;
+        if (o.contains(QStringLiteral("active")))
+            p.active = int(b.number(o, QStringLiteral("active"), pp));
         p.action = b.string(o, QStringLiteral("action"), pp);
         p.expected = b.string(o, QStringLiteral("expected"), pp);
         p.observed = b.string(o, QStringLiteral("observed"), pp);

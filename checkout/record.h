@@ -51,6 +51,7 @@ struct PointRecord {
     QString tag;
     QString text;
     site::Direction direction = site::Direction::Input;
+    int active = -1; ///< an output: the level that drives its device; -1 when not known
     QString action;
     QString expected;
     QString observed;

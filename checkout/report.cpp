@@ -1,6 +1,7 @@
 #include "report.h"
 
 #include "frame.h"
+#include "version.h"
 #include "wholefile.h"
 
 #include <QBuffer>
@@ -10,9 +11,17 @@
 #include <QJsonDocument>
 #include <QDateTime>
 #include <QFont>
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTextDocument>
+
+#include <functional>
+#include <memory>
+#include <numeric>
 
 namespace telvora::checkout {
 
@@ -39,9 +48,38 @@ QString resultCell(Verdict v)
 
 } // namespace
 
-QString reportHtml(const Record& r, const QString& evidenceName, const QString& evidenceSha256)
+namespace {
+
+QString verdictLine(const Record& r, const QList<int>& unchecked)
 {
     const Summary s = r.summary();
+    const bool complete = r.state == State::Finished && unchecked.isEmpty();
+    if (complete && s.failed == 0 && s.skipped == 0 && s.wiringFaults == 0)
+        return QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#1a7f37\">PASSED</b>: all %1 points "
+                              "passed, no wiring fault.</p>")
+            .arg(s.passed);
+    QStringList why;
+    if (s.failed)
+        why << QStringLiteral("%1 failed").arg(s.failed);
+    if (s.skipped)
+        why << QStringLiteral("%1 skipped").arg(s.skipped);
+    if (s.wiringFaults)
+        why << (s.wiringFaults == 1 ? QStringLiteral("1 wiring fault") : QStringLiteral("%1 wiring faults").arg(s.wiringFaults));
+    if (!complete)
+        why << (unchecked.isEmpty() ? QStringLiteral("incomplete (%1)").arg(stateName(r.state))
+                                    : QStringLiteral("incomplete: %1 points not checked").arg(unchecked.size()));
+    return QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#cf222e\">NOT PASSED</b>: %1.</p>")
+        .arg(esc(why.join(QStringLiteral(", "))));
+}
+
+QString moduleTitle(const Record& r)
+{
+    return r.moduleName.isEmpty() ? QStringLiteral("Module %1").arg(IntToStr2(r.address))
+                                  : QStringLiteral("%1 (module %2)").arg(r.moduleName, IntToStr2(r.address));
+}
+
+QStringList operatorsOf(const Record& r)
+{
     QStringList operators;
     for (const PointRecord& p : r.points) {
         if (!p.operatorName.isEmpty() && !operators.contains(p.operatorName))
@@ -49,16 +87,38 @@ QString reportHtml(const Record& r, const QString& evidenceName, const QString& 
     }
     if (operators.isEmpty() && !r.operatorName.isEmpty())
         operators << r.operatorName;
-    const QString moduleName = r.moduleName.isEmpty() ? QStringLiteral("Module %1").arg(IntToStr2(r.address))
-                                                      : QStringLiteral("%1 (module %2)").arg(r.moduleName, IntToStr2(r.address));
+    return operators;
+}
+
+QString pointCell(const PointRecord& p)
+{
+    if (p.direction != site::Direction::Output)
+        return QStringLiteral("%1\u00A0in").arg(IntToStr2(p.line));
+    // No-break spaces: "active" stays with its level.
+    return p.active < 0 ? QStringLiteral("%1\u00A0out").arg(IntToStr2(p.line))
+                        : QStringLiteral("%1\u00A0out, active\u00A0%2").arg(IntToStr2(p.line)).arg(p.active);
+}
+
+} // namespace
+
+QString ModuleReport::checkoutName() const
+{
+    return number > 0 ? QStringLiteral("checkout %1").arg(number) : QStringLiteral("checkout not finished");
+}
+
+QString reportHtml(const ModuleReport& m)
+{
+    const Record& r = m.record;
+    const Summary s = r.summary();
     QString html;
     html += QStringLiteral("<h2>Loop check record: %1</h2>").arg(esc(r.siteName));
+    html += verdictLine(r, m.unchecked);
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
     const auto row = [&html](const QString& key, const QString& value) {
         html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(key, value);
     };
     row(QStringLiteral("Site"), esc(r.siteName));
-    row(QStringLiteral("Module"), esc(moduleName));
+    row(QStringLiteral("Module"), esc(moduleTitle(r)));
     if (!r.location.isEmpty())
         row(QStringLiteral("Location"), esc(r.location));
     row(QStringLiteral("Port"), esc(QStringLiteral("%1 at %2 bit/s").arg(r.port).arg(r.rate)));
@@ -69,17 +129,26 @@ QString reportHtml(const Record& r, const QString& evidenceName, const QString& 
         dirs << QStringLiteral("%1=%2").arg(QLatin1String(module::port(p).name), HexByteToStr2(r.directions[size_t(p)]));
     row(QStringLiteral("Directions"), esc(dirs.join(QLatin1Char(' '))) + QStringLiteral(" (set bit = input)"));
     row(QStringLiteral("Date"), esc(QStringLiteral("%1 to %2").arg(shownTime(r.started.wall), shownTime(r.ended.wall))));
-    row(QStringLiteral("Operator"), esc(operators.join(QStringLiteral(", "))));
-    row(QStringLiteral("Checkout"), esc(r.state == State::Finished ? QStringLiteral("finished")
-                                                                    : QStringLiteral("%1: not every point was checked")
-                                                                          .arg(stateName(r.state))));
+    row(QStringLiteral("Operator"), esc(operatorsOf(r).join(QStringLiteral(", "))));
+    row(QStringLiteral("Checkout"),
+        esc(r.state == State::Finished ? QStringLiteral("%1, finished").arg(m.checkoutName())
+                                       : QStringLiteral("%1: %2, not every point was checked")
+                                             .arg(m.checkoutName(), stateName(r.state))));
     row(QStringLiteral("Summary"),
         esc(QStringLiteral("%1 passed, %2 failed, %3 skipped, %4 wiring faults")
                 .arg(s.passed)
                 .arg(s.failed)
                 .arg(s.skipped)
                 .arg(s.wiringFaults)));
+    row(QStringLiteral("Tool"), esc(QStringLiteral("telvora %1").arg(QLatin1String(::telvora::kVersion))));
     html += QStringLiteral("</table>");
+    if (!m.unchecked.isEmpty()) {
+        QStringList lines;
+        for (const int line : m.unchecked)
+            lines << IntToStr2(line);
+        html += QStringLiteral("<p><b style=\"color:#cf222e\">Incomplete:</b> no result yet for %1.</p>")
+                    .arg(esc(lines.join(QStringLiteral(", "))));
+    }
     if (!r.differences.isEmpty()) {
         html += QStringLiteral("<h3>Differences to the site file</h3><ul>");
         for (const QString& d : r.differences)
@@ -92,24 +161,246 @@ QString reportHtml(const Record& r, const QString& evidenceName, const QString& 
             html += QStringLiteral("<li>%1</li>").arg(esc(f.text));
         html += QStringLiteral("</ul>");
     }
-    html += QStringLiteral("<h3>Points</h3>"
-                           "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"
-                           "<thead><tr style=\"background:#e8e8e8\"><th>Point</th><th>Tag</th><th>Text</th>"
-                           "<th>Expected</th><th>Observed</th><th>Result</th><th>Note</th></tr></thead>");
-    for (const PointRecord& p : r.points) {
-        html += QStringLiteral("<tr><td>%1 %2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td><td>%8</td></tr>")
-                    .arg(IntToStr2(p.line), p.direction == site::Direction::Output ? QStringLiteral("out")
-                                                                                   : QStringLiteral("in"),
-                         esc(p.tag), esc(p.text), esc(p.expected), esc(p.observed), resultCell(p.result), esc(p.note));
-    }
-    html += QStringLiteral("</table>");
-    html += QStringLiteral("<p>Evidence: %1<br/>SHA-256: <tt>%2</tt><br/>Site file SHA-256: <tt>%3</tt></p>")
-                .arg(esc(evidenceName), esc(evidenceSha256), esc(r.siteSha256));
     return html;
 }
 
-QByteArray reportPdf(const Record& record, const QString& evidenceName, const QString& evidenceSha256,
-                     QPageSize::PageSizeId page)
+namespace {
+
+QStringList pointCells(const PointRecord& p)
+{
+    return {pointCell(p), p.tag, p.text, p.expected, p.observed, verdictName(p.result).toUpper(), p.note};
+}
+
+QString evidenceHtml(const ModuleReport& m)
+{
+    if (m.evidenceName.isEmpty())
+        return QStringLiteral("<p style=\"margin-top:8px\">Evidence: not written yet (the checkout is not over).<br/>Site file SHA-256: "
+                              "<tt>%1</tt></p>")
+            .arg(esc(m.record.siteSha256));
+    return QStringLiteral("<p style=\"margin-top:8px\">Evidence: %1<br/>SHA-256: <tt>%2</tt><br/>Site file SHA-256: <tt>%3</tt></p>")
+        .arg(esc(m.evidenceName), esc(m.evidenceSha256), esc(m.record.siteSha256));
+}
+
+QString signOffHtml(const QString& performedBy)
+{
+    const QString line = QStringLiteral("______________________________");
+    QString html = QStringLiteral("<h3>Sign-off</h3>"
+                                  "<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\">"
+                                  "<tr style=\"background:#e8e8e8\"><th width=\"18%\"></th><th width=\"41%\">Performed by</th>"
+                                  "<th width=\"41%\">Witnessed by (client's or owner's representative)</th></tr>");
+    html += QStringLiteral("<tr><td><b>Name</b></td><td>%1</td><td></td></tr>").arg(esc(performedBy));
+    html += QStringLiteral("<tr><td><b>Signature</b></td><td><br/>%1</td><td><br/>%1</td></tr>").arg(line);
+    html += QStringLiteral("<tr><td><b>Date</b></td><td><br/>%1</td><td><br/>%1</td></tr>").arg(line);
+    html += QStringLiteral("</table>");
+    return html;
+}
+
+
+const QStringList kColumns{QStringLiteral("Point"),    QStringLiteral("Tag"),      QStringLiteral("Text"),
+                           QStringLiteral("Expected"), QStringLiteral("Observed"), QStringLiteral("Result"),
+                           QStringLiteral("Note")};
+constexpr int kResultColumn = 5;
+constexpr qreal kMarginMm = 18;
+constexpr qreal kFooterMm = 8;
+constexpr int kCellPadding = 3;
+
+/// One stretch of pages: a module's record, or a site's cover or sign-off.
+struct Flow {
+    QString footer;   ///< whom the pages belong to, on each of them
+    QString prefix;   ///< before the table, on its first page
+    QStringList tail; ///< blocks after the table, each kept whole
+};
+
+struct Page {
+    QString html;
+    QString footer;
+};
+
+/// Lays out HTML at the body's width of the PDF's pages and puts whole rows and whole blocks
+/// on them, the table's header on each page the table reaches.
+class Pager {
+public:
+    Pager(QPagedPaintDevice& device, const QFont& font) : m_device(device), m_font(font)
+    {
+        const QRect paper = device.pageLayout().fullRectPixels(device.logicalDpiX());
+        const qreal mm = device.logicalDpiX() / 25.4;
+        m_margin = kMarginMm * mm;
+        m_width = paper.width() - 2 * m_margin;
+        m_height = paper.height() - 2 * m_margin - kFooterMm * mm;
+        m_footerTop = paper.height() - m_margin - kFooterMm * mm * 0.6;
+    }
+
+    void add(const Flow& flow, const QList<QStringList>& cells)
+    {
+        const QString header = cells.isEmpty() ? QString() : tableHeader(cells);
+        QString page = flow.prefix;
+        bool tableOpen = false;
+        const auto closed = [&] { return tableOpen ? page + QStringLiteral("</table>") : page; };
+        const auto flush = [&] {
+            m_pages.push_back({closed(), flow.footer});
+            page.clear();
+            tableOpen = false;
+        };
+        for (const QStringList& row : cells) {
+            const QString html = rowHtml(row);
+            const QString candidate = (tableOpen ? page : page + header) + html + QStringLiteral("</table>");
+            if (!page.isEmpty() && heightOf(candidate) > m_height)
+                flush();
+            if (!tableOpen) {
+                page += header;
+                tableOpen = true;
+            }
+            page += html;
+        }
+        for (const QString& block : flow.tail) {
+            if (!page.isEmpty() && heightOf(closed() + block) > m_height)
+                flush();
+            page = closed() + block;
+            tableOpen = false;
+        }
+        if (!page.isEmpty())
+            flush();
+    }
+
+    void draw()
+    {
+        QPainter painter(&m_device);
+        QFont small = m_font;
+        small.setPointSizeF(m_font.pointSizeF() * 0.85);
+        const QFontMetricsF smallMetrics(small, &m_device);
+        for (qsizetype i = 0; i < m_pages.size(); ++i) {
+            if (i > 0)
+                m_device.newPage();
+            const std::unique_ptr<QTextDocument> doc = laidOut(m_pages[i].html);
+            painter.save();
+            painter.translate(m_margin, m_margin);
+            doc->drawContents(&painter, QRectF(0, 0, m_width, m_height));
+            painter.restore();
+            painter.setFont(small);
+            painter.setPen(QColor(0x55, 0x55, 0x55));
+            const QRectF band(m_margin, m_footerTop, m_width, smallMetrics.height() * 1.5);
+            const QString number = QStringLiteral("Page %1 of %2").arg(i + 1).arg(m_pages.size());
+            const qreal numberWidth = smallMetrics.horizontalAdvance(number);
+            painter.drawText(band, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                             smallMetrics.elidedText(m_pages[i].footer, Qt::ElideMiddle, m_width - 1.5 * numberWidth));
+            painter.drawText(band, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, number);
+        }
+    }
+
+private:
+    std::unique_ptr<QTextDocument> laidOut(const QString& html) const
+    {
+        auto doc = std::make_unique<QTextDocument>();
+        doc->documentLayout()->setPaintDevice(&m_device);
+        doc->setDefaultFont(m_font);
+        doc->setDocumentMargin(0);
+        doc->setTextWidth(m_width);
+        doc->setHtml(html);
+        return doc;
+    }
+
+    qreal heightOf(const QString& html) const { return laidOut(html)->size().height(); }
+
+    // Column widths from their content: each at least its longest word (at most a quarter of
+    // the page), the rest shared by how much more each column's texts want.
+    QString tableHeader(const QList<QStringList>& cells)
+    {
+        const QFontMetricsF metrics(m_font, &m_device);
+        QFont bold = m_font;
+        bold.setBold(true);
+        const QFontMetricsF boldMetrics(bold, &m_device);
+        const int n = int(kColumns.size());
+        // Padding on both sides and a border, in the device's pixels.
+        const qreal pad = 2 * kCellPadding * m_device.logicalDpiX() / 96.0 + m_device.logicalDpiX() / 96.0;
+        const qreal usable = m_width - n * pad;
+        std::vector<qreal> least(static_cast<size_t>(n)), want(static_cast<size_t>(n));
+        for (int c = 0; c < n; ++c) {
+            qreal word = boldMetrics.horizontalAdvance(kColumns[c]);
+            qreal whole = word;
+            for (const QStringList& row : cells) {
+                const QString& text = row[c];
+                for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                    word = qMax(word, (c == kResultColumn ? boldMetrics : metrics).horizontalAdvance(w));
+                whole = qMax(whole, metrics.horizontalAdvance(text));
+            }
+            // A little over the longest word, so that the header's words never wrap.
+            least[size_t(c)] = qMin(word * 1.1, usable / 4);
+            want[size_t(c)] = qMax(least[size_t(c)], whole);
+        }
+        const qreal leastSum = std::accumulate(least.begin(), least.end(), 0.0);
+        const qreal wantSum = std::accumulate(want.begin(), want.end(), 0.0);
+        m_widths.assign(size_t(n), 0);
+        for (size_t k = 0; k < size_t(n); ++k) {
+            m_widths[k] = wantSum <= usable || wantSum <= leastSum
+                              ? want[k] * usable / wantSum
+                              : least[k] + (usable - leastSum) * (want[k] - least[k]) / (wantSum - leastSum);
+        }
+        QString html = QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"%1\" width=\"100%\">"
+                                      "<tr style=\"background:#e8e8e8\">")
+                           .arg(kCellPadding);
+        for (int c = 0; c < n; ++c)
+            html += QStringLiteral("<th width=\"%1%\">%2</th>")
+                        .arg(QString::number(100.0 * (m_widths[size_t(c)] + pad) / m_width, 'f', 1), kColumns[c]);
+        return html + QStringLiteral("</tr>");
+    }
+
+    // A word wider than its column is hyphenated where it must break (a hyphen and a
+    // zero-width space), not cut at a random letter without one.
+    QString fitted(const QString& text, int column) const
+    {
+        const QFontMetricsF metrics(m_font, &m_device);
+        const qreal width = m_widths[size_t(column)];
+        const qreal room = 0.92 * width - metrics.horizontalAdvance(QLatin1Char('-'));
+        QStringList words = text.split(QLatin1Char(' '));
+        for (QString& w : words) {
+            if (metrics.horizontalAdvance(w) <= width)
+                continue;
+            QString broken;
+            qreal run = 0;
+            for (const QChar ch : std::as_const(w)) {
+                const qreal advance = metrics.horizontalAdvance(ch);
+                if (run + advance > room && run > 0) {
+                    broken += QStringLiteral("-\u200B");
+                    run = 0;
+                }
+                broken += ch;
+                run += advance;
+            }
+            w = broken;
+        }
+        return words.join(QLatin1Char(' '));
+    }
+
+    QString rowHtml(const QStringList& cells) const
+    {
+        QString html = QStringLiteral("<tr>");
+        for (int c = 0; c < int(cells.size()); ++c) {
+            if (c == kResultColumn)
+                html += QStringLiteral("<td>%1</td>").arg(resultCell(verdictOf(cells[c].toLower()).value_or(Verdict::Fail)));
+            else
+                html += QStringLiteral("<td>%1</td>").arg(esc(fitted(cells[c], c)));
+        }
+        return html + QStringLiteral("</tr>");
+    }
+
+    QPagedPaintDevice& m_device;
+    QFont m_font;
+    qreal m_margin = 0;
+    qreal m_width = 0;
+    qreal m_height = 0;
+    qreal m_footerTop = 0;
+    std::vector<qreal> m_widths;
+    QList<Page> m_pages;
+};
+
+QString footerOf(const ModuleReport& m)
+{
+    const Record& r = m.record;
+    return QStringLiteral("%1 · %2 · %3 · %4")
+        .arg(r.siteName, moduleTitle(r), m.checkoutName(), shownTime(r.started.wall).left(10));
+}
+
+QByteArray printed(const QString& title, QPageSize::PageSizeId page, const std::function<void(Pager&)>& fill)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -117,33 +408,147 @@ QByteArray reportPdf(const Record& record, const QString& evidenceName, const QS
     {
         QPdfWriter pdf(&buffer);
         pdf.setPageSize(QPageSize(page));
-        // The document keeps its own margin of 2 cm on the printed page.
         pdf.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
         pdf.setResolution(300);
-        pdf.setTitle(QStringLiteral("Loop check record: %1, module %2").arg(record.siteName, IntToStr2(record.address)));
+        pdf.setTitle(title);
         pdf.setCreator(QStringLiteral("telvora"));
-        QTextDocument document;
         QFont font(QStringLiteral("Liberation Sans"));
         font.setPointSizeF(8.5);
-        document.setDefaultFont(font);
-        document.setHtml(reportHtml(record, evidenceName, evidenceSha256));
-        // Without a page size of its own the document is laid out on the writer's pages,
-        // with a page number at the foot of each.
-        document.print(&pdf);
+        Pager pager(pdf, font);
+        fill(pager);
+        pager.draw();
     }
     return bytes;
 }
 
-bool writeReport(const QString& path, const Record& record, const QString& evidenceName,
-                 const QString& evidenceSha256, QPageSize::PageSizeId page, QString* error)
+void addModule(Pager& pager, const ModuleReport& m, bool signOff)
 {
-    const QByteArray pdf = reportPdf(record, evidenceName, evidenceSha256, page);
+    Flow flow;
+    flow.footer = footerOf(m);
+    flow.prefix = reportHtml(m) + QStringLiteral("<h3>Points</h3>");
+    flow.tail << evidenceHtml(m);
+    if (signOff)
+        flow.tail << signOffHtml(m.record.operatorName);
+    QList<QStringList> cells;
+    for (const PointRecord& p : m.record.points)
+        cells << pointCells(p);
+    pager.add(flow, cells);
+}
+
+bool passed(const ModuleReport& m)
+{
+    const Summary s = m.record.summary();
+    return m.unreachable.isEmpty() && m.unchecked.isEmpty() && m.record.state == State::Finished && s.failed == 0 &&
+           s.skipped == 0 && s.wiringFaults == 0;
+}
+
+} // namespace
+
+QByteArray reportPdf(const ModuleReport& report, QPageSize::PageSizeId page)
+{
+    const Record& r = report.record;
+    return printed(QStringLiteral("Loop check record: %1, module %2").arg(r.siteName, IntToStr2(r.address)), page,
+                   [&](Pager& pager) { addModule(pager, report, true); });
+}
+
+QString siteCoverHtml(const SiteReport& site)
+{
+    QString first;
+    QString last;
+    QStringList operators;
+    bool allPassed = !site.modules.isEmpty();
+    for (const ModuleReport& m : site.modules) {
+        const Record& r = m.record;
+        if (m.unreachable.isEmpty()) {
+            if (first.isEmpty() || r.started.wall < first)
+                first = r.started.wall;
+            if (r.ended.wall > last)
+                last = r.ended.wall;
+        }
+        for (const QString& o : operatorsOf(r)) {
+            if (!operators.contains(o))
+                operators << o;
+        }
+        allPassed = allPassed && passed(m);
+    }
+    QString html = QStringLiteral("<h2>Site loop check record: %1</h2>").arg(esc(site.siteName));
+    html += allPassed ? QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#1a7f37\">PASSED</b>: every "
+                                       "module passed.</p>")
+                      : QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#cf222e\">NOT PASSED</b>: see "
+                                       "the modules below.</p>");
+    html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
+    const auto row = [&html](const QString& key, const QString& value) {
+        html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(key, value);
+    };
+    row(QStringLiteral("Site"), esc(site.siteName));
+    row(QStringLiteral("Date"), esc(QStringLiteral("%1 to %2").arg(shownTime(first), shownTime(last))));
+    row(QStringLiteral("Operators"), esc(operators.join(QStringLiteral(", "))));
+    row(QStringLiteral("Tool"), esc(QStringLiteral("telvora %1").arg(QLatin1String(::telvora::kVersion))));
+    row(QStringLiteral("Site file SHA-256"), QStringLiteral("<tt>%1</tt>").arg(esc(site.siteSha256)));
+    html += QStringLiteral("</table><h3>Modules</h3>"
+                           "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"
+                           "<tr style=\"background:#e8e8e8\"><th>Module</th><th>Port</th><th>Verdict</th><th>Passed</th>"
+                           "<th>Failed</th><th>Skipped</th><th>Wiring faults</th><th>Checkout</th></tr>");
+    for (const ModuleReport& m : site.modules) {
+        const Record& r = m.record;
+        const Summary s = r.summary();
+        QString verdict = QStringLiteral("<b style=\"color:#1a7f37\">PASSED</b>");
+        QString checkout = esc(m.checkoutName());
+        if (!m.unreachable.isEmpty()) {
+            verdict = QStringLiteral("<b style=\"color:#cf222e\">NOT REACHED</b>");
+            checkout = esc(m.unreachable);
+        } else if (!passed(m)) {
+            verdict = QStringLiteral("<b style=\"color:#cf222e\">NOT PASSED</b>");
+            if (!m.unchecked.isEmpty() || r.state != State::Finished)
+                checkout += QStringLiteral(", incomplete");
+        }
+        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
+                               "<td>%8</td></tr>")
+                    .arg(esc(moduleTitle(r)), esc(QStringLiteral("%1 at %2 bit/s").arg(r.port).arg(r.rate)), verdict)
+                    .arg(s.passed)
+                    .arg(s.failed)
+                    .arg(s.skipped)
+                    .arg(s.wiringFaults)
+                    .arg(checkout);
+    }
+    return html + QStringLiteral("</table>");
+}
+
+QByteArray siteReportPdf(const SiteReport& site, QPageSize::PageSizeId page)
+{
+    return printed(QStringLiteral("Loop check record: %1").arg(site.siteName), page, [&](Pager& pager) {
+        const QString footer = QStringLiteral("%1 · site record").arg(site.siteName);
+        pager.add(Flow{footer, siteCoverHtml(site), {}}, {});
+        for (const ModuleReport& m : site.modules) {
+            if (m.unreachable.isEmpty())
+                addModule(pager, m, false);
+        }
+        QStringList operators;
+        for (const ModuleReport& m : site.modules) {
+            for (const QString& o : operatorsOf(m.record)) {
+                if (!operators.contains(o))
+                    operators << o;
+            }
+        }
+        pager.add(Flow{footer, {}, {signOffHtml(operators.join(QStringLiteral(", ")))}}, {});
+    });
+}
+
+bool writePdf(const QString& path, const QByteArray& pdf, QString* error)
+{
     QString problem;
     if (pdf.startsWith("%PDF") && writeWholeFile(path, pdf, &problem))
         return true;
     if (error)
         *error = path + QStringLiteral(": ") + (problem.isEmpty() ? QStringLiteral("the PDF could not be made") : problem);
     return false;
+}
+
+int numberOf(const QString& evidencePath)
+{
+    static const QRegularExpression number(QStringLiteral("^checkout-\\d\\d-(\\d+)\\.evidence\\.json$"));
+    const QRegularExpressionMatch m = number.match(QFileInfo(evidencePath).fileName());
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
 }
 
 std::optional<Written> writeRecords(const Files& files, const Record& record, QPageSize::PageSizeId page,
@@ -158,7 +563,8 @@ std::optional<Written> writeRecords(const Files& files, const Record& record, QP
             *error = files.evidence + QStringLiteral(": ") + problem;
         return std::nullopt;
     }
-    if (!writeReport(files.report, record, QFileInfo(files.evidence).fileName(), w.sha256, page, error)) {
+    const ModuleReport report{record, QFileInfo(files.evidence).fileName(), w.sha256, numberOf(files.evidence), {}, {}};
+    if (!writePdf(files.report, reportPdf(report, page), error)) {
         QFile::remove(files.evidence);
         return std::nullopt;
     }

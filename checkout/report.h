@@ -3,6 +3,7 @@
 #include "record.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QPageSize>
 #include <QString>
 
@@ -12,15 +13,41 @@
 // QGuiApplication (fonts); the offscreen platform will do.
 namespace telvora::checkout {
 
-/// The report's text as HTML: site, module, dates, operators, the summary, a row per point
-/// and the evidence file's name and SHA-256.
-QString reportHtml(const Record& record, const QString& evidenceName, const QString& evidenceSha256);
-/// The report as PDF bytes on `page` (A4 or Letter).
-QByteArray reportPdf(const Record& record, const QString& evidenceName, const QString& evidenceSha256,
-                     QPageSize::PageSizeId page);
+/// One module's part of a report.
+struct ModuleReport {
+    Record record;
+    QString evidenceName;   ///< empty while no evidence was written (a checkout not over)
+    QString evidenceSha256;
+    int number = 0;         ///< the checkout's number (checkout-05-N); 0 while not over
+    QList<int> unchecked;   ///< lines of the site file with no result yet
+    QString unreachable;    ///< why the module could not be checked; empty when it was
+
+    /// "checkout 2", or "checkout not finished".
+    QString checkoutName() const;
+};
+
+/// A site's checkout: a cover page, each module's pages and one sign-off.
+struct SiteReport {
+    QString siteName;
+    QString siteSha256;
+    QList<ModuleReport> modules; ///< in the site file's order
+};
+
+/// The first page's text as HTML: the verdict, site, module, dates, operators, the summary,
+/// the tool, the points not checked yet, the differences and wiring faults.
+QString reportHtml(const ModuleReport& report);
+/// The site's cover as HTML: the verdict, dates, operators and a row per module.
+QString siteCoverHtml(const SiteReport& site);
+/// A module's report as PDF bytes on `page` (A4 or Letter): its text, a row per point (never
+/// split, the table's header on each page), the evidence's name and digest and a sign-off
+/// block; each page names the site, the module, the checkout and the date, and "page X of Y".
+QByteArray reportPdf(const ModuleReport& report, QPageSize::PageSizeId page);
+/// The site's report as PDF bytes: the cover, each reached module's pages, one sign-off.
+QByteArray siteReportPdf(const SiteReport& site, QPageSize::PageSizeId page);
 /// Writes the whole PDF or nothing; errors start with the path.
-bool writeReport(const QString& path, const Record& record, const QString& evidenceName,
-                 const QString& evidenceSha256, QPageSize::PageSizeId page, QString* error);
+bool writePdf(const QString& path, const QByteArray& pdf, QString* error);
+/// The N of checkout-05-N.evidence.json; 0 for another name.
+int numberOf(const QString& evidencePath);
 
 /// What writeRecords() wrote.
 struct Written {
