@@ -12,6 +12,7 @@ const QString kPortKey = QStringLiteral("connection/port");
 const QString kRateKey = QStringLiteral("connection/rate");
 const QString kAddressKey = QStringLiteral("connection/address");
 const QString kReconnectKey = QStringLiteral("connection/reconnectAutomatically");
+const QString kOperatorKey = QStringLiteral("checkout/operator");
 
 std::optional<int> readInt(const QSettings& settings, const QString& key, int min, int max)
 {
@@ -61,6 +62,16 @@ void ProgramSettings::setAutoReconnect(bool on)
 {
     m_settings.setValue(kReconnectKey, on);
     m_settings.sync();
+}
+
+QString ProgramSettings::lastOperator() const
+{
+    return m_settings.value(kOperatorKey).toString().trimmed();
+}
+
+void ProgramSettings::rememberOperator(const QString& name)
+{
+    m_settings.setValue(kOperatorKey, name.trimmed());
 }
 
 } // namespace telvora

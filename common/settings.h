@@ -29,6 +29,10 @@ public:
     bool autoReconnect() const;
     void setAutoReconnect(bool on);
 
+    /// Who ran the last checkout; empty when nobody did.
+    QString lastOperator() const;
+    void rememberOperator(const QString& name);
+
     QString fileName() const { return m_settings.fileName(); }
 
 private:

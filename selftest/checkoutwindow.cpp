@@ -3,6 +3,8 @@
 #include "frame.h"
 #include "report.h"
 #include "serialport.h"
+#include "settings.h"
+#include "startup.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -22,6 +24,8 @@ namespace telvora::selftest {
 using checkout::Verdict;
 
 namespace {
+
+constexpr int kResultColumn = 5; // of the points table
 
 QPushButton* button(const QString& text, const QString& name, QWidget* parent)
 {
@@ -51,7 +55,9 @@ CheckoutWindow::CheckoutWindow(const site::Site& site, const site::Module& modul
                           this);
     layout->addWidget(m_header);
     auto* form = new QFormLayout;
-    m_operator = new QLineEdit(qEnvironmentVariable("USER"), this);
+    // The last operator, or the user's login name the first time.
+    const QString lastOperator = ProgramSettings(kProgramName).lastOperator();
+    m_operator = new QLineEdit(lastOperator.isEmpty() ? qEnvironmentVariable("USER") : lastOperator, this);
     m_operator->setObjectName(QStringLiteral("operatorEdit"));
     form->addRow(QStringLiteral("&Operator:"), m_operator);
     m_paper = new QComboBox(this);
@@ -192,6 +198,7 @@ void CheckoutWindow::start()
     checkout::Options options = m_options;
     options.progressPath = checkout::filesFor(m_folder, m_module.address).progress;
     options.operatorName = m_operator->text().trimmed();
+    ProgramSettings(kProgramName).rememberOperator(options.operatorName);
     m_checkout = std::make_unique<checkout::Checkout>(*m_engine, m_recorder, m_site, m_module, *this, options);
     m_operator->setEnabled(false);
     m_start->setEnabled(false);
@@ -258,6 +265,13 @@ void CheckoutWindow::addRow(const checkout::PointRecord& p)
                             checkout::verdictName(p.result).toUpper(), p.note};
     for (int c = 0; c < cells.size(); ++c)
         m_table->setItem(row, c, new QTableWidgetItem(cells[c]));
+    // The report's colours: green pass, red fail, amber skip.
+    static const QColor kColours[] = {QColor(0x1a, 0x7f, 0x37), QColor(0xcf, 0x22, 0x2e), QColor(0x9a, 0x67, 0x00)};
+    QTableWidgetItem* result = m_table->item(row, kResultColumn);
+    result->setForeground(kColours[int(p.result)]);
+    QFont bold = result->font();
+    bold.setBold(true);
+    result->setFont(bold);
     m_table->scrollToBottom();
 }
 

@@ -141,6 +141,7 @@ TEST_F(SiteOnMonitor, TheCheckoutWindowRunsTheWholeCheckout)
         return waitFor([&] { return window->promptText().startsWith(text); }, 5000);
     };
     window->findChild<QComboBox*>("paperCombo")->setCurrentIndex(1);
+    window->findChild<QLineEdit*>("operatorEdit")->setText("K. Schulz");
     click("startButton");
     ASSERT_TRUE(promptStarts("Start switches the first point.")) << qPrintable(window->promptText());
     EXPECT_TRUE(window->findChild<QLabel*>("moduleText")->text().contains("Directions as in the site file."));
@@ -163,6 +164,12 @@ TEST_F(SiteOnMonitor, TheCheckoutWindowRunsTheWholeCheckout)
     EXPECT_EQ(table->item(1, 1)->text(), "V-7 OPEN");
     EXPECT_EQ(table->item(1, 5)->text(), "PASS");
     EXPECT_EQ(table->item(1, 6)->text(), "opens slowly");
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(table->item(row, 5)->foreground().color(), QColor(0x1a, 0x7f, 0x37)) << "a pass is green, row " << row;
+    // The next checkout starts with the operator of this one.
+    const auto next = std::make_unique<CheckoutWindow>(*site, site->modules[0], m_server->slavePath(), 9600,
+                                                       &recorder, [] { return makeSerialPort(); }, m_dir.path());
+    EXPECT_EQ(next->findChild<QLineEdit*>("operatorEdit")->text(), "K. Schulz");
     EXPECT_TRUE(QFile::exists(m_dir.filePath("checkout-01-1.evidence.json")));
     EXPECT_TRUE(QFile::exists(m_dir.filePath("checkout-01-1.pdf")));
     // The finished one is kept: Start offers a new one.
