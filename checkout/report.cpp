@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <functional>
 #include <memory>
@@ -174,10 +175,10 @@ QStringList pointCells(const PointRecord& p)
 QString evidenceHtml(const ModuleReport& m)
 {
     if (m.evidenceName.isEmpty())
-        return QStringLiteral("<p style=\"margin-top:8px\">Evidence: not written yet (the checkout is not over).<br/>Site file SHA-256: "
+        return QStringLiteral("<p><br/>Evidence: not written yet (the checkout is not over).<br/>Site file SHA-256: "
                               "<tt>%1</tt></p>")
             .arg(esc(m.record.siteSha256));
-    return QStringLiteral("<p style=\"margin-top:8px\">Evidence: %1<br/>SHA-256: <tt>%2</tt><br/>Site file SHA-256: <tt>%3</tt></p>")
+    return QStringLiteral("<p><br/>Evidence: %1<br/>SHA-256: <tt>%2</tt><br/>Site file SHA-256: <tt>%3</tt></p>")
         .arg(esc(m.evidenceName), esc(m.evidenceSha256), esc(m.record.siteSha256));
 }
 
@@ -323,8 +324,10 @@ private:
                     word = qMax(word, (c == kResultColumn ? boldMetrics : metrics).horizontalAdvance(w));
                 whole = qMax(whole, metrics.horizontalAdvance(text));
             }
-            // A little over the longest word, so that the header's words never wrap.
-            least[size_t(c)] = qMin(word * 1.1, usable / 4);
+            // A little over the longest word, so that the header's words never wrap; a column
+            // of short texts (points, tags) keeps each on one line.
+            const qreal unwrapped = whole <= usable * 0.15 ? whole : word;
+            least[size_t(c)] = qMin(qMax(word, unwrapped) * 1.1, usable / 4);
             want[size_t(c)] = qMax(least[size_t(c)], whole);
         }
         const qreal leastSum = std::accumulate(least.begin(), least.end(), 0.0);
@@ -341,7 +344,21 @@ private:
         for (int c = 0; c < n; ++c)
             html += QStringLiteral("<th width=\"%1%\">%2</th>")
                         .arg(QString::number(100.0 * (m_widths[size_t(c)] + pad) / m_width, 'f', 1), kColumns[c]);
-        return html + QStringLiteral("</tr>");
+        html += QStringLiteral("</tr>");
+        // The widths the layout really gives the cells' texts, for the hyphenation.
+        QString probe = html + QStringLiteral("<tr>");
+        for (int c = 0; c < n; ++c)
+            probe += QStringLiteral("<td>x</td>");
+        const std::unique_ptr<QTextDocument> doc = laidOut(probe + QStringLiteral("</tr></table>"));
+        for (QTextFrame* frame : doc->rootFrame()->childFrames()) {
+            if (auto* table = qobject_cast<QTextTable*>(frame); table && table->rows() > 1) {
+                for (int c = 0; c < n && c < table->columns(); ++c) {
+                    const QTextBlock block = table->cellAt(1, c).firstCursorPosition().block();
+                    m_widths[size_t(c)] = doc->documentLayout()->blockBoundingRect(block).width();
+                }
+            }
+        }
+        return html;
     }
 
     // A word wider than its column is hyphenated where it must break (a hyphen and a
@@ -350,7 +367,7 @@ private:
     {
         const QFontMetricsF metrics(m_font, &m_device);
         const qreal width = m_widths[size_t(column)];
-        const qreal room = 0.92 * width - metrics.horizontalAdvance(QLatin1Char('-'));
+        const qreal room = 0.97 * width - metrics.horizontalAdvance(QLatin1Char('-'));
         QStringList words = text.split(QLatin1Char(' '));
         for (QString& w : words) {
             if (metrics.horizontalAdvance(w) <= width)
@@ -487,8 +504,10 @@ QString siteCoverHtml(const SiteReport& site)
     row(QStringLiteral("Site file SHA-256"), QStringLiteral("<tt>%1</tt>").arg(esc(site.siteSha256)));
     html += QStringLiteral("</table><h3>Modules</h3>"
                            "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"
-                           "<tr style=\"background:#e8e8e8\"><th>Module</th><th>Port</th><th>Verdict</th><th>Passed</th>"
-                           "<th>Failed</th><th>Skipped</th><th>Wiring faults</th><th>Checkout</th></tr>");
+                           "<tr style=\"background:#e8e8e8\"><th width=\"20%\">Module</th><th width=\"17%\">Port</th>"
+                           "<th width=\"13%\">Verdict</th><th width=\"8%\">Passed</th><th width=\"8%\">Failed</th>"
+                           "<th width=\"8%\">Skipped</th><th width=\"8%\">Wiring faults</th>"
+                           "<th width=\"18%\">Checkout</th></tr>");
     for (const ModuleReport& m : site.modules) {
         const Record& r = m.record;
         const Summary s = r.summary();

@@ -7,6 +7,8 @@
 #include "sitefile.h"
 #include "trafficlog.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -29,13 +31,22 @@ namespace {
 
 const QString kResumeHint = QStringLiteral("Run the same command to resume where it stopped.");
 
+/// What the operator typed and nobody took yet: a site's modules are asked in turn, and a
+/// script's answers for the next module may already be read.
+struct Input {
+    QByteArray pending;
+    bool ended = false;
+};
+
 /// The operator at a terminal, or a script on standard input: one answer a line.
 class Console final : public QObject, public checkout::Operator {
 public:
-    Console(const CheckoutContext& context, Output& io, CommandLoop& loop)
-        : m_context(context), m_io(io), m_talk(io.json() ? io.err() : io.out()), m_loop(loop)
+    Console(const CheckoutContext& context, Output& io, CommandLoop& loop, Input& input)
+        : m_context(context), m_io(io), m_talk(io.json() ? io.err() : io.out()), m_loop(loop),
+          m_pending(input.pending), m_inputEnded(input.ended)
     {
         m_notifier = new QSocketNotifier(context.inFd, QSocketNotifier::Read, this);
+        m_notifier->setEnabled(!m_inputEnded);
         connect(m_notifier, &QSocketNotifier::activated, this, [this] { readInput(); });
     }
 
@@ -196,8 +207,8 @@ private:
     CommandLoop& m_loop;
     Checkout* m_checkout = nullptr;
     QSocketNotifier* m_notifier = nullptr;
-    QByteArray m_pending;
-    bool m_inputEnded = false;
+    QByteArray& m_pending;
+    bool& m_inputEnded;
     Ask m_ask = Ask::None;
     std::optional<Record> m_end;
     QString m_error;
@@ -269,44 +280,103 @@ QString checkoutHelp()
         "6 paused or aborted; 130, 143 paused by SIGINT, SIGTERM.\n");
 }
 
-int runCheckoutCommand(const CheckoutContext& context)
+
+namespace {
+
+/// How one module's checkout ended.
+struct ModuleOutcome {
+    int status = kDone;
+    QString message;      ///< for standard error
+    QJsonObject document; ///< its part of the JSON document
+    /// Ended and written: its part of a site's report.
+    std::optional<checkout::ModuleReport> report;
+    /// The run stops here: paused, stopped, refused or a file that could not be written.
+    bool stop = false;
+};
+
+/// The latest evidence of a module in `folder`, when there is one.
+std::optional<checkout::ModuleReport> latestEvidence(const QString& folder, int address)
+{
+    const checkout::Files next = checkout::filesFor(folder, address);
+    const int number = checkout::numberOf(next.evidence) - 1;
+    if (number < 1)
+        return std::nullopt;
+    const QString path = QDir(folder).filePath(
+        QStringLiteral("checkout-%1-%2.evidence.json").arg(IntToStr2(address)).arg(number));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    QString error;
+    std::optional<Record> record = Record::fromJson(QJsonDocument::fromJson(bytes).object(), &error);
+    if (!record)
+        return std::nullopt;
+    return checkout::ModuleReport{
+        std::move(*record), QFileInfo(path).fileName(),
+        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()), number, {}, {}};
+}
+
+/// The lines of `module` with no result in `record`.
+QList<int> unchecked(const site::Module& module, const Record& record)
+{
+    QList<int> lines;
+    for (const site::Line& line : module.lines) {
+        if (!record.point(line.line))
+            lines << line.line;
+    }
+    return lines;
+}
+
+/// A module's identity for a report when nothing of it was recorded.
+Record identityOf(const site::Site& site, const site::Module& module)
+{
+    Record r;
+    r.siteName = site.name;
+    r.siteSha256 = QString::fromLatin1(site.sha256);
+    r.port = module.port;
+    r.address = module.address;
+    r.rate = module.rate;
+    r.moduleName = module.name;
+    r.location = module.location;
+    return r;
+}
+
+ModuleOutcome checkModule(const CheckoutContext& context, Input& input, const site::Site& site,
+                          const site::Module& module, QPageSize::PageSizeId paper, const QString& folder,
+                          bool inSite)
 {
     Output& io = *context.io;
-    if (context.sitePath.isEmpty() || context.moduleId.isEmpty())
-        return io.fail(kBadUsage, QStringLiteral("telvora: checkout needs --site FILE and --module ID"));
-    const std::optional<int> address = parseAddress(context.moduleId);
-    if (!address)
-        return io.fail(kBadUsage, QStringLiteral("telvora: --module takes 01..32, not '%1'").arg(context.moduleId));
-    const QString paperName = context.paper.isEmpty() ? QStringLiteral("a4") : context.paper.toLower();
-    if (paperName != QLatin1String("a4") && paperName != QLatin1String("letter"))
-        return io.fail(kBadUsage, QStringLiteral("telvora: --paper takes a4 or letter, not '%1'").arg(context.paper));
-    const QPageSize::PageSizeId paper = paperName == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter;
+    ModuleOutcome out;
+    const auto refuse = [&](int status, const QString& message) {
+        out.status = status;
+        out.message = message;
+        out.stop = true;
+        return out;
+    };
+    const checkout::Files files = checkout::filesFor(folder, module.address);
     QString error;
-    const std::optional<site::Site> site = site::readSiteFile(context.sitePath, &error);
-    if (!site)
-        return io.fail(kBadUsage, QStringLiteral("telvora: ") + error);
-    const site::Module* module = site->module(*address, context.port);
-    if (!module)
-        module = site->module(*address);
-    if (!module)
-        return io.fail(kBadUsage, QStringLiteral("telvora: the site file has no module %1").arg(IntToStr2(*address)));
-    const QString folder = context.folder.isEmpty() ? QStringLiteral(".") : context.folder;
-    if (!QFileInfo(folder).isDir())
-        return io.fail(kBadUsage, QStringLiteral("telvora: --dir %1 is not a folder").arg(folder));
-    const checkout::Files files = checkout::filesFor(folder, *address);
-
     std::optional<Record> resume;
     if (QFileInfo::exists(files.progress)) {
         std::optional<Record> saved = checkout::readRecordFile(files.progress, &error);
         if (!saved && !context.startNew)
-            return io.fail(kBadUsage, QStringLiteral("telvora: %1\n--new starts another checkout.").arg(error));
+            return refuse(kBadUsage, QStringLiteral("telvora: %1\n--new starts another checkout.").arg(error));
         QString why;
-        if (saved && Checkout::resumable(*saved, *site, *module, &why) && !context.startNew)
+        if (saved && Checkout::resumable(*saved, site, module, &why) && !context.startNew) {
             resume = std::move(saved);
-        else if (saved && !context.startNew)
-            return io.fail(kBadUsage, QStringLiteral("telvora: the checkout in %1 is not resumed: %2.\n"
-                                                     "Its records stay; --new starts another checkout.")
-                                          .arg(files.progress, why));
+        } else if (saved && !context.startNew) {
+            // In a site's run a module checked already is taken as it is.
+            if (inSite && saved->state == State::Finished) {
+                out.report = latestEvidence(folder, module.address);
+                if (out.report) {
+                    io.err() << QStringLiteral("Module %1: checked already (%2).\n")
+                                    .arg(IntToStr2(module.address), out.report->evidenceName);
+                    return out;
+                }
+            }
+            return refuse(kBadUsage, QStringLiteral("telvora: the checkout in %1 is not resumed: %2.\n"
+                                                    "Its records stay; --new starts another checkout.")
+                                         .arg(files.progress, why));
+        }
     }
 
     QString operatorName = context.operatorName;
@@ -316,61 +386,75 @@ int runCheckoutCommand(const CheckoutContext& context)
     traffic::Recorder recorder;
     recorder.setProtocol(traffic::Protocol::Monitor);
     recorder.setNames([&site](const QString& frame, const QString& words) {
-        return site::wordsWithTag(*site, frame, words);
+        return site::wordsWithTag(site, frame, words);
     });
     if (context.log)
         context.log->attach(recorder);
     engine::Engine engine(context.makePort());
     engine.setRecorder(&recorder);
     CommandLoop loop(context.stopping);
-    Console console(context, io, loop);
+    Console console(context, io, loop, input);
     checkout::Options options;
     options.replyMs = context.replyMs;
     options.pollMs = context.pollMs;
     options.inputWaitMs = context.inputWaitMs;
     options.progressPath = files.progress;
     options.operatorName = operatorName;
-    Checkout checkout(engine, &recorder, *site, *module, console, options);
+    Checkout checkout(engine, &recorder, site, module, console, options);
     console.setCheckout(&checkout);
     loop.setStopHandler([&checkout] { checkout.pause(); });
 
-    const QString port = context.port.isEmpty() ? module->port : context.port;
-    const qint32 rate = context.rate.value_or(module->rate);
+    const QString port = context.port.isEmpty() ? module.port : context.port;
+    const qint32 rate = context.rate.value_or(module.rate);
     console.say(QStringLiteral("Site: %1   Module: %2 on %3 at %4 bit/s%5")
-                    .arg(site->name, module->title(), port)
+                    .arg(site.name, module.title(), port)
                     .arg(rate)
-                    .arg(module->location.isEmpty() ? QString() : QStringLiteral(", ") + module->location));
+                    .arg(module.location.isEmpty() ? QString() : QStringLiteral(", ") + module.location));
     if (resume)
         console.say(QStringLiteral("Resuming the checkout started %1 by %2: %3 points recorded.")
                         .arg(resume->started.wall, resume->operatorName)
                         .arg(resume->points.size()));
-    int openStatus = kDone;
+    const bool resumed = resume.has_value();
+    QString openError;
     loop.exec([&] {
-        QString openError;
         if (!engine.open(port, rate, &openError)) {
-            console.say(openError);
-            openStatus = kPortFailed;
             loop.finish(kPortFailed);
             return;
         }
         checkout.start(resume);
     });
-    if (openStatus != kDone)
-        return io.finish(openStatus);
+    // A module that cannot be reached is a result of its own in a site's run.
+    const auto unreachable = [&](int status, const QString& why) {
+        if (!inSite)
+            return refuse(status, why);
+        io.err() << QStringLiteral("Module %1 not reached: %2\n").arg(IntToStr2(module.address), why);
+        Record r = identityOf(site, module);
+        out.status = status;
+        out.report = checkout::ModuleReport{r, {}, {}, 0, unchecked(module, r), why};
+        return out;
+    };
+    if (!openError.isEmpty())
+        return unreachable(kPortFailed, openError);
     if (!console.end()) // a second signal ended the loop at once
-        return io.finish(stoppedStatus(loop.stopSignal()), {}, stoppedText(loop.stopSignal()));
+        return refuse(stoppedStatus(loop.stopSignal()), stoppedText(loop.stopSignal()));
     engine.close();
     const Record& r = *console.end();
-    QJsonObject document = summaryJson(r);
-    document.insert(QStringLiteral("progress"), files.progress);
+    out.document = summaryJson(r);
+    out.document.insert(QStringLiteral("progress"), files.progress);
     if (r.state == State::Paused) {
+        const checkout::Failure failure = checkout.failure();
+        const bool notReached = (failure == checkout::Failure::NoAnswer || failure == checkout::Failure::PortFailed) &&
+                                r.points.empty() && !resumed && loop.stopSignal() == 0;
+        if (notReached && inSite) {
+            QFile::remove(files.progress); // nothing was checked: the next run starts it afresh
+            return unreachable(failureStatus(failure), console.error());
+        }
         if (!console.error().isEmpty())
-            return io.finish(failureStatus(checkout.failure()), document,
-                             console.error() + QLatin1Char('\n') + kResumeHint);
+            return refuse(failureStatus(failure), console.error() + QLatin1Char('\n') + kResumeHint);
         if (loop.stopSignal())
-            return io.finish(stoppedStatus(loop.stopSignal()), document,
-                             QStringLiteral("Paused: %1 %2").arg(stoppedText(loop.stopSignal()), kResumeHint));
-        return io.finish(kIncomplete, document, QStringLiteral("Paused. ") + kResumeHint);
+            return refuse(stoppedStatus(loop.stopSignal()),
+                          QStringLiteral("Paused: %1 %2").arg(stoppedText(loop.stopSignal()), kResumeHint));
+        return refuse(kIncomplete, QStringLiteral("Paused. ") + kResumeHint);
     }
 
     // Finished or aborted: the evidence, then the report with the evidence's digest.
@@ -382,12 +466,14 @@ int runCheckoutCommand(const CheckoutContext& context)
         again.state = State::Running;
         QString ignored;
         checkout::writeRecordFile(files.progress, again, &ignored);
-        return io.finish(kOutputFailed, document, QStringLiteral("telvora: ") + problem + QLatin1Char('\n') + kResumeHint);
+        return refuse(kOutputFailed, QStringLiteral("telvora: ") + problem + QLatin1Char('\n') + kResumeHint);
     }
     const QString sha = written->sha256;
-    document.insert(QStringLiteral("evidence"), files.evidence);
-    document.insert(QStringLiteral("evidenceSha256"), sha);
-    document.insert(QStringLiteral("report"), files.report);
+    out.document.insert(QStringLiteral("evidence"), files.evidence);
+    out.document.insert(QStringLiteral("evidenceSha256"), sha);
+    out.document.insert(QStringLiteral("report"), files.report);
+    out.report = checkout::ModuleReport{r, QFileInfo(files.evidence).fileName(), sha, checkout::numberOf(files.evidence),
+                                        {}, {}};
     const checkout::Summary s = r.summary();
     console.say(QStringLiteral("Summary: %1 passed, %2 failed, %3 skipped, %4 wiring faults")
                     .arg(s.passed)
@@ -396,11 +482,131 @@ int runCheckoutCommand(const CheckoutContext& context)
                     .arg(s.wiringFaults));
     console.say(QStringLiteral("Evidence: %1 (SHA-256 %2)").arg(files.evidence, sha));
     console.say(QStringLiteral("Report: %1").arg(files.report));
-    if (r.state == State::Aborted)
-        return io.finish(kIncomplete, document, QStringLiteral("Aborted: the records hold what was checked."));
-    if (s.failed || s.skipped || s.wiringFaults)
-        return io.finish(kModuleError, document, QStringLiteral("Not every point passed."));
-    return io.finish(kDone, document);
+    if (r.state == State::Aborted) {
+        out.status = kIncomplete;
+        out.message = QStringLiteral("Aborted: the records hold what was checked.");
+        out.stop = true;
+    } else if (s.failed || s.skipped || s.wiringFaults) {
+        out.status = kModuleError;
+        out.message = QStringLiteral("Not every point passed.");
+    }
+    return out;
+}
+
+/// `base`-N.pdf in `folder`, the first N free.
+QString nextFree(const QString& folder, const QString& base)
+{
+    for (int n = 1;; ++n) {
+        const QString path = QDir(folder).filePath(QStringLiteral("%1-%2.pdf").arg(base).arg(n));
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+/// A module's part of a report from what its files hold now: its latest evidence when it is
+/// finished, its progress when under way, or nothing yet.
+checkout::ModuleReport reportFromFiles(const site::Site& site, const site::Module& module, const QString& folder)
+{
+    const checkout::Files files = checkout::filesFor(folder, module.address);
+    QString error;
+    if (std::optional<Record> progress = checkout::readRecordFile(files.progress, &error);
+        progress && progress->siteSha256 == QString::fromLatin1(site.sha256) && progress->state != State::Finished &&
+        progress->state != State::Aborted) {
+        const QList<int> missing = unchecked(module, *progress);
+        return {std::move(*progress), {}, {}, 0, missing, {}};
+    }
+    if (std::optional<checkout::ModuleReport> latest = latestEvidence(folder, module.address)) {
+        latest->unchecked = unchecked(module, latest->record);
+        return *latest;
+    }
+    const Record nothing = identityOf(site, module);
+    return {nothing, {}, {}, 0, unchecked(module, nothing), {}};
+}
+
+} // namespace
+
+int runCheckoutCommand(const CheckoutContext& context)
+{
+    Output& io = *context.io;
+    const bool report = context.subcommand == QLatin1String("report");
+    if (!context.subcommand.isEmpty() && !report)
+        return io.fail(kBadUsage, QStringLiteral("telvora: checkout knows one subcommand, report, not '%1'")
+                                      .arg(context.subcommand));
+    const bool wholeSite = context.all || report;
+    if (context.sitePath.isEmpty() || (context.moduleId.isEmpty() && !wholeSite))
+        return io.fail(kBadUsage, QStringLiteral("telvora: checkout needs --site FILE and --module ID (or --all)"));
+    if (wholeSite && !context.moduleId.isEmpty())
+        return io.fail(kBadUsage, QStringLiteral("telvora: --module and %1 exclude each other")
+                                      .arg(report ? QStringLiteral("report") : QStringLiteral("--all")));
+    if (wholeSite && (!context.port.isEmpty() || context.rate))
+        return io.fail(kBadUsage, QStringLiteral("telvora: a whole site is checked on the ports and rates of its "
+                                                 "site file; --port and --rate take one module"));
+    std::optional<int> address;
+    if (!wholeSite) {
+        address = parseAddress(context.moduleId);
+        if (!address)
+            return io.fail(kBadUsage,
+                           QStringLiteral("telvora: --module takes 01..32, not '%1'").arg(context.moduleId));
+    }
+    const QString paperName = context.paper.isEmpty() ? QStringLiteral("a4") : context.paper.toLower();
+    if (paperName != QLatin1String("a4") && paperName != QLatin1String("letter"))
+        return io.fail(kBadUsage, QStringLiteral("telvora: --paper takes a4 or letter, not '%1'").arg(context.paper));
+    const QPageSize::PageSizeId paper = paperName == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter;
+    QString error;
+    const std::optional<site::Site> site = site::readSiteFile(context.sitePath, &error);
+    if (!site)
+        return io.fail(kBadUsage, QStringLiteral("telvora: ") + error);
+    const QString folder = context.folder.isEmpty() ? QStringLiteral(".") : context.folder;
+    if (!QFileInfo(folder).isDir())
+        return io.fail(kBadUsage, QStringLiteral("telvora: --dir %1 is not a folder").arg(folder));
+
+    if (report) {
+        checkout::SiteReport whole{site->name, QString::fromLatin1(site->sha256), {}};
+        for (const site::Module& m : site->modules)
+            whole.modules << reportFromFiles(*site, m, folder);
+        const QString path = QDir(folder).filePath(QStringLiteral("checkout-site-report.pdf"));
+        if (!checkout::writePdf(path, checkout::siteReportPdf(whole, paper), &error))
+            return io.fail(kOutputFailed, QStringLiteral("telvora: ") + error);
+        io.out() << QStringLiteral("Report: %1\n").arg(path);
+        return io.finish(kDone, QJsonObject{{QStringLiteral("report"), path}});
+    }
+
+    Input input;
+    if (!wholeSite) {
+        const site::Module* module = site->module(*address, context.port);
+        if (!module)
+            module = site->module(*address);
+        if (!module)
+            return io.fail(kBadUsage,
+                           QStringLiteral("telvora: the site file has no module %1").arg(IntToStr2(*address)));
+        const ModuleOutcome out = checkModule(context, input, *site, *module, paper, folder, false);
+        return io.finish(out.status, out.document, out.message);
+    }
+
+    // The whole site, module by module in the file's order; a paused run resumes where it stopped.
+    checkout::SiteReport whole{site->name, QString::fromLatin1(site->sha256), {}};
+    QJsonArray modules;
+    int status = kDone;
+    for (const site::Module& m : site->modules) {
+        ModuleOutcome out = checkModule(context, input, *site, m, paper, folder, true);
+        QJsonObject part = out.document;
+        part.insert(QStringLiteral("module"), IntToStr2(m.address));
+        part.insert(QStringLiteral("port"), m.port);
+        if (out.report && !out.report->unreachable.isEmpty())
+            part.insert(QStringLiteral("unreachable"), out.report->unreachable);
+        modules.append(part);
+        if (out.stop)
+            return io.finish(out.status, QJsonObject{{QStringLiteral("modules"), modules}}, out.message);
+        whole.modules << *out.report;
+        if (out.status != kDone)
+            status = kModuleError;
+    }
+    const QString path = nextFree(folder, QStringLiteral("checkout-site"));
+    if (!checkout::writePdf(path, checkout::siteReportPdf(whole, paper), &error))
+        return io.fail(kOutputFailed, QStringLiteral("telvora: ") + error);
+    (io.json() ? io.err() : io.out()) << QStringLiteral("Site report: %1\n").arg(path);
+    return io.finish(status, QJsonObject{{QStringLiteral("modules"), modules}, {QStringLiteral("report"), path}},
+                     status == kDone ? QString() : QStringLiteral("Not every module passed."));
 }
 
 } // namespace telvora::cli

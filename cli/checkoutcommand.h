@@ -17,8 +17,10 @@ namespace telvora::cli {
 
 /// What `telvora checkout` is given.
 struct CheckoutContext {
+    QString subcommand;           ///< "report": the site's report from the files there
     QString sitePath;
     QString moduleId;
+    bool all = false;             ///< --all: every module of the site file
     QString port;                 ///< --port: another port than the site file's
     std::optional<qint32> rate;   ///< --rate: another rate than the site file's
     QString operatorName;         ///< --operator; the login name when empty

@@ -729,10 +729,12 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
                                        QStringLiteral("DIR"));
     const QCommandLineOption newOption(QStringLiteral("new"),
                                        QStringLiteral("checkout: start another over a finished one."));
+    const QCommandLineOption allOption(QStringLiteral("all"),
+                                       QStringLiteral("checkout: every module of the site file, in its order."));
     const QCommandLineOption paperOption(QStringLiteral("paper"), QStringLiteral("checkout: a4 or letter."),
                                          QStringLiteral("SIZE"));
     parser.addOptions({help, version, port, rate, id, jsonOption, log, ids, patience, siteOption, moduleOption,
-                       operatorOption, dirOption, newOption, paperOption});
+                       operatorOption, dirOption, newOption, paperOption, allOption});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("ports, info, read, set, watch, scan, config, checkout"));
 
@@ -839,12 +841,16 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     if (!kCommands.contains(command))
         return io.fail(kBadUsage,
                        QStringLiteral("telvora: unknown command '%1'\nTry 'telvora --help'.").arg(command));
-    if (command != QLatin1String("set") && !args.isEmpty())
+    if (command != QLatin1String("set") && command != QLatin1String("checkout") && !args.isEmpty())
         return io.fail(kBadUsage, QStringLiteral("telvora: %1 takes no arguments").arg(command));
     if (command == QLatin1String("ports"))
         return portsCommand(hooks, io);
     if (command == QLatin1String("checkout")) {
+        if (args.size() > 1)
+            return io.fail(kBadUsage, QStringLiteral("telvora: checkout takes at most one subcommand, report"));
         CheckoutContext context;
+        context.subcommand = args.value(0);
+        context.all = parser.isSet(allOption);
         context.sitePath = parser.value(siteOption);
         context.moduleId = parser.value(moduleOption);
         context.port = common.port;

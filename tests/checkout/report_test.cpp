@@ -136,8 +136,7 @@ TEST(CheckoutReport, EveryPageIsTraceableAndNoRowIsSplit)
     EXPECT_TRUE(first.contains(QStringLiteral("Tool telvora "))) << qPrintable(first);
     EXPECT_TRUE(first.contains(QStringLiteral("TELVORA RIO40 V1.00")));
     // An output's row names its active level, the level kept with its word.
-    EXPECT_TRUE(first.contains(QStringLiteral("01 out, TAG01"))) << qPrintable(first);
-    EXPECT_TRUE(first.contains(QStringLiteral("PASS active 1 XXX"))) << qPrintable(first);
+    EXPECT_TRUE(first.contains(QStringLiteral("01 out, active 1 TAG01"))) << qPrintable(first);
     const QString last = pdf.pages.last().simplified();
     for (const char* text : {"Sign-off", "Performed by", "Witnessed by (client's or owner's representative)",
                              "Name J. Meyer", "Signature", "Date", "checkout-05-3.evidence.json"})

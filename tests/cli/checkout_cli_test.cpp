@@ -78,9 +78,8 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.path());
-        p.start(TELVORA_PATH, QStringList{"checkout", "--site", sitePath(), "--module", "01", "--operator",
-                                          "A. Tester", "--dir", m_dir.path()} +
-                                  extra);
+        p.start(TELVORA_PATH, QStringList{"checkout", "--site", sitePath()} + m_target +
+                                  QStringList{"--operator", "A. Tester", "--dir", m_dir.path()} + extra);
         EXPECT_TRUE(p.waitForStarted(5000));
         Outcome r;
         QByteArray pending;
@@ -164,9 +163,23 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
+    /// Runs the program with `args` alone, no operator; its exit status and output.
+    Outcome run(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        p.setProcessEnvironment(env);
+        p.start(TELVORA_PATH, args);
+        EXPECT_TRUE(p.waitForFinished(30000));
+        return {p.exitCode(), p.exitStatus() == QProcess::CrashExit, QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
+    }
+
     sim::Module m_module;
     std::unique_ptr<sim::PtyServer> m_server;
     QTemporaryDir m_dir;
+    QStringList m_target{"--module", "01"};
 };
 
 } // namespace
@@ -351,4 +364,56 @@ TEST_F(CheckoutCli, BadUsageIsRefusedBeforeTheModuleIsAsked)
         EXPECT_TRUE(QString(p.readAllStandardError()).contains(c.err)) << c.err;
     }
     EXPECT_FALSE(QFile::exists(path("checkout-01.progress.json")));
+}
+
+TEST_F(CheckoutCli, AWholeSiteInOneRunGoesOnPastAModuleThatCannotBeReached)
+{
+    // A second module on the same line that nobody answers for.
+    QFile site(sitePath());
+    ASSERT_TRUE(site.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray text = QByteArray(kSite).replace("PORT", m_server->slavePath().toUtf8());
+    text.replace("}}}]}", "}}}, {\"port\": \"" + m_server->slavePath().toUtf8() +
+                              "\", \"id\": \"02\", \"name\": \"Cabinet B\", \"lines\": {"
+                              "\"05\": {\"tag\": \"H-1\", \"text\": \"Horn\", \"direction\": \"output\"}}}]}");
+    site.write(text);
+    site.close();
+    m_module.handleFrame("*01:4,05=00");
+    m_target = {"--all"};
+    const Outcome r = checkout({});
+    EXPECT_EQ(r.exit, 1) << qPrintable(r.out) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains("Module 02 not reached")) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.contains("Site report: " + path("checkout-site-1.pdf"))) << qPrintable(r.out);
+    EXPECT_EQ(results(evidence(1)), (QStringList{"01 pass", "02 pass", "21 pass", "22 pass", "23 pass"}));
+    const QString report = pdfText(path("checkout-site-1.pdf")).simplified();
+    for (const char* expected :
+         {"Site loop check record: Pump station 3", "NOT PASSED", "Cabinet A (module 01)", "PASSED 5 0 0 0 checkout 1",
+          "Cabinet B (module 02)", "NOT REACHED", "Loop check record: Pump station 3", "P-101 RUN", "Sign-off",
+          "Performed by", "A. Tester", "Page 1 of "})
+        EXPECT_TRUE(report.contains(QLatin1String(expected))) << expected << "\n" << qPrintable(report);
+
+    // Again: the checked module is taken as it is, the one not reached is tried again.
+    const Outcome again = checkout({});
+    EXPECT_EQ(again.exit, 1) << qPrintable(again.err);
+    EXPECT_TRUE(again.err.contains("Module 01: checked already (checkout-01-1.evidence.json)")) << qPrintable(again.err);
+    EXPECT_TRUE(QFile::exists(path("checkout-site-2.pdf")));
+    EXPECT_FALSE(QFile::exists(path("checkout-01-2.evidence.json")));
+}
+
+TEST_F(CheckoutCli, AReportOfAPausedCheckoutIsMarkedIncomplete)
+{
+    Operator op;
+    op.killAfter = "[2/5]";
+    const Outcome killed = checkout(op);
+    ASSERT_TRUE(killed.crashed || killed.exit != 0);
+    const Outcome r = run({"checkout", "report", "--site", sitePath(), "--dir", m_dir.path()});
+    ASSERT_EQ(r.exit, 0) << qPrintable(r.err);
+    EXPECT_TRUE(r.out.contains(path("checkout-site-report.pdf"))) << qPrintable(r.out);
+    const QString report = pdfText(path("checkout-site-report.pdf")).simplified();
+    for (const char* expected : {"NOT PASSED", "incomplete", "points not checked", "no result yet for", "P-101 RUN",
+                                 "Evidence: not written yet"})
+        EXPECT_TRUE(report.contains(QLatin1String(expected))) << expected << "\n" << qPrintable(report);
+
+    // Usage: a report is of the whole site.
+    EXPECT_EQ(run({"checkout", "report", "--site", sitePath(), "--module", "01"}).exit, 2);
+    EXPECT_EQ(run({"checkout", "print", "--site", sitePath()}).exit, 2);
 }
