@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -568,6 +569,76 @@ int numberOf(const QString& evidencePath)
     static const QRegularExpression number(QStringLiteral("^checkout-\\d\\d-(\\d+)\\.evidence\\.json$"));
     const QRegularExpressionMatch m = number.match(QFileInfo(evidencePath).fileName());
     return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+namespace {
+
+QList<int> unchecked(const site::Module& module, const Record& record)
+{
+    QList<int> lines;
+    for (const site::Line& line : module.lines) {
+        if (!record.point(line.line))
+            lines << line.line;
+    }
+    return lines;
+}
+
+Record identityOf(const site::Site& site, const site::Module& module)
+{
+    Record r;
+    r.siteName = site.name;
+    r.siteSha256 = QString::fromLatin1(site.sha256);
+    r.port = module.port;
+    r.address = module.address;
+    r.rate = module.rate;
+    r.moduleName = module.name;
+    r.location = module.location;
+    return r;
+}
+
+} // namespace
+
+std::optional<ModuleReport> latestEvidence(const QString& folder, int address)
+{
+    const int number = numberOf(filesFor(folder, address).evidence) - 1;
+    if (number < 1)
+        return std::nullopt;
+    const QString path =
+        QDir(folder).filePath(QStringLiteral("checkout-%1-%2.evidence.json").arg(IntToStr2(address)).arg(number));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    QString error;
+    std::optional<Record> record = Record::fromJson(QJsonDocument::fromJson(bytes).object(), &error);
+    if (!record)
+        return std::nullopt;
+    return ModuleReport{std::move(*record), QFileInfo(path).fileName(),
+                        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()),
+                        number, {}, {}};
+}
+
+ModuleReport moduleReportFromFiles(const site::Site& site, const site::Module& module, const QString& folder)
+{
+    QString error;
+    if (std::optional<Record> progress = readRecordFile(filesFor(folder, module.address).progress, &error);
+        progress && progress->siteSha256 == QString::fromLatin1(site.sha256) && progress->state != State::Finished &&
+        progress->state != State::Aborted) {
+        const QList<int> missing = unchecked(module, *progress);
+        return {std::move(*progress), {}, {}, 0, missing, {}};
+    }
+    if (std::optional<ModuleReport> latest = latestEvidence(folder, module.address)) {
+        latest->unchecked = unchecked(module, latest->record);
+        return *latest;
+    }
+    const Record nothing = identityOf(site, module);
+    return {nothing, {}, {}, 0, unchecked(module, nothing), {}};
+}
+
+ModuleReport unreachableModule(const site::Site& site, const site::Module& module, const QString& why)
+{
+    const Record r = identityOf(site, module);
+    return {r, {}, {}, 0, unchecked(module, r), why};
 }
 
 std::optional<Written> writeRecords(const Files& files, const Record& record, QPageSize::PageSizeId page,

@@ -49,6 +49,14 @@ bool writePdf(const QString& path, const QByteArray& pdf, QString* error);
 /// The N of checkout-05-N.evidence.json; 0 for another name.
 int numberOf(const QString& evidencePath);
 
+/// The latest evidence of module `address` in `folder`, when there is one.
+std::optional<ModuleReport> latestEvidence(const QString& folder, int address);
+/// A module's part of a report from what its files in `folder` hold now: its progress while
+/// under way, else its latest evidence, else nothing yet; the lines with no result are named.
+ModuleReport moduleReportFromFiles(const site::Site& site, const site::Module& module, const QString& folder);
+/// A module that could not be checked, and why.
+ModuleReport unreachableModule(const site::Site& site, const site::Module& module, const QString& why);
+
 /// What writeRecords() wrote.
 struct Written {
     QString evidence;

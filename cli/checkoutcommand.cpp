@@ -294,53 +294,6 @@ struct ModuleOutcome {
     bool stop = false;
 };
 
-/// The latest evidence of a module in `folder`, when there is one.
-std::optional<checkout::ModuleReport> latestEvidence(const QString& folder, int address)
-{
-    const checkout::Files next = checkout::filesFor(folder, address);
-    const int number = checkout::numberOf(next.evidence) - 1;
-    if (number < 1)
-        return std::nullopt;
-    const QString path = QDir(folder).filePath(
-        QStringLiteral("checkout-%1-%2.evidence.json").arg(IntToStr2(address)).arg(number));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    QString error;
-    std::optional<Record> record = Record::fromJson(QJsonDocument::fromJson(bytes).object(), &error);
-    if (!record)
-        return std::nullopt;
-    return checkout::ModuleReport{
-        std::move(*record), QFileInfo(path).fileName(),
-        QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()), number, {}, {}};
-}
-
-/// The lines of `module` with no result in `record`.
-QList<int> unchecked(const site::Module& module, const Record& record)
-{
-    QList<int> lines;
-    for (const site::Line& line : module.lines) {
-        if (!record.point(line.line))
-            lines << line.line;
-    }
-    return lines;
-}
-
-/// A module's identity for a report when nothing of it was recorded.
-Record identityOf(const site::Site& site, const site::Module& module)
-{
-    Record r;
-    r.siteName = site.name;
-    r.siteSha256 = QString::fromLatin1(site.sha256);
-    r.port = module.port;
-    r.address = module.address;
-    r.rate = module.rate;
-    r.moduleName = module.name;
-    r.location = module.location;
-    return r;
-}
-
 ModuleOutcome checkModule(const CheckoutContext& context, Input& input, const site::Site& site,
                           const site::Module& module, QPageSize::PageSizeId paper, const QString& folder,
                           bool inSite)
@@ -366,7 +319,7 @@ ModuleOutcome checkModule(const CheckoutContext& context, Input& input, const si
         } else if (saved && !context.startNew) {
             // In a site's run a module checked already is taken as it is.
             if (inSite && saved->state == State::Finished) {
-                out.report = latestEvidence(folder, module.address);
+                out.report = checkout::latestEvidence(folder, module.address);
                 if (out.report) {
                     io.err() << QStringLiteral("Module %1: checked already (%2).\n")
                                     .arg(IntToStr2(module.address), out.report->evidenceName);
@@ -428,9 +381,8 @@ ModuleOutcome checkModule(const CheckoutContext& context, Input& input, const si
         if (!inSite)
             return refuse(status, why);
         io.err() << QStringLiteral("Module %1 not reached: %2\n").arg(IntToStr2(module.address), why);
-        Record r = identityOf(site, module);
         out.status = status;
-        out.report = checkout::ModuleReport{r, {}, {}, 0, unchecked(module, r), why};
+        out.report = checkout::unreachableModule(site, module, why);
         return out;
     };
     if (!openError.isEmpty())
@@ -503,26 +455,6 @@ QString nextFree(const QString& folder, const QString& base)
     }
 }
 
-/// A module's part of a report from what its files hold now: its latest evidence when it is
-/// finished, its progress when under way, or nothing yet.
-checkout::ModuleReport reportFromFiles(const site::Site& site, const site::Module& module, const QString& folder)
-{
-    const checkout::Files files = checkout::filesFor(folder, module.address);
-    QString error;
-    if (std::optional<Record> progress = checkout::readRecordFile(files.progress, &error);
-        progress && progress->siteSha256 == QString::fromLatin1(site.sha256) && progress->state != State::Finished &&
-        progress->state != State::Aborted) {
-        const QList<int> missing = unchecked(module, *progress);
-        return {std::move(*progress), {}, {}, 0, missing, {}};
-    }
-    if (std::optional<checkout::ModuleReport> latest = latestEvidence(folder, module.address)) {
-        latest->unchecked = unchecked(module, latest->record);
-        return *latest;
-    }
-    const Record nothing = identityOf(site, module);
-    return {nothing, {}, {}, 0, unchecked(module, nothing), {}};
-}
-
 } // namespace
 
 int runCheckoutCommand(const CheckoutContext& context)
@@ -563,7 +495,7 @@ int runCheckoutCommand(const CheckoutContext& context)
     if (report) {
         checkout::SiteReport whole{site->name, QString::fromLatin1(site->sha256), {}};
         for (const site::Module& m : site->modules)
-            whole.modules << reportFromFiles(*site, m, folder);
+            whole.modules << checkout::moduleReportFromFiles(*site, m, folder);
         const QString path = QDir(folder).filePath(QStringLiteral("checkout-site-report.pdf"));
         if (!checkout::writePdf(path, checkout::siteReportPdf(whole, paper), &error))
             return io.fail(kOutputFailed, QStringLiteral("telvora: ") + error);

@@ -8,6 +8,8 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -193,6 +195,10 @@ void CheckoutWindow::start()
     if (!m_engine->open(m_port, m_rate, &error)) {
         m_result->setText(error);
         m_engine.reset();
+        if (m_wholeSite) {
+            m_result->setText(QStringLiteral("%1 not reached: %2").arg(m_module.title(), error));
+            siteModuleDone(checkout::unreachableModule(m_site, m_module, error));
+        }
         return;
     }
     checkout::Options options = m_options;
@@ -294,6 +300,7 @@ void CheckoutWindow::ended(const checkout::Record& r, const QString& error)
     m_operator->setEnabled(true);
     showPrompt({}, true, false, false);
     QString text;
+    std::optional<checkout::ModuleReport> siteReport; // a whole site: this module's part, once known
     if (r.state == checkout::State::Finished || r.state == checkout::State::Aborted) {
         const checkout::Files files = checkout::filesFor(m_folder, m_module.address);
         QString problem;
@@ -303,6 +310,9 @@ void CheckoutWindow::ended(const checkout::Record& r, const QString& error)
         if (written) {
             m_prompt->setText(r.state == checkout::State::Finished ? QStringLiteral("The checkout is finished.")
                                                                    : QStringLiteral("The checkout was aborted."));
+            if (m_wholeSite)
+                siteReport = checkout::ModuleReport{r, QFileInfo(written->evidence).fileName(), written->sha256,
+                                                    checkout::numberOf(written->evidence), {}, {}};
             text = QStringLiteral("%1 passed, %2 failed, %3 skipped, %4 wiring faults.\nEvidence: %5 (SHA-256 %6)\n"
                                   "Report: %7")
                        .arg(s.passed)
@@ -323,6 +333,26 @@ void CheckoutWindow::ended(const checkout::Record& r, const QString& error)
         text = error;
     }
     m_result->setText(text);
+    // A whole site goes on: with the next module once this one is written, or past one that
+    // could not be reached (nothing recorded, no answer or no port).
+    const checkout::Failure failure = m_checkout ? m_checkout->failure() : checkout::Failure::None;
+    if (m_wholeSite && r.state == checkout::State::Paused && r.points.empty() && !m_resume &&
+        (failure == checkout::Failure::NoAnswer || failure == checkout::Failure::PortFailed)) {
+        QFile::remove(checkout::filesFor(m_folder, m_module.address).progress); // nothing to resume
+        m_result->setText(QStringLiteral("%1 not reached: %2").arg(m_module.title(), error));
+        siteReport = checkout::unreachableModule(m_site, m_module, error);
+    }
+    if (siteReport) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, report = *siteReport] {
+                m_checkout.reset();
+                m_engine.reset();
+                siteModuleDone(report);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     // The engine goes once this call is over: the checkout is still on the stack.
     QMetaObject::invokeMethod(
         this,
@@ -334,6 +364,75 @@ void CheckoutWindow::ended(const checkout::Record& r, const QString& error)
                 close();
         },
         Qt::QueuedConnection);
+}
+
+void CheckoutWindow::checkWholeSite()
+{
+    m_wholeSite = true;
+    m_siteIndex = 0;
+    m_siteReport = {m_site.name, QString::fromLatin1(m_site.sha256), {}};
+    showSiteModule();
+}
+
+void CheckoutWindow::showSiteModule()
+{
+    if (m_siteIndex >= m_site.modules.size()) {
+        const QString path = [this] {
+            for (int n = 1;; ++n) {
+                const QString p = QDir(m_folder).filePath(QStringLiteral("checkout-site-%1.pdf").arg(n));
+                if (!QFileInfo::exists(p))
+                    return p;
+            }
+        }();
+        QString problem;
+        const bool written = checkout::writePdf(
+            path,
+            checkout::siteReportPdf(m_siteReport, m_paper->currentIndex() == 0 ? QPageSize::A4 : QPageSize::Letter),
+            &problem);
+        m_prompt->setText(QStringLiteral("The site's checkout is over."));
+        m_result->setText(written ? QStringLiteral("Site report: %1").arg(path) : problem);
+        m_start->setEnabled(false);
+        return;
+    }
+    m_module = m_site.modules[m_siteIndex];
+    m_port = m_module.port;
+    m_rate = m_module.rate;
+    setWindowTitle(QStringLiteral("Checkout - %1 - module %2 of %3")
+                       .arg(m_module.title())
+                       .arg(m_siteIndex + 1)
+                       .arg(m_site.modules.size()));
+    m_header->setText(QStringLiteral("<b>%1</b>: %2 on %3 at %4 bit/s%5 (module %6 of %7)")
+                          .arg(m_site.name.toHtmlEscaped(), m_module.title().toHtmlEscaped(), m_port.toHtmlEscaped())
+                          .arg(m_rate)
+                          .arg(m_module.location.isEmpty() ? QString()
+                                                           : QStringLiteral(", ") + m_module.location.toHtmlEscaped())
+                          .arg(m_siteIndex + 1)
+                          .arg(m_site.modules.size()));
+    m_table->setRowCount(0);
+    m_moduleText->clear();
+    m_progress->setRange(0, int(m_module.lines.size()));
+    m_progress->setValue(0);
+    showPrompt({}, true, false, false);
+    lookForSavedCheckout(false);
+    // Checked already: its latest evidence stands for it.
+    if (m_startNew && !m_resume) {
+        const checkout::Files files = checkout::filesFor(m_folder, m_module.address);
+        QString error;
+        const std::optional<checkout::Record> saved = checkout::readRecordFile(files.progress, &error);
+        if (saved && saved->state == checkout::State::Finished) {
+            if (std::optional<checkout::ModuleReport> latest = checkout::latestEvidence(m_folder, m_module.address)) {
+                m_result->setText(QStringLiteral("%1: checked already (%2).").arg(m_module.title(), latest->evidenceName));
+                siteModuleDone(*latest);
+            }
+        }
+    }
+}
+
+void CheckoutWindow::siteModuleDone(const checkout::ModuleReport& report)
+{
+    m_siteReport.modules << report;
+    ++m_siteIndex;
+    showSiteModule();
 }
 
 void CheckoutWindow::closeEvent(QCloseEvent* event)

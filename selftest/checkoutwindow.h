@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checkout.h"
+#include "report.h"
 #include "sitefile.h"
 
 #include <QWidget>
@@ -23,7 +24,9 @@ namespace telvora::selftest {
 
 /// The checkout of one module in a window of its own: the same logic as `telvora checkout`,
 /// the operator's answers from its buttons. Its files go to `folder`; a checkout found there
-/// is resumed, a finished one is kept and Start begins a new one.
+/// is resumed, a finished one is kept and Start begins a new one. For a whole site it takes
+/// the site file's modules in turn, each on its own port and rate, and ends with the site's
+/// report.
 class CheckoutWindow final : public QWidget, public checkout::Operator {
     Q_OBJECT
 public:
@@ -31,6 +34,12 @@ public:
                    traffic::Recorder* recorder, std::function<std::unique_ptr<SerialPort>()> makePort,
                    const QString& folder, QWidget* parent = nullptr);
     ~CheckoutWindow() override;
+
+    /// Every module of the site in the file's order, from the first: a module checked already
+    /// is taken as it is, one that cannot be reached is a result of its own, and the last
+    /// writes the site's report. Call before the window is shown.
+    void checkWholeSite();
+    bool checksWholeSite() const { return m_wholeSite; }
 
     /// For tests: short waits.
     void setOptions(const checkout::Options& options) { m_options = options; }
@@ -57,6 +66,10 @@ private:
     void addRow(const checkout::PointRecord& point);
     /// Finds the checkout saved in the folder; after an end the outcome stays on show.
     void lookForSavedCheckout(bool afterEnd);
+    /// Shows the module at m_siteIndex, or ends the site's run after the last.
+    void showSiteModule();
+    /// A whole site: `report` is the current module's part, and the next module follows.
+    void siteModuleDone(const checkout::ModuleReport& report);
 
     site::Site m_site;
     site::Module m_module;
@@ -71,6 +84,9 @@ private:
     bool m_closeWhenEnded = false;
     std::unique_ptr<engine::Engine> m_engine;
     std::unique_ptr<checkout::Checkout> m_checkout;
+    bool m_wholeSite = false;
+    size_t m_siteIndex = 0;
+    checkout::SiteReport m_siteReport;
 
     QLabel* m_header = nullptr;
     QLabel* m_moduleText = nullptr;

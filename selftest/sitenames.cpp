@@ -128,8 +128,13 @@ void addSiteCommands(widgets::ProgramWindow& window, Monitor& monitor, SiteNames
     checkout->setObjectName(QStringLiteral("checkoutAction"));
     checkout->setStatusTip(QStringLiteral("Check every named line of the module end to end, with a record"));
     checkout->setEnabled(false);
+    auto* wholeSite = new QAction(QStringLiteral("Checkout of all &modules..."), file);
+    wholeSite->setObjectName(QStringLiteral("siteCheckoutAction"));
+    wholeSite->setStatusTip(QStringLiteral("Check every module of the site file in turn, with a record for the site"));
+    wholeSite->setEnabled(false);
     file->insertAction(first, open);
     file->insertAction(first, checkout);
+    file->insertAction(first, wholeSite);
     if (first)
         file->insertSeparator(first);
 
@@ -149,7 +154,23 @@ void addSiteCommands(widgets::ProgramWindow& window, Monitor& monitor, SiteNames
         });
         dialog->open();
     });
-    QObject::connect(&names, &SiteNames::loaded, checkout, [checkout] { checkout->setEnabled(true); });
+    QObject::connect(&names, &SiteNames::loaded, checkout, [checkout, wholeSite] {
+        checkout->setEnabled(true);
+        wholeSite->setEnabled(true);
+    });
+    QObject::connect(wholeSite, &QAction::triggered, &window, [&window, &monitor, &names, makePort] {
+        if (!names.site() || names.site()->modules.empty())
+            return;
+        // Each module on the site file's own port: the checkout needs the ports to itself.
+        if (monitor.form().ClosePort().enabled())
+            monitor.ClosePortClick();
+        const site::Module& first = names.site()->modules.front();
+        auto* w = new CheckoutWindow(*names.site(), first, first.port, first.rate, &monitor.recorder(), makePort,
+                                     QFileInfo(names.path()).absolutePath(), &window);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->checkWholeSite();
+        w->show();
+    });
     QObject::connect(checkout, &QAction::triggered, &window, [&window, &monitor, &names, makePort] {
         const site::Module* m = names.module();
         if (!names.site() || !m) {

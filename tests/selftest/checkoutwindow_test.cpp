@@ -2,6 +2,7 @@
 // pseudo-terminal.
 #include "checkoutwindow.h"
 #include "form.h"
+#include "report.h"
 #include "ledshape.h"
 #include "mainform.h"
 #include "module.h"
@@ -176,4 +177,57 @@ TEST_F(SiteOnMonitor, TheCheckoutWindowRunsTheWholeCheckout)
     ASSERT_TRUE(waitFor([&] { return window->resultText().contains("not resumed (it is finished)"); }))
         << qPrintable(window->resultText());
     EXPECT_TRUE(window->findChild<QPushButton*>("startButton")->isEnabled());
+}
+
+TEST_F(SiteOnMonitor, TheCheckoutWindowTakesAWholeSiteAndGoesOnPastAModuleNotReached)
+{
+    // A second module on the same line that nobody answers for.
+    QFile f(m_dir.filePath("site.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    QByteArray text = QByteArray(kSite).replace("PORT", m_server->slavePath().toUtf8()).replace("DIR22", "input");
+    text.replace("}}}]}", "}}}, {\"port\": \"" + m_server->slavePath().toUtf8() +
+                              "\", \"id\": \"02\", \"name\": \"Cabinet B\", \"lines\": {"
+                              "\"05\": {\"tag\": \"H-2\", \"direction\": \"output\"}}}]}");
+    f.write(text);
+    f.close();
+    QString error;
+    const std::optional<site::Site> site = site::readSiteFile(f.fileName(), &error);
+    ASSERT_TRUE(site) << qPrintable(error);
+    traffic::Recorder recorder;
+    const auto window = std::make_unique<CheckoutWindow>(*site, site->modules[0], site->modules[0].port, 9600,
+                                                         &recorder, [] { return makeSerialPort(); }, m_dir.path());
+    checkout::Options options;
+    options.replyMs = 300;
+    options.pollMs = 15;
+    options.inputWaitMs = 3000;
+    window->setOptions(options);
+    window->checkWholeSite();
+    window->show();
+    const auto click = [&](const char* name) {
+        auto* b = window->findChild<QPushButton*>(name);
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(b->isEnabled()) << name << ": " << qPrintable(window->promptText());
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    const auto promptStarts = [&](const QString& text) {
+        return waitFor([&] { return window->promptText().startsWith(text); }, 5000);
+    };
+    EXPECT_TRUE(window->windowTitle().contains("module 1 of 2")) << qPrintable(window->windowTitle());
+    click("startButton");
+    ASSERT_TRUE(promptStarts("Start switches the first point.")) << qPrintable(window->promptText());
+    click("startButton");
+    ASSERT_TRUE(promptStarts("Output 02 V-7 OPEN is at 0")) << qPrintable(window->promptText());
+    click("passButton");
+    ASSERT_TRUE(promptStarts("Actuate the field device of input 22 P-102 FB")) << qPrintable(window->promptText());
+    m_module.setInputLevel(22, false);
+    QTimer::singleShot(200, [this] { m_module.setInputLevel(22, true); });
+    // The first module is written, the second comes up and is not reached.
+    ASSERT_TRUE(waitFor([&] { return window->windowTitle().contains("module 2 of 2"); }, 5000))
+        << qPrintable(window->promptText());
+    EXPECT_TRUE(QFile::exists(m_dir.filePath("checkout-01-1.pdf")));
+    click("startButton");
+    ASSERT_TRUE(promptStarts("The site's checkout is over.")) << qPrintable(window->promptText());
+    EXPECT_TRUE(window->resultText().startsWith("Site report: ")) << qPrintable(window->resultText());
+    EXPECT_TRUE(QFile::exists(m_dir.filePath("checkout-site-1.pdf")));
+    EXPECT_FALSE(window->findChild<QPushButton*>("startButton")->isEnabled());
 }
