@@ -74,14 +74,7 @@ void Checkout::start(std::optional<Record> resume)
     if (resume) {
         m_record = std::move(*resume);
     } else {
-        m_record = Record{};
-        m_record.siteName = m_site.name;
-        m_record.siteSha256 = QString::fromLatin1(m_site.sha256);
-        m_record.port = m_module.port;
-        m_record.address = m_module.address;
-        m_record.rate = m_module.rate;
-        m_record.moduleName = m_module.name;
-        m_record.location = m_module.location;
+        m_record = Record::of(m_site, m_module);
         m_record.operatorName = m_options.operatorName;
         m_record.started = Moment::now();
     }

@@ -144,6 +144,19 @@ const PointRecord* Record::point(int line) const
     return nullptr;
 }
 
+Record Record::of(const site::Site& site, const site::Module& module)
+{
+    Record r;
+    r.siteName = site.name;
+    r.siteSha256 = QString::fromLatin1(site.sha256);
+    r.port = module.port;
+    r.address = module.address;
+    r.rate = module.rate;
+    r.moduleName = module.name;
+    r.location = module.location;
+    return r;
+}
+
 Summary Record::summary() const
 {
     Summary s;

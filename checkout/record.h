@@ -106,6 +106,9 @@ struct Record {
     std::vector<PointRecord> points;
     std::vector<WiringFault> faults;
 
+    /// A record of `module` of `site` with nothing checked yet: who and where.
+    static Record of(const site::Site& site, const site::Module& module);
+
     const PointRecord* point(int line) const;
     Summary summary() const;
     QJsonObject toJson() const;

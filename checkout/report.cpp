@@ -583,19 +583,6 @@ QList<int> unchecked(const site::Module& module, const Record& record)
     return lines;
 }
 
-Record identityOf(const site::Site& site, const site::Module& module)
-{
-    Record r;
-    r.siteName = site.name;
-    r.siteSha256 = QString::fromLatin1(site.sha256);
-    r.port = module.port;
-    r.address = module.address;
-    r.rate = module.rate;
-    r.moduleName = module.name;
-    r.location = module.location;
-    return r;
-}
-
 } // namespace
 
 std::optional<ModuleReport> latestEvidence(const QString& folder, int address)
@@ -631,13 +618,13 @@ ModuleReport moduleReportFromFiles(const site::Site& site, const site::Module& m
         latest->unchecked = unchecked(module, latest->record);
         return *latest;
     }
-    const Record nothing = identityOf(site, module);
+    const Record nothing = Record::of(site, module);
     return {nothing, {}, {}, 0, unchecked(module, nothing), {}};
 }
 
 ModuleReport unreachableModule(const site::Site& site, const site::Module& module, const QString& why)
 {
-    const Record r = identityOf(site, module);
+    const Record r = Record::of(site, module);
     return {r, {}, {}, 0, unchecked(module, r), why};
 }
 

@@ -56,6 +56,37 @@ protected:
         return f.fileName();
     }
 
+    /// A checkout window on the site's first module, with short waits, shown.
+    std::unique_ptr<CheckoutWindow> checkoutWindow(const site::Site& site, traffic::Recorder& recorder,
+                                                   bool wholeSite = false)
+    {
+        const site::Module& first = site.modules[0];
+        auto window = std::make_unique<CheckoutWindow>(site, first, first.port, first.rate, &recorder,
+                                                       [] { return makeSerialPort(); }, m_dir.path());
+        checkout::Options options;
+        options.replyMs = 300;
+        options.pollMs = 15;
+        options.inputWaitMs = 3000;
+        window->setOptions(options);
+        if (wholeSite)
+            window->checkWholeSite();
+        window->show();
+        return window;
+    }
+
+    static void click(CheckoutWindow& window, const char* name)
+    {
+        auto* b = window.findChild<QPushButton*>(name);
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(b->isEnabled()) << name << ": " << qPrintable(window.promptText());
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    static bool promptStarts(const CheckoutWindow& window, const QString& text)
+    {
+        return waitFor([&] { return window.promptText().startsWith(text); }, 5000);
+    }
+
     sim::Module m_module;
     std::unique_ptr<sim::PtyServer> m_server;
     QTemporaryDir m_dir;
@@ -124,23 +155,9 @@ TEST_F(SiteOnMonitor, TheCheckoutWindowRunsTheWholeCheckout)
     const std::optional<site::Site> site = site::readSiteFile(writeSite("input"), &error);
     ASSERT_TRUE(site) << qPrintable(error);
     traffic::Recorder recorder;
-    const auto window = std::make_unique<CheckoutWindow>(*site, site->modules[0], m_server->slavePath(), 9600,
-                                                         &recorder, [] { return makeSerialPort(); }, m_dir.path());
-    checkout::Options options;
-    options.replyMs = 400;
-    options.pollMs = 15;
-    options.inputWaitMs = 3000;
-    window->setOptions(options);
-    window->show();
-    const auto click = [&](const char* name) {
-        auto* b = window->findChild<QPushButton*>(name);
-        ASSERT_TRUE(b);
-        ASSERT_TRUE(b->isEnabled()) << name << ": " << qPrintable(window->promptText());
-        QTest::mouseClick(b, Qt::LeftButton);
-    };
-    const auto promptStarts = [&](const QString& text) {
-        return waitFor([&] { return window->promptText().startsWith(text); }, 5000);
-    };
+    const auto window = checkoutWindow(*site, recorder);
+    const auto click = [&](const char* name) { SiteOnMonitor::click(*window, name); };
+    const auto promptStarts = [&](const QString& text) { return SiteOnMonitor::promptStarts(*window, text); };
     window->findChild<QComboBox*>("paperCombo")->setCurrentIndex(1);
     window->findChild<QLineEdit*>("operatorEdit")->setText("K. Schulz");
     click("startButton");
@@ -194,24 +211,9 @@ TEST_F(SiteOnMonitor, TheCheckoutWindowTakesAWholeSiteAndGoesOnPastAModuleNotRea
     const std::optional<site::Site> site = site::readSiteFile(f.fileName(), &error);
     ASSERT_TRUE(site) << qPrintable(error);
     traffic::Recorder recorder;
-    const auto window = std::make_unique<CheckoutWindow>(*site, site->modules[0], site->modules[0].port, 9600,
-                                                         &recorder, [] { return makeSerialPort(); }, m_dir.path());
-    checkout::Options options;
-    options.replyMs = 300;
-    options.pollMs = 15;
-    options.inputWaitMs = 3000;
-    window->setOptions(options);
-    window->checkWholeSite();
-    window->show();
-    const auto click = [&](const char* name) {
-        auto* b = window->findChild<QPushButton*>(name);
-        ASSERT_TRUE(b);
-        ASSERT_TRUE(b->isEnabled()) << name << ": " << qPrintable(window->promptText());
-        QTest::mouseClick(b, Qt::LeftButton);
-    };
-    const auto promptStarts = [&](const QString& text) {
-        return waitFor([&] { return window->promptText().startsWith(text); }, 5000);
-    };
+    const auto window = checkoutWindow(*site, recorder, true);
+    const auto click = [&](const char* name) { SiteOnMonitor::click(*window, name); };
+    const auto promptStarts = [&](const QString& text) { return SiteOnMonitor::promptStarts(*window, text); };
     EXPECT_TRUE(window->windowTitle().contains("module 1 of 2")) << qPrintable(window->windowTitle());
     click("startButton");
     ASSERT_TRUE(promptStarts("Start switches the first point.")) << qPrintable(window->promptText());
