@@ -36,7 +36,8 @@ qint64 monotonicMs()
 }
 
 // Ports waiting for a name lookup, by the lookup's id. The relay outlives every port: a lookup
-// a port gave up on still ends here, and is then only counted.
+// a port gave up on still ends here, and is then only counted. A resolver that never answers
+// holds its lookup until its own time-out, long after the port gave up on it.
 struct Lookups {
     QObject relay;
     QHash<int, QPointer<NetworkPort>> waiting;
@@ -603,9 +604,5 @@ void NetworkPort::onLookedUp(const QHostInfo& info)
     m_socket.connectToHost(m_address.host, m_address.port);
 }
 
-int NetworkPort::lookupsUnderWay()
-{
-    return net::lookupsUnderWay();
-}
 
 } // namespace telvora

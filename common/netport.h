@@ -131,11 +131,6 @@ public:
     QString peerAddress() const { return m_peerAddress; }
     void setConnectTimeout(int ms) { m_connectTimer.setInterval(ms); }
 
-    /// Name lookups started and not yet over, in this process. A resolver that never answers
-    /// holds its lookup until its own time-out, long after the port gave up on it; a program
-    /// that ends meanwhile need not wait for it.
-    static int lookupsUnderWay();
-
 private:
     void onLookedUp(const QHostInfo& info);
     void onConnected();

@@ -176,8 +176,6 @@ TEST(GatewayProgram, AFloodAfterTheModuleAnsweredKeepsTheMemoryBounded)
     ASSERT_TRUE(watch.waitForStarted(5000));
     ASSERT_TRUE(telvora::testing::waitFor([&] { return gw.floodedBytes > 0; }, 10000));
     // A flood of at least 200 MB, or four seconds of one.
-    QElapsedTimer clock;
-    clock.start();
     telvora::testing::waitFor([&] { return gw.floodedBytes > 200 * 1024 * 1024; }, 4000);
     QFile status(QStringLiteral("/proc/%1/status").arg(watch.processId()));
     ASSERT_TRUE(status.open(QIODevice::ReadOnly));
@@ -185,6 +183,8 @@ TEST(GatewayProgram, AFloodAfterTheModuleAnsweredKeepsTheMemoryBounded)
     const qsizetype at = text.indexOf("VmHWM:");
     ASSERT_GE(at, 0);
     const qint64 peakKb = text.mid(at + 6, text.indexOf('\n', at) - at - 6).trimmed().split(' ').first().toLongLong();
+    RecordProperty("peak_rss_kb", int(peakKb));
+    RecordProperty("flooded_bytes", QByteArray::number(gw.floodedBytes).toStdString());
     EXPECT_GT(gw.floodedBytes, 20 * 1024 * 1024) << "the flood was real";
     EXPECT_LT(peakKb, 50 * 1024) << "peak RSS in kB after " << gw.floodedBytes << " bytes";
     watch.terminate();
