@@ -103,8 +103,9 @@ TEST(GatewayCli, AGatewayThatNeverReachesTheLineIsNamedWithItsStatus)
         QFile file(log);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
         EXPECT_FALSE(file.readAll().contains("\"dir\":\"tx\"")) << c.name << ": no frame left for the line";
-        if (c.args.contains("--json"))
+        if (c.args.contains("--json")) {
             EXPECT_EQ(r.json()["error"].toObject()["exit"].toInt(), 3) << c.name;
+        }
     }
 }
 
