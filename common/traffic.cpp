@@ -95,6 +95,8 @@ QByteArray jsonLine(const Entry& entry)
         line.insert(QStringLiteral("decoded"), entry.decoded);
     if (entry.latencyUs >= 0)
         line.insert(QStringLiteral("latency_us"), entry.latencyUs);
+    if (entry.omitted > 0)
+        line.insert(QStringLiteral("omitted"), entry.omitted);
     return QJsonDocument(line).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -202,8 +204,9 @@ void Recorder::recordDropped(const QByteArray& bytes, qint64 tUs)
 {
     const qsizetype kept = qMin(bytes.size(), kMostDroppedText);
     Entry& entry = append(tUs, Kind::Dropped, false, QString::fromLatin1(bytes.constData(), kept));
-    if (kept < bytes.size())
-        entry.decoded = QStringLiteral("and %1 more bytes, not kept").arg(bytes.size() - kept);
+    entry.omitted = bytes.size() - kept;
+    if (entry.omitted > 0)
+        entry.decoded = QStringLiteral("and %1 more bytes, not kept").arg(entry.omitted);
     m_health.droppedBytes += quint64(bytes.size());
     emit appended(m_lastEvicted);
     emit healthChanged();
@@ -212,6 +215,7 @@ void Recorder::recordDropped(const QByteArray& bytes, qint64 tUs)
 void Recorder::recordOverflow(qint64 bytes, qint64 tUs)
 {
     Entry& entry = append(tUs, Kind::Dropped, false, QString());
+    entry.omitted = qMax<qint64>(bytes, 0);
     entry.decoded = QStringLiteral("%1 bytes thrown away unread: too many were waiting").arg(bytes);
     m_health.droppedBytes += quint64(qMax<qint64>(bytes, 0));
     emit appended(m_lastEvicted);

@@ -34,14 +34,15 @@ struct Entry {
     QString text;          ///< one character per wire byte; sent frames keep their CR LF
     QString decoded;       ///< the frame in words; empty when it means nothing
     qint64 latencyUs = -1; ///< a reply: time since the command it answers; -1 when not paired
+    qint64 omitted = 0;    ///< bytes thrown away that were counted but not kept in `text`
 };
 
 /// Monotonic time in microseconds, the clock of every entry (and of the simulator's log).
 qint64 monotonicUs();
 
 /// The log's JSON line for an entry, newline included:
-/// {"dir":"tx"|"rx","t_us":N,"text":...,"kind":...,"decoded":...,"latency_us":N}; decoded and
-/// latency_us only when there is one.
+/// {"dir":"tx"|"rx","t_us":N,"text":...,"kind":...,"decoded":...,"latency_us":N,"omitted":N};
+/// decoded, latency_us and omitted only when there is one.
 QByteArray jsonLine(const Entry& entry);
 /// CSV with a header row, RFC 4180 quoting; control characters in texts written as \r, \n, \xHH.
 QByteArray csvHeader();

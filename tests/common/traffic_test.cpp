@@ -98,6 +98,26 @@ TEST(TrafficRecorder, AReplyIsPairedWithTheCommandBeforeItUnlessItsWaitRanOut)
     EXPECT_EQ(recorder.size(), 7) << "the ring stays";
 }
 
+TEST(TrafficRecorder, AFloodOfNoiseIsCountedWholeAndKeptShort)
+{
+    Recorder recorder;
+    recorder.recordDropped(QByteArray(1000, 'x'), 100);
+    recorder.recordOverflow(65536, 200);
+    ASSERT_EQ(recorder.size(), 2);
+    const Entry& cut = recorder.at(0);
+    EXPECT_EQ(cut.text, QString(Recorder::kMostDroppedText, QLatin1Char('x')));
+    EXPECT_EQ(cut.omitted, 1000 - Recorder::kMostDroppedText);
+    EXPECT_EQ(cut.decoded, QStringLiteral("and 872 more bytes, not kept"));
+    EXPECT_TRUE(jsonLine(cut).contains("\"omitted\":872"));
+    const Entry& unread = recorder.at(1);
+    EXPECT_TRUE(unread.text.isEmpty());
+    EXPECT_EQ(unread.omitted, 65536);
+    EXPECT_EQ(recorder.health().droppedBytes, 1000u + 65536u) << "every byte thrown away is counted";
+    recorder.recordDropped("short", 300);
+    EXPECT_EQ(recorder.at(2).omitted, 0);
+    EXPECT_FALSE(jsonLine(recorder.at(2)).contains("omitted"));
+}
+
 TEST(TrafficRecorder, EachFrameIsPutInWordsByTheProtocolSpokenWhenItWasRecorded)
 {
     // A poll repeats its frames; words kept from one protocol must not be shown for the other.

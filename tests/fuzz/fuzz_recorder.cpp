@@ -126,7 +126,9 @@ extern "C" FUZZ_UNTRACED int LLVMFuzzerTestOneInput(const uint8_t* data, size_t 
             ++frames;
         } else {
             FUZZ_CHECK(e.kind == traffic::Kind::Dropped && !e.text.isEmpty() && e.latencyUs < 0);
-            dropped += e.text.size();
+            FUZZ_CHECK(e.text.size() <= traffic::Recorder::kMostDroppedText && (e.omitted == 0 || e.text.size() ==
+                                                                                    traffic::Recorder::kMostDroppedText));
+            dropped += e.text.size() + e.omitted;
         }
         if (i <= kFormatCheckedEntries)
             checkEntry(e);
