@@ -138,24 +138,38 @@ void Engine::sendNext()
 {
     m_current = std::make_unique<Pending>(std::move(m_queue.front()));
     m_queue.pop_front();
-    const Request& r = m_current->request;
+    // Opening, reading and writing may find the port lost: failAll() has then ended this
+    // request and freed it before the call returns, so nothing of it is held across them.
+    const quint64 id = m_current->id;
+    const auto ended = [this, id] { return !m_current || m_current->id != id; };
+    const qint32 rate = m_current->request.rate;
+    const QByteArray frame = m_current->request.frame.toLatin1();
     QString error;
-    if (r.rate > 0 && (r.rate != m_rate || !m_port->isOpen())) {
-        if (!open(m_portName, r.rate, &error)) {
-            finishCurrent(Outcome::PortFailed, {}, error);
+    if (rate > 0 && (rate != m_rate || !m_port->isOpen())) {
+        if (!open(m_portName, rate, &error)) {
+            if (!ended())
+                finishCurrent(Outcome::PortFailed, {}, error);
             return;
         }
     }
+    if (ended())
+        return;
     if (!m_port->isOpen()) {
         finishCurrent(Outcome::PortFailed, {}, QStringLiteral("The port is not open."));
         return;
     }
     // Whatever came while nothing was asked is no answer to this request.
     receive();
-    if (!m_port->write(r.frame.toLatin1(), &error)) {
-        finishCurrent(Outcome::PortFailed, {}, error);
+    if (ended())
+        return;
+    if (!m_port->write(frame, &error)) {
+        if (!ended())
+            finishCurrent(Outcome::PortFailed, {}, error);
         return;
     }
+    if (ended())
+        return;
+    const Request& r = m_current->request;
     const qint64 sentUs = nowUs();
     if (m_recorder)
         m_recorder->recordSent(r.frame);

@@ -219,6 +219,66 @@ TEST_F(EngineTest, ALostPortEndsEveryRequest)
     EXPECT_EQ(lost[0][0].toString(), "Connection to line lost: Input/output error");
 }
 
+TEST_F(EngineTest, APortLostInsideTheWriteEndsEachRequestOnce)
+{
+    // The loss is reported from inside the write: the request on its way out is ended and
+    // freed before the write returns, whatever the write then says.
+    struct Case {
+        const char* name;
+        bool reportsWritten;
+    };
+    const Case cases[] = {
+        {"the write fails as it loses the port", false},
+        {"the bytes left, then the flush lost the port", true},
+    };
+    for (const Case& c : cases) {
+        m_recorder.clear();
+        QSignalSpy lost(m_engine.get(), &Engine::lost);
+        std::vector<Outcome> outcomes;
+        QStringList errors;
+        m_line.port()->loseDuringWrite(1, c.reportsWritten);
+        for (int op : {module::kOpBios, module::kOpStatus})
+            m_engine->submit(monitorRequest(1, op, 0, 0), [&](const Result& r) {
+                outcomes.push_back(r.outcome);
+                errors << r.error;
+            });
+        ASSERT_TRUE(telvora::testing::waitFor([&] { return outcomes.size() == 2; }, 2000)) << c.name;
+        // Past the request's whole time: a request left half-ended would time out now.
+        QTest::qWait(300);
+        EXPECT_EQ(outcomes, (std::vector<Outcome>{Outcome::PortFailed, Outcome::PortFailed})) << c.name;
+        EXPECT_EQ(errors, QStringList(2, "Connection to line lost: device gone during the write")) << c.name;
+        EXPECT_EQ(lost.size(), 1) << c.name;
+        EXPECT_TRUE(m_engine->idle()) << c.name;
+        EXPECT_FALSE(recorded().join('\n').contains("sent tx")) << c.name << qPrintable(recorded().join('\n'));
+        // The line opened again serves as before.
+        QString error;
+        ASSERT_TRUE(m_engine->open(QStringLiteral("line"), 9600, &error)) << c.name;
+        EXPECT_EQ(ask(monitorRequest(1, module::kOpStatus)).outcome, Outcome::Answered) << c.name;
+    }
+}
+
+TEST(EngineOnTty, AFarEndGoneAtTheWriteEndsTheRequestOnce)
+{
+    auto pty = std::make_unique<sim::PseudoTerminal>();
+    ASSERT_TRUE(pty->open());
+    Engine engine(std::make_unique<SystemSerialPort>());
+    QString error;
+    ASSERT_TRUE(engine.open(pty->slavePath(), 9600, &error)) << error.toStdString();
+    QSignalSpy lost(&engine, &Engine::lost);
+    std::vector<Outcome> outcomes;
+    Request request = monitorRequest(1, module::kOpStatus);
+    request.patienceMs = 50;
+    engine.submit(request, [&](const Result& r) { outcomes.push_back(r.outcome); });
+    // Gone before the event loop runs again: the engine's write meets the hang-up, and the
+    // flush behind it closes the port and reports it lost.
+    pty.reset();
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return !outcomes.empty(); }, 2000));
+    QTest::qWait(200);
+    EXPECT_EQ(outcomes, std::vector<Outcome>{Outcome::PortFailed});
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_TRUE(engine.idle());
+}
+
 TEST_F(EngineTest, RequestsAtAnotherRateReopenTheLine)
 {
     Request r = monitorRequest(1, module::kOpStatus);
