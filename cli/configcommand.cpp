@@ -15,7 +15,9 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace telvora::cli {
 
@@ -269,28 +271,43 @@ QString writtenBefore(const std::vector<Written>& written, size_t total)
         .arg(confirmed.isEmpty() ? QStringLiteral("none") : confirmed.join(QStringLiteral(", ")));
 }
 
-/// `path` can take a configuration file: a regular file or a new name in a folder. Anything
-/// else (a FIFO, a device, a folder, a missing folder, a link loop) is refused before the
-/// module is asked anything.
+/// `path` can take a configuration file: a regular file the user may write, or a new name in
+/// a folder the user may write (a link's target's). Anything else (a FIFO, a device, a folder,
+/// a read-only file, a missing or closed folder, a link loop) is refused before the module is
+/// asked anything.
 bool outputFileUsable(const QString& path, QString* error)
 {
     struct stat st {};
-    const QByteArray name = QFile::encodeName(path);
+    QString target = path;
+    // A dangling link is written through to its target, in the target's folder.
+    const QFileInfo link(path);
+    if (link.isSymLink() && !link.exists())
+        target = link.symLinkTarget();
+    const QByteArray name = QFile::encodeName(target);
     if (::stat(name.constData(), &st) == 0) {
-        if (S_ISREG(st.st_mode))
-            return true;
-        *error = QStringLiteral(
-                     "%1 is %2, not a regular file; the configuration is written only to a regular file")
-                     .arg(path, fileKindText(st.st_mode));
-        return false;
-    }
-    if (errno != ENOENT) {
+        if (!S_ISREG(st.st_mode)) {
+            *error = QStringLiteral(
+                         "%1 is %2, not a regular file; the configuration is written only to a regular file")
+                         .arg(path, fileKindText(st.st_mode));
+            return false;
+        }
+        if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
+            *error = QStringLiteral("%1 is not writable: %2").arg(path, systemErrorText(errno));
+            return false;
+        }
+    } else if (errno != ENOENT) {
         *error = QStringLiteral("%1: %2").arg(path, systemErrorText(errno));
         return false;
     }
-    const QFileInfo folder(QFileInfo(path).absolutePath());
+    // The file is replaced whole through a new file beside it: its folder must take one.
+    const QFileInfo folder(QFileInfo(target).absolutePath());
     if (!folder.isDir()) {
         *error = QStringLiteral("%1: the folder %2 does not exist").arg(path, folder.filePath());
+        return false;
+    }
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+        *error = QStringLiteral("%1: the folder %2 is not writable: %3")
+                     .arg(path, folder.filePath(), systemErrorText(errno));
         return false;
     }
     return true;

@@ -9,13 +9,20 @@ namespace telvora::cli {
 
 int Output::finish(int status, QJsonObject document, const QString& message)
 {
+    m_finished = true;
     if (!message.isEmpty())
         m_err << message << '\n';
+    QString errorText = message;
+    if (status == kDone && m_logProblem) {
+        errorText = m_logProblem();
+        if (!errorText.isEmpty())
+            status = kOutputFailed;
+    }
     if (!m_json || m_printed)
         return status;
     if (status != kDone)
         document.insert(QStringLiteral("error"),
-                        QJsonObject{{QStringLiteral("exit"), status}, {QStringLiteral("message"), message}});
+                        QJsonObject{{QStringLiteral("exit"), status}, {QStringLiteral("message"), errorText}});
     m_out << QJsonDocument(document).toJson(QJsonDocument::Indented);
     m_printed = true;
     return status;

@@ -34,12 +34,19 @@ public:
     /// With --json the document is printed by finish(); a command that printed its own
     /// (watch) says so here.
     void documentPrinted() { m_printed = true; }
+    /// finish() was called: the command said how it ended.
+    bool finished() const { return m_finished; }
+    /// Asked by finish() for a status 0: a log's problem (its text, already on standard error
+    /// when it happened) makes it 5, and the document carries it as its error.
+    void setLogProblem(std::function<QString()> problem) { m_logProblem = std::move(problem); }
 
 private:
     QTextStream& m_out;
     QTextStream& m_err;
     bool m_json;
     bool m_printed = false;
+    bool m_finished = false;
+    std::function<QString()> m_logProblem;
 };
 
 /// The exit status after signal `signal`: 130 for SIGINT, 143 for SIGTERM.

@@ -6,6 +6,7 @@
 #include "configcommand.h"
 #include "control.h"
 #include "frame.h"
+#include "linelog.h"
 #include "modulefacts.h"
 #include "modulestate.h"
 #include "portfactory.h"
@@ -17,6 +18,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
 
 namespace telvora::cli {
 
@@ -103,7 +108,8 @@ QString commandHelp(const CommandHelp& help)
                "  --id NN         module address 01..32 (default 01)\n"
                "  --site FILE     read, set, watch: the lines' tags from a site file\n"
                "  --json          one JSON document on standard output\n"
-               "  --log FILE      append the traffic as JSON lines to FILE ('-': standard output)\n\n")
+               "  --log FILE      append the traffic as JSON lines to FILE ('-': standard output;\n"
+               "                  refused with --json, whose document is standard output's)\n\n")
                .arg(QLatin1String(help.usage), QLatin1String(help.text)) +
            kExitStatuses + QLatin1Char('\n');
 }
@@ -345,7 +351,8 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
     if (!all && (!isNumber || line < 1 || line > module::kLineCount))
         return io.fail(kBadUsage, QStringLiteral("telvora: LINE is 1..40 or all, not '%1'").arg(args[0]));
     const int asked = args[1].toInt();
-    return run.exec(false, [&run, all, line, asked] {
+    bool reported = false; // the module answered the switch: what it reports is printed, stopped or not
+    return run.exec(false, [&run, &reported, all, line, asked] {
         ModuleState& state = run.state();
         if (!all && !state.isOutput(line)) {
             run.finish(run.io().fail(kModuleError,
@@ -355,16 +362,17 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
         engine::Request request =
             engine::monitorRequest(run.common().address, module::kOpWriteOutput, line, asked);
         request.patienceMs = run.hooks().replyMs;
-        run.sequence().add(request, [&run, &state](const Result& r) {
+        run.sequence().add(request, [&run, &state, &reported](const Result& r) {
             if (!ModuleState::takeLevels(r, state.outputs)) {
                 run.sequence().setProblem(
                     QStringLiteral("The module's reply %1 is not an output level.").arg(r.reply));
                 return false;
             }
+            reported = true;
             return true;
         });
-        run.sequence().start([&run, all, line, asked](const Result* stoppedBy) {
-            if (stoppedBy) {
+        run.sequence().start([&run, &reported, all, line, asked](const Result* stoppedBy) {
+            if (stoppedBy && !reported) {
                 run.finish(run.fail(*stoppedBy));
                 return;
             }
@@ -383,6 +391,11 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
                     run.io().out() << QStringLiteral("%1 output level %2\n").arg(lineName(k, run.common().named)).arg(level);
             }
             const QJsonObject document{{QStringLiteral("lines"), lines}};
+            if (stoppedBy) {
+                // The switch went out and was answered before the stop.
+                run.finish(run.fail(*stoppedBy, document));
+                return;
+            }
             if (!differing.isEmpty()) {
                 run.finish(
                     run.io().finish(kModuleError, document,
@@ -404,6 +417,18 @@ public:
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
         run.loop().setStopHandler([this] { stop(); });
+        if (const int fd = run.hooks().outFd; fd >= 0) {
+            // A reader that stops reading must not stop the polling, nor the signals with it.
+            if (fd == STDOUT_FILENO)
+                m_direct.open(QStringLiteral("-"), nullptr);
+            else
+                m_direct.openDescriptor(fd, QString());
+            m_direct.setDescription(QStringLiteral("standard output"));
+            m_direct.onProblem = [this](const QString& message) {
+                if (m_direct.errorCode() == 0) // a failure is named as the watch ends
+                    m_io.err() << "telvora: " << message << Qt::endl;
+            };
+        }
     }
 
     int exec()
@@ -416,8 +441,8 @@ public:
             });
             m_heartbeat = 1;
             m_answered = true;
-            draw();
-            m_timer.start(m_run.hooks().pollMs);
+            if (draw())
+                m_timer.start(m_run.hooks().pollMs);
         });
     }
 
@@ -426,7 +451,37 @@ private:
     {
         m_timer.stop();
         m_run.engine().cancelAll();
+        if (const qint64 dropped = m_direct.droppedLines(); dropped > 0) {
+            m_run.finish(m_io.fail(
+                kOutputFailed,
+                QStringLiteral("telvora: %1 writes to standard output were dropped: it was not being read")
+                    .arg(dropped)));
+            return;
+        }
         m_run.finish(m_run.state().status == module::kStatusError ? kModuleError : kDone);
+    }
+
+    /// Hands `text` to standard output; false when the watch ended because it cannot be written.
+    bool show(const QString& text)
+    {
+        if (!m_direct.isOpen()) {
+            m_io.out() << text;
+            m_io.out().flush();
+            return true;
+        }
+        if (m_direct.writeLine(text.toUtf8()) != LineLog::Outcome::Failed)
+            return true;
+        const int code = m_direct.errorCode();
+        if (code == EPIPE) {
+            // Its reader has gone (watch | head -1): ended by SIGPIPE, as any filter is.
+            std::signal(SIGPIPE, SIG_DFL);
+            std::raise(SIGPIPE);
+        }
+        m_timer.stop();
+        m_run.engine().cancelAll();
+        m_run.finish(m_io.fail(kOutputFailed,
+                               QStringLiteral("telvora: cannot write standard output: %1").arg(systemErrorText(code))));
+        return false;
     }
 
     void poll()
@@ -439,8 +494,8 @@ private:
             if (result.outcome == Outcome::Cancelled || result.outcome == Outcome::PortFailed)
                 return; // stopped, or the loss is reported by its own signal
             m_answered = result.answered() && ModuleState::takeLevels(result, m_run.state().inputs);
-            draw();
-            m_timer.start(m_run.hooks().pollMs);
+            if (draw())
+                m_timer.start(m_run.hooks().pollMs);
         });
     }
 
@@ -457,9 +512,11 @@ private:
         return QStringLiteral("Status: %1   Heartbeat: %2").arg(statusText.leftJustified(8), heartbeatText());
     }
 
-    void draw()
+    /// False when standard output failed and the watch ended.
+    bool draw()
     {
-        QTextStream& out = m_io.out();
+        QString text;
+        QTextStream out(&text);
         const QString statusText = m_answered ? m_run.state().status : module::kTimeOut;
         if (m_io.json()) {
             const QJsonObject line =
@@ -468,13 +525,11 @@ private:
                            : QJsonObject{{QStringLiteral("status"), QStringLiteral("timeout")},
                                          {QStringLiteral("port"), m_run.common().port},
                                          {QStringLiteral("id"), IntToStr2(m_run.common().address)}};
-            const QString text = QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
-            if (text != m_shown) {
-                m_shown = text;
-                out << text << '\n';
-                out.flush();
-            }
-            return;
+            const QString json = QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
+            if (json == m_shown)
+                return true;
+            m_shown = json;
+            return show(json + QLatin1Char('\n'));
         }
         if (!m_run.hooks().outIsTerminal) {
             // Piped: a frame per change of the lines, a line when the module goes silent or
@@ -496,7 +551,7 @@ private:
             }
             m_wasAnswered = m_answered;
             out.flush();
-            return;
+            return text.isEmpty() || show(text);
         }
         QStringList frame = m_run.lineRows();
         frame << statusLine(statusText);
@@ -504,13 +559,19 @@ private:
             out << "\x1b[" << m_drawnRows << 'A';
         for (const QString& row : frame)
             out << "\x1b[2K" << row << '\n';
-        m_drawnRows = int(frame.size());
         out.flush();
+        const qint64 droppedBefore = m_direct.droppedLines();
+        if (!show(text))
+            return false;
+        if (m_direct.droppedLines() == droppedBefore)
+            m_drawnRows = int(frame.size()); // a frame the terminal did not take is not there to move over
+        return true;
     }
 
     ModuleRun& m_run;
     Output& m_io;
     QTimer m_timer;
+    LineLog m_direct; // standard output itself, when the program has one
     QString m_shown;
     int m_drawnRows = 0;
     int m_heartbeat = 0;
@@ -692,8 +753,8 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         QStringLiteral("json"), QStringLiteral("One JSON document on standard output, also on errors."));
     const QCommandLineOption log(
         QStringLiteral("log"),
-        QStringLiteral("Append the traffic as JSON lines to FILE ('-': standard output): frames\n"
-                       "with their meaning and reply times, bytes thrown away, time-outs."),
+        QStringLiteral("Append the traffic as JSON lines to FILE ('-': standard output, not with\n"
+                       "--json): frames with their meaning and reply times, bytes thrown away, time-outs."),
         QStringLiteral("FILE"));
     const QCommandLineOption ids(QStringLiteral("ids"), QStringLiteral("scan: the addresses, NN or NN-MM."),
                                  QStringLiteral("RANGE"));
@@ -777,17 +838,30 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     }
 
     traffic::LogWriter frameLog;
+    QString logProblem;
     if (parser.isSet(log)) {
+        if (json && parser.value(log) == QLatin1String("-"))
+            return io.fail(kBadUsage, QStringLiteral("telvora: --log - and --json would both write to standard "
+                                                     "output; give --log a file"));
         QString error;
         if (!frameLog.open(parser.value(log), &error))
             return io.fail(kBadUsage, QStringLiteral("telvora: %1").arg(error));
         QObject::connect(&frameLog, &traffic::LogWriter::writeFailed, &frameLog,
-                         [&err](const QString& message) {
+                         [&err, &logProblem](const QString& message) {
+                             logProblem = message;
                              err << "telvora: " << message << '\n' << Qt::flush;
                          });
+        io.setLogProblem([&frameLog, &logProblem] {
+            if (frameLog.droppedLines() > 0 && !frameLog.failed())
+                return QStringLiteral("%1 log lines were dropped").arg(frameLog.droppedLines());
+            return frameLog.failed() ? logProblem : QString();
+        });
     }
-    // A log that lost lines is output lost: the command does not end as done.
+    // A log that lost lines is output lost: the command does not end as done. A second signal
+    // ends the command before it could say so: it is said here.
     const auto logChecked = [&](int status) {
+        if (!io.finished() && (status == stoppedStatus(SIGINT) || status == stoppedStatus(SIGTERM)))
+            io.fail(status, stoppedText(status - 128));
         if (frameLog.failed() || frameLog.droppedLines() > 0) {
             if (frameLog.droppedLines() > 0)
                 err << "telvora: " << frameLog.droppedLines() << " log lines were dropped\n";

@@ -28,6 +28,9 @@ struct RunHooks {
     bool inIsTerminal = false;  ///< checkout: prompts for a person
     bool outIsTerminal = false; ///< watch redraws in place
     bool errIsTerminal = false; ///< scan shows its progress line
+    /// watch: standard output's descriptor, written without ever blocking (lines it cannot
+    /// take are dropped and counted); -1 writes to the stream given to runTelvora.
+    int outFd = -1;
     /// Called once a command runs, with the function that stops it (Ctrl-C, SIGTERM, a test).
     StopHook stopping;
     /// The port behind --port; the system's serial port when unset.

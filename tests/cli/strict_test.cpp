@@ -6,6 +6,7 @@
 #include "standin.h"
 #include "telvora.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace telvora;
 using telvora::cli::RunHooks;
@@ -320,6 +322,117 @@ TEST_F(Strict, ASignalStopsEveryCommandWithinOneRequest)
     }
 }
 
+TEST_F(Strict, ASwitchAnsweredBeforeTheStopIsReported)
+{
+    // The signal comes while the switch is on the line; the module switches and answers.
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* out; // text: in standard output
+        int lines;       // --json: lines in the document
+    };
+    const Case cases[] = {
+        {"one line", {"set", "3", "0"}, "line 3 (P0.2) output level 0\n", 0},
+        {"every output, json", {"set", "all", "0", "--json"}, "", 20},
+        {"one line, json", {"set", "3", "0", "--json"}, "", 1},
+    };
+    for (const Case& c : cases) {
+        m_line = StandIn();
+        m_line.delayMs = 60;
+        RunHooks h = hooks();
+        h.replyMs = 1000;
+        h.stopping = [this](const std::function<void(int)>& stop) {
+            auto* check = new QTimer;
+            QObject::connect(check, &QTimer::timeout, check, [this, stop, check] {
+                if (!m_line.heard.isEmpty() && m_line.heard.last().startsWith("*01:4,")) {
+                    check->deleteLater();
+                    stop(SIGINT);
+                }
+            });
+            check->start(1);
+        };
+        const Result r = run(c.args, h);
+        EXPECT_EQ(r.status, 130) << c.name << "\n" << qPrintable(r.err);
+        EXPECT_EQ(m_line.module.outputLatch(0) & 0x04, 0) << c.name << ": the module switched";
+        EXPECT_TRUE(r.err.endsWith("Stopped by SIGINT.\n")) << c.name << ":\n" << qPrintable(r.err);
+        if (c.lines == 0) {
+            EXPECT_EQ(r.out, QLatin1String(c.out)) << c.name;
+            continue;
+        }
+        const QJsonArray lines = r.json()["lines"].toArray();
+        EXPECT_EQ(lines.size(), c.lines) << c.name << ":\n" << qPrintable(r.out);
+        for (const QJsonValue& line : lines)
+            EXPECT_EQ(line["level"].toInt(), 0) << c.name << ": line " << line["line"].toInt();
+        EXPECT_EQ(r.json()["error"].toObject()["exit"].toInt(), 130) << c.name << ":\n" << qPrintable(r.out);
+    }
+}
+
+TEST_F(Strict, ASecondSignalStillEndsWithOneDocument)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        int signal;
+    };
+    const Case cases[] = {
+        {"read", {"read", "--json"}, SIGINT},
+        {"config read", {"config", "read", "--json"}, SIGINT},
+        {"info, SIGTERM", {"info", "--json"}, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        m_line = StandIn();
+        if (c.args.first() == QLatin1String("config"))
+            m_line.module.setMode(sim::Mode::Setup);
+        m_line.rewrite = [](const QByteArray&, const QByteArray&) { return QByteArray(); }; // silent
+        RunHooks h = hooks();
+        h.replyMs = 3000;
+        h.configWaitMs = 3000;
+        h.stopping = [&c](const std::function<void(int)>& stop) {
+            QTimer::singleShot(100, [stop, &c] { stop(c.signal); });
+            QTimer::singleShot(300, [stop, &c] { stop(c.signal); });
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const Result r = run(c.args, h);
+        EXPECT_LT(clock.elapsed(), 1000) << c.name << ": the second signal ends it at once";
+        EXPECT_EQ(r.status, 128 + c.signal) << c.name;
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << c.name << ":\n" << qPrintable(r.out);
+        EXPECT_EQ(document["error"].toObject()["exit"].toInt(), 128 + c.signal) << c.name;
+        EXPECT_TRUE(document["error"].toObject()["message"].toString().startsWith("Stopped by SIG"))
+            << c.name << ":\n" << qPrintable(r.out);
+        EXPECT_TRUE(r.err.startsWith("Stopped by SIG")) << c.name << ":\n" << qPrintable(r.err);
+    }
+}
+
+TEST_F(Strict, ALogThatFailedIsTheDocumentsError)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"info", {"info", "--json", "--log", "DIR/info.log"}},
+        {"scan", {"scan", "--json", "--rate", "9600", "--ids", "01-02", "--log", "DIR/scan.log"}},
+        {"config read", {"config", "read", "--json", "--log", "DIR/config.log"}},
+    };
+    for (const Case& c : cases) {
+        m_line = StandIn();
+        if (c.args.first() == QLatin1String("config"))
+            m_line.module.setMode(sim::Mode::Setup);
+        std::optional<telvora::testing::FileSizeLimit> limit;
+        limit.emplace(rlim_t(300)); // a full disk after the first lines
+        const Result r = run(c.args);
+        limit.reset();
+        EXPECT_EQ(r.status, 5) << c.name << "\n" << qPrintable(r.err);
+        const QJsonObject error = r.json()["error"].toObject();
+        EXPECT_EQ(error["exit"].toInt(), 5) << c.name << ":\n" << qPrintable(r.out);
+        EXPECT_TRUE(error["message"].toString().contains("File too large")) << c.name << ":\n" << qPrintable(r.out);
+        EXPECT_EQ(r.err.count("File too large"), 1) << c.name << ":\n" << qPrintable(r.err);
+    }
+}
+
 TEST_F(Strict, ConfigReadOutputIsARegularFileOrRefusedBeforeAsking)
 {
     m_line.module.setMode(sim::Mode::Setup);
@@ -347,6 +460,52 @@ TEST_F(Strict, ConfigReadOutputIsARegularFileOrRefusedBeforeAsking)
     }
     QFileInfo fifoInfo(fifo);
     EXPECT_FALSE(fifoInfo.isFile()) << "the FIFO is still a FIFO";
+}
+
+TEST_F(Strict, ConfigReadOutputTheUserCannotWriteIsRefusedBeforeAsking)
+{
+    m_line.module.setMode(sim::Mode::Setup);
+    // A link whose target's folder is missing: the file would be made there.
+    ASSERT_TRUE(QFile::link(m_dir.filePath("gone/c.json"), m_dir.filePath("dangling")));
+    // What a user who is not the owner may not write: run as nobody, in a folder nobody may enter.
+    QTemporaryDir open;
+    ASSERT_TRUE(open.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+    QFile readOnly(open.filePath("ro.json"));
+    ASSERT_TRUE(readOnly.open(QIODevice::WriteOnly));
+    readOnly.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly.fileName()).constData(), 0444), 0);
+    ASSERT_TRUE(QDir(open.path()).mkdir("closed"));
+    ASSERT_EQ(::chmod(QFile::encodeName(open.filePath("closed")).constData(), 0555), 0);
+    struct Case {
+        QString file;
+        bool asNobody;
+        const char* err;
+    };
+    const Case cases[] = {
+        {m_dir.filePath("dangling"), false, "the folder DIR/gone does not exist"},
+        {open.filePath("ro.json"), true, "ro.json is not writable: Permission denied"},
+        {open.filePath("closed/c.json"), true, "closed is not writable: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        if (c.asNobody && ::geteuid() != 0) {
+            ADD_FAILURE() << "needs root to act as another user: " << qPrintable(c.file);
+            continue;
+        }
+        m_line.heard.clear();
+        if (c.asNobody) {
+            ASSERT_EQ(::seteuid(65534), 0);
+        }
+        const Result r = run({"config", "read", "-o", c.file});
+        if (c.asNobody) {
+            ASSERT_EQ(::seteuid(0), 0);
+        }
+        EXPECT_EQ(r.status, 2) << qPrintable(c.file) << "\n" << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.err).replace("DIR", m_dir.path())))
+            << qPrintable(c.file) << ":\n"
+            << qPrintable(r.err);
+        EXPECT_TRUE(m_line.heard.isEmpty()) << qPrintable(c.file) << ": the module was asked";
+    }
 }
 
 TEST_F(Strict, WatchShowsASilentModuleAndStartsWithTheInputsRead)
