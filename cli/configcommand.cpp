@@ -51,7 +51,8 @@ const QString kHelp = QStringLiteral(
     "  --log FILE            append the traffic as JSON lines to FILE\n"
     "\n"
     "A write that stops early (time-out, signal, lost port) says which registers were written\n"
-    "and confirmed before it stopped. Exit statuses as in 'telvora --help'.\n");
+    "and confirmed before it stopped. Each subcommand ends with exit status 1 when the module\n"
+    "reports status Error. Exit statuses as in 'telvora --help'.\n");
 
 /// A register written, and what the module's reply to the write reported.
 struct Written {
@@ -112,7 +113,9 @@ public:
     {
         m_sequence.add(request(module::kRegBios, false), [](const Result&) { return true; });
         m_sequence.add(request(module::kRegStatus, false), [this](const Result& r) {
-            return check(r, module::statusText(r.fields().value).has_value(), "a status");
+            const std::optional<QString> status = module::statusText(r.fields().value);
+            m_status = status.value_or(QString());
+            return check(r, status.has_value(), "a status");
         });
         m_sequence.add(request(module::kRegIdCode, false), [this, &held](const Result& r) {
             const std::optional<quint8> id = engine::hexByte(r.fields().value);
@@ -164,6 +167,17 @@ public:
                            before.isEmpty() ? f.message : before + QLatin1Char('\n') + f.message);
     }
 
+    /// Ends a command whose reads all passed: status Error, as the module last reported it,
+    /// makes it 1 and is named beside whatever else is said.
+    int finishRead(int status, const QJsonObject& document, const QString& message = {})
+    {
+        if (m_status != module::kStatusError)
+            return m_io.finish(status, document, message);
+        const QString error = QStringLiteral("The module reports status Error.");
+        return m_io.finish(status == kDone ? int(kModuleError) : status, document,
+                           message.isEmpty() ? error : message + QLatin1Char('\n') + error);
+    }
+
 private:
     bool check(const Result& r, bool ok, const char* what)
     {
@@ -179,6 +193,7 @@ private:
     traffic::Recorder m_recorder;
     Engine m_engine;
     Sequence m_sequence;
+    QString m_status; // as the last status read found it
 };
 
 /// Registers 02..13 as a person reads them: number, name, value as the window shows it.
@@ -338,7 +353,7 @@ int runRead(const ConfigContext& context, const QString& outputFile)
                         }
                         if (!io.json())
                             printConfiguration(io.out(), held);
-                        run.finish(io.finish(kDone, QJsonDocument::fromJson(config::toJson(held)).object()));
+                        run.finish(run.finishRead(kDone, QJsonDocument::fromJson(config::toJson(held)).object()));
                     });
 }
 
@@ -378,12 +393,12 @@ int runWrite(const ConfigContext& context, const module::Configuration& target, 
                         << QStringLiteral("%1: written %2, read back %3").arg(row.name, row.left, row.right);
             }
             if (!notKept.isEmpty()) {
-                run.finish(io.finish(
+                run.finish(run.finishRead(
                     kModuleError, document,
                     QStringLiteral("The module did not keep: %1").arg(notKept.join(QStringLiteral("; ")))));
                 return;
             }
-            run.finish(io.finish(kDone, document));
+            run.finish(run.finishRead(kDone, document));
         });
 }
 
@@ -404,9 +419,9 @@ int runDiff(const ConfigContext& context, const module::Configuration& file)
                 printDifferences(io.out(), rows, false);
             const bool differ = std::any_of(rows.begin(), rows.end(),
                                             [](const config::RegisterDifference& r) { return r.differs; });
-            run.finish(io.finish(differ ? kModuleError : kDone,
-                                 {{QStringLiteral("registers"), differencesJson(rows)}},
-                                 differ ? QStringLiteral("The module differs from the file.") : QString()));
+            run.finish(run.finishRead(differ ? kModuleError : kDone,
+                                      {{QStringLiteral("registers"), differencesJson(rows)}},
+                                      differ ? QStringLiteral("The module differs from the file.") : QString()));
         });
 }
 

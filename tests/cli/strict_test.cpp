@@ -181,6 +181,41 @@ TEST_F(Strict, EveryResultIsTheModulesOwnOrAFailure)
     }
 }
 
+TEST_F(Strict, ConfigCommandsNameTheStatusError)
+{
+    QString error;
+    ASSERT_TRUE(config::writeConfigFile(m_dir.filePath("c.json"), module::kFactoryConfiguration, &error));
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* out; // text: in standard output
+    };
+    const Case cases[] = {
+        {"read", {"config", "read"}, "02  ID code"},
+        {"write", {"config", "write", "DIR/c.json"}, "written, confirmed"},
+        {"diff", {"config", "diff", "DIR/c.json"}, "RR  Register"},
+        {"default", {"config", "default"}, "written, confirmed"},
+    };
+    for (const Case& c : cases) {
+        for (const bool json : {false, true}) {
+            m_line = StandIn();
+            m_line.module.setMode(sim::Mode::Setup);
+            answer("*01:0,", "*??:E01,00=01\r\n"); // the status register: Error
+            QStringList args = c.args;
+            if (json)
+                args << "--json";
+            const Result r = run(args);
+            EXPECT_EQ(r.status, 1) << c.name << json << "\n" << qPrintable(r.err);
+            EXPECT_TRUE(r.err.contains("The module reports status Error.")) << c.name << ":\n" << qPrintable(r.err);
+            if (json) {
+                EXPECT_EQ(r.json()["error"].toObject()["exit"].toInt(), 1) << c.name << ":\n" << qPrintable(r.out);
+            } else {
+                EXPECT_TRUE(r.out.contains(QLatin1String(c.out))) << c.name << ":\n" << qPrintable(r.out);
+            }
+        }
+    }
+}
+
 TEST_F(Strict, JsonIsOneDocumentAlsoOnErrors)
 {
     struct Case {
