@@ -76,6 +76,17 @@ void CommandLoop::finish(int status)
     m_loop.quit();
 }
 
+QString thrownAwayText(int count, const QString& what)
+{
+    if (count <= 0)
+        return QString();
+    return (count == 1 ? QStringLiteral("%1 reply came that did not match %2 and was thrown away")
+                       : QStringLiteral("%1 replies came that did not match %2 and were thrown away"))
+               .arg(count)
+               .arg(what) +
+           QStringLiteral(" (another module, operation, line or length); --log FILE records them.");
+}
+
 Failure failureOf(const engine::Result& result, const engine::Sequence& sequence, int stopSignal,
                   const QString& timeOut)
 {
@@ -86,6 +97,8 @@ Failure failureOf(const engine::Result& result, const engine::Sequence& sequence
         break;
     case engine::Outcome::TimedOut:
         f = {kNoAnswer, timeOut};
+        if (result.thrownAway > 0)
+            f.message += QLatin1Char('\n') + thrownAwayText(result.thrownAway, QStringLiteral("the request"));
         break;
     case engine::Outcome::PortFailed:
         f = {kPortFailed, result.error};

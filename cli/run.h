@@ -91,6 +91,9 @@ struct Failure {
     int status = kDone;
     QString message;
 };
+/// "" for none, else a line that says `count` replies came and were thrown away as not
+/// matching `what` ("the request", "any probe"), and where to see them.
+QString thrownAwayText(int count, const QString& what);
 Failure failureOf(const engine::Result& result, const engine::Sequence& sequence, int stopSignal,
                   const QString& timeOut);
 

@@ -625,10 +625,16 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     recorder.setProtocol(traffic::Protocol::Monitor);
     if (log.isOpen())
         log.attach(recorder);
+    // Whole replies thrown away: a scan that finds nothing says that something did answer.
+    int thrownAway = 0;
+    QObject::connect(&recorder, &traffic::Recorder::appended, &recorder, [&recorder, &thrownAway] {
+        const traffic::Entry& e = recorder.at(recorder.size() - 1);
+        if (e.kind == traffic::Kind::Dropped && e.text.startsWith(QLatin1Char('*')))
+            ++thrownAway;
+    });
     selftest::BusScanner scanner(hooks.makePort ? hooks.makePort : [] { return makeSerialPort(); });
     scanner.setPatienceMs(patienceMs.value_or(hooks.scanPatienceMs));
-    if (log.isOpen())
-        scanner.setRecorder(&recorder);
+    scanner.setRecorder(&recorder);
     if (!scanner.start(options))
         return io.fail(
             kBadUsage,
@@ -686,6 +692,8 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
         return io.finish(kPortFailed, document, error);
     if (!io.json() && modules.isEmpty())
         io.out() << "No modules found.\n";
+    if (modules.isEmpty() && thrownAway > 0)
+        io.err() << thrownAwayText(thrownAway, QStringLiteral("any probe")) << '\n';
     return io.finish(kDone, document);
 }
 

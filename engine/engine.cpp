@@ -311,6 +311,8 @@ void Engine::onFrame(const QString& text)
     }
     if (m_recorder)
         m_recorder->recordDropped(text.toLatin1());
+    if (m_phase == Phase::Waiting && m_current)
+        ++m_current->thrownAway;
     // Another frame may still be the answer: its first byte starts the rest's time again.
     m_heard = false;
     emit dropped(text);
@@ -359,6 +361,7 @@ void Engine::finishCurrent(Outcome outcome, const QString& reply, const QString&
         r.sent = done->request.frame.trimmed();
     r.reply = reply;
     r.error = error;
+    r.thrownAway = done->thrownAway;
     done->done(r);
     // Not from here: bytes of the same read that follow the reply came before the next command.
     schedulePump();

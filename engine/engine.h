@@ -28,6 +28,8 @@ struct Result {
     QString sent;  ///< the frame without CR LF; empty when it never went out
     QString reply; ///< the expected reply; empty unless answered
     QString error; ///< the user's text for PortFailed
+    /// Whole frames that came while it waited and were thrown away as no answer to it.
+    int thrownAway = 0;
     /// Fields of the reply, cut for its protocol.
     ReplyFields fields() const;
     bool answered() const { return outcome == Outcome::Answered; }
@@ -88,6 +90,7 @@ private:
         quint64 id = 0;
         Request request;
         Callback done;
+        int thrownAway = 0;
     };
     enum class Phase { Idle, Waiting, Draining };
     /// How a reply is awaited: byte by byte; with the port left alone until the whole reply

@@ -181,6 +181,46 @@ TEST_F(Strict, EveryResultIsTheModulesOwnOrAFailure)
     }
 }
 
+TEST_F(Strict, RepliesThrownAwayAreNamedWhenNothingAnswers)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        QByteArray command; // answered with `reply` instead of the module's own
+        QByteArray reply;
+        int status;
+        const char* err;
+    };
+    const char* const once = "1 reply came that did not match the request and was thrown away";
+    const Case cases[] = {
+        {"another operation", {"info"}, "*01:0,", "*01:E1,00=00\r\n", 4, once},
+        {"another line", {"set", "3", "0"}, "*01:4,03", "*01:E4,04=00\r\n", 4, once},
+        {"another length", {"set", "3", "0"}, "*01:4,03", "*01:E4,03=000\r\n", 4, once},
+        {"another address", {"set", "3", "0"}, "*01:4,03", "*02:E4,03=00\r\n", 4, once},
+        {"two of them", {"set", "3", "0"}, "*01:4,03", "*02:E4,03=00\r\n*01:E4,04=00\r\n", 4,
+         "2 replies came that did not match the request and were thrown away"},
+        {"a setup register", {"config", "read"}, "*02:0,", "*??:E03,00=01\r\n", 4, once},
+        {"a scan", {"scan", "--rate", "9600", "--ids", "01-01"}, "*01:0,", "*01:E1,00=00\r\n", 0,
+         "did not match any probe and w"},
+    };
+    for (const Case& c : cases) {
+        m_line = StandIn();
+        if (c.args.first() == QLatin1String("config"))
+            m_line.module.setMode(sim::Mode::Setup);
+        answer(c.command, c.reply);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.err))) << c.name << ":\n" << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains("--log FILE records them.")) << c.name << ":\n" << qPrintable(r.err);
+    }
+    // A module that is only silent is not said to have answered.
+    m_line = StandIn();
+    answer("*01:0,", "");
+    const Result r = run({"info"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_FALSE(r.err.contains("thrown away")) << qPrintable(r.err);
+}
+
 TEST_F(Strict, ConfigCommandsNameTheStatusError)
 {
     QString error;

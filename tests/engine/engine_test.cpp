@@ -80,6 +80,7 @@ TEST_F(EngineTest, OnlyTheExpectedReplyAnswers)
         const Result r = ask(monitorRequest(1, module::kOpWriteOutput, 3, 0), 60);
         EXPECT_EQ(r.outcome, c.outcome) << c.name;
         EXPECT_EQ(r.sent, "*01:4,03=00") << c.name;
+        EXPECT_EQ(r.thrownAway, c.outcome == Outcome::Answered ? 0 : 1) << c.name;
         if (c.outcome == Outcome::Answered) {
             EXPECT_EQ(r.reply, "*01:E4,03=00") << c.name;
         } else {
