@@ -62,11 +62,12 @@ protected:
         return got;
     }
 
-    QString endAndReadErrors()
+    /// `status`: 5 when the log lost lines.
+    QString endAndReadErrors(int status = 0)
     {
         sim.terminate();
         EXPECT_TRUE(finished(sim)) << "SIGTERM ends it";
-        EXPECT_EQ(sim.exitCode(), 0);
+        EXPECT_EQ(sim.exitCode(), status);
         return QString::fromLocal8Bit(sim.readAllStandardError());
     }
 
@@ -81,7 +82,7 @@ TEST_F(HostileSim, ALogOnAPipeNobodyReadsNeverStopsTheAnswers)
     start(sim, {"--name", "piped", "--log", "-"});
     ASSERT_TRUE(portUp("piped"));
     EXPECT_EQ(answered("piped", 1200), 1200) << "a pipe holds about 800 lines of log";
-    const QString errors = endAndReadErrors();
+    const QString errors = endAndReadErrors(5);
     EXPECT_EQ(errors.count("is not being read"), 1) << errors.toStdString();
     EXPECT_TRUE(errors.contains(" log lines were dropped")) << errors.toStdString();
     EXPECT_FALSE(QFileInfo(portPath("piped")).isSymLink());
@@ -98,11 +99,13 @@ TEST_F(HostileSim, AFileSizeLimitIsReportedAndTheSimulatorGoesOn)
     sim.write(QByteArray("id-code 09\n") + QByteArray(3000, '#') +
               "\n"); // a save, then a control line too long
     outputUntil(sim, "ignored whole");
-    const QString errors = endAndReadErrors();
+    const QString errors = endAndReadErrors(5);
     EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit) << "not killed by SIGXFSZ";
     EXPECT_EQ(errors.count("cannot write the log " + logPath + ": File too large"), 1)
         << errors.toStdString();
     EXPECT_TRUE(errors.contains("configuration not saved")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(" log lines were not written: logging stopped at the first failed write"))
+        << errors.toStdString();
     EXPECT_FALSE(QFileInfo(portPath("limited")).isSymLink());
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
