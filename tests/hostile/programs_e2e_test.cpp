@@ -153,6 +153,16 @@ TEST_F(HostileSim, StartFailuresNameTheirReason)
         EXPECT_TRUE(errors.contains(QString::fromUtf8(c.says))) << errors.toStdString();
     }
     // Descriptors run out at each step of the start in turn: each failure names the reason.
+#ifdef TELVORA_SANITIZE
+    // The sanitizer's type check reads a vtable through a pipe of its own: with no descriptor
+    // left it finds the vtable unreadable and reports an "invalid vptr" that is not there. The
+    // starved programs are spared that one check; every other check stays.
+    QFile suppressions(filePath("ubsan.supp"));
+    ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly));
+    suppressions.write("vptr:*\n");
+    suppressions.close();
+    env.insert("UBSAN_OPTIONS", "suppressions=" + suppressions.fileName());
+#endif
     for (const rlim_t descriptors : {6, 7, 8, 9, 10, 11}) {
         QProcess starved;
         starved.setChildProcessModifier([descriptors] {
