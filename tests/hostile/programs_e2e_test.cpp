@@ -206,3 +206,63 @@ TEST_F(HostileSim, TheMonitorSaysWhatOpenLacksAndRefusesADeviceLog)
     EXPECT_TRUE(errors.contains("telvora-selftest: --open: the port was not opened: no bit rate is picked"))
         << errors.toStdString();
 }
+
+// The monitor's --log that lost lines: the end says how many, the status is not 0; SIGTERM and
+// SIGINT close the window as its Close button does.
+TEST_F(HostileSim, TheMonitorsLostLogLinesAreCountedAtTheEnd)
+{
+    start(sim, {"--name", "watched"});
+    ASSERT_TRUE(portUp("watched"));
+    struct Case {
+        const char* name;
+        bool fullPipe; // else a file-size limit
+        int signal;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a file-size limit, SIGTERM", false, SIGTERM, " log lines were not written: logging stopped at the first failed write"},
+        {"a pipe nobody reads, SIGINT", true, SIGINT, " log lines were dropped"},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment monitorEnv = env;
+        monitorEnv.insert("XDG_CONFIG_HOME", filePath("config"));
+        monitorEnv.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess monitor;
+        monitor.setProcessEnvironment(monitorEnv);
+        int fds[2] = {-1, -1};
+        QString log = filePath(QStringLiteral("monitor-%1.jsonl").arg(c.signal));
+        if (c.fullPipe) {
+            ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+            const QByteArray fill(4096, 'x');
+            while (::write(fds[1], fill.constData(), size_t(fill.size())) > 0) {
+            }
+            const int writeEnd = fds[1];
+            monitor.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+            log = "-";
+        } else {
+            monitor.setChildProcessModifier([] {
+                const rlimit limit{300, 300};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
+        monitor.start(QStringLiteral(TELVORA_SELFTEST_PATH),
+                      {"--port", portPath("watched"), "--rate", "9600", "--open", "--log", log});
+        ASSERT_TRUE(monitor.waitForStarted(5000)) << c.name;
+        QByteArray errors;
+        EXPECT_TRUE(telvora::testing::waitFor([&] {
+            errors += monitor.readAllStandardError();
+            return errors.contains(c.fullPipe ? "is not being read" : "File too large");
+        }, 10000)) << c.name << ": " << errors.constData();
+        ::kill(pid_t(monitor.processId()), c.signal);
+        EXPECT_TRUE(finished(monitor)) << c.name << ": the signal closes the window";
+        for (const int fd : fds) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        errors += monitor.readAllStandardError();
+        EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(monitor.exitCode(), 5) << c.name << ": " << errors.constData();
+        EXPECT_TRUE(errors.contains(c.says)) << c.name << ": " << errors.constData();
+        stop(monitor);
+    }
+}
