@@ -39,14 +39,17 @@ const QString kExitStatuses =
     QStringLiteral("Exit status:\n"
                    "  0   done\n"
                    "  1   the module answered with an error (status Error, a level other than the one asked\n"
-                   "      for, an input line given to set) or a verify found a difference\n"
-                   "  2   bad usage or a bad file\n"
+                   "      for, an input line given to set, a register not kept) or a verify or diff found\n"
+                   "      a difference\n"
+                   "  2   bad usage or a bad file (also --log - with --json, an -o file that cannot be written)\n"
                    "  3   the port cannot be opened or was lost\n"
-                   "  4   no answer in time\n"
-                   "  5   standard output or an output file could not be written\n"
+                   "  4   no answer in time (replies that came and did not match are counted in the message)\n"
+                   "  5   standard output or an output file could not be written, or --log lost lines\n"
+                   "      (watch: standard output was not read or failed)\n"
                    "  6   a checkout was paused or aborted\n"
                    "  130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM: the request on the line completes,\n"
-                   "      nothing new is sent, what was done is printed; a second signal stops at once\n"
+                   "      nothing new is sent, what was done is printed; a second signal stops at once,\n"
+                   "      still saying how (with --json its document)\n"
                    "With --json every command but watch prints one JSON document, also on errors:\n"
                    "  {\"error\": {\"exit\": 3, \"message\": \"...\"}} (beside the command's own keys).");
 
@@ -90,7 +93,9 @@ const CommandHelp kCommandHelp[] = {
      "Polls the inputs every 250 ms until Ctrl-C or SIGTERM (exit status 0): redrawn in place\n"
      "on a terminal, one frame (or JSON line) per change otherwise. A silent module shows\n"
      "\"Time-Out\"; piped, one line when it goes silent and one when it answers again; with\n"
-     "--json {\"status\": \"timeout\", ...}."},
+     "--json {\"status\": \"timeout\", ...}. Standard output never holds the watch up: what a\n"
+     "pipe nobody reads cannot take is dropped and counted (exit status 5 at the end), a write\n"
+     "that fails ends it with status 5, a reader that has gone ends it by SIGPIPE."},
     {"scan", "telvora scan --port NAME [--rate N]... [--ids NN[-MM]] [--patience MS] [--json] [--log FILE]",
      "Asks each address at each rate for its BIOS and lists the modules found, also a module\n"
      "in setup mode. Nothing is written. --rate may repeat (default: all eight rates; a rate\n"
@@ -761,7 +766,7 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         QStringLiteral("json"), QStringLiteral("One JSON document on standard output, also on errors."));
     const QCommandLineOption log(
         QStringLiteral("log"),
-        QStringLiteral("Append the traffic as JSON lines to FILE ('-': standard output, not with\n"
+        QStringLiteral("Append the traffic as JSON lines to FILE ('-': standard output, not with "
                        "--json): frames with their meaning and reply times, bytes thrown away, time-outs."),
         QStringLiteral("FILE"));
     const QCommandLineOption ids(QStringLiteral("ids"), QStringLiteral("scan: the addresses, NN or NN-MM."),
