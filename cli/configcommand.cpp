@@ -71,6 +71,9 @@ public:
     {
         m_recorder.setProtocol(traffic::Protocol::Setup);
         m_engine.setRecorder(&m_recorder);
+        // A late earlier reply to the same command must not pass for the module's answer.
+        m_engine.setConfirmReplies(true);
+        m_engine.setRestMarginMs(context.restMarginMs);
         if (context.log)
             context.log->attach(m_recorder);
         m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });

@@ -96,6 +96,12 @@ Failure failureOf(const engine::Result& result, const engine::Sequence& sequence
         f = {kModuleError, sequence.problem()};
         break;
     case engine::Outcome::TimedOut:
+        if (!result.disagreeing.isEmpty()) {
+            f = {kModuleError, QStringLiteral("Different replies came to one command (%1): %2; asking once more "
+                                              "did not settle which is the module's.")
+                                   .arg(result.sent, result.disagreeing.join(QStringLiteral(", ")))};
+            break;
+        }
         f = {kNoAnswer, timeOut};
         if (result.thrownAway > 0)
             f.message += QLatin1Char('\n') + thrownAwayText(result.thrownAway, QStringLiteral("the request"));

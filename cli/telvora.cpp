@@ -39,8 +39,8 @@ const QString kExitStatuses =
     QStringLiteral("Exit status:\n"
                    "  0   done\n"
                    "  1   the module answered with an error (status Error, a level other than the one asked\n"
-                   "      for, an input line given to set, a register not kept) or a verify or diff found\n"
-                   "      a difference\n"
+                   "      for, an input line given to set, a register not kept, different replies to one\n"
+                   "      command that asking once more did not settle) or a verify or diff found a difference\n"
                    "  2   bad usage or a bad file (also --log - with --json, an -o file that cannot be written)\n"
                    "  3   the port cannot be opened or was lost\n"
                    "  4   no answer in time (replies that came and did not match are counted in the message)\n"
@@ -157,6 +157,9 @@ public:
                 return site::wordsWithTag(*site, frame, words);
             });
         m_engine.setRecorder(&m_recorder);
+        // A late earlier reply to the same command must not pass for the module's answer.
+        m_engine.setConfirmReplies(true);
+        m_engine.setRestMarginMs(hooks.restMarginMs);
         if (log.isOpen())
             log.attach(m_recorder);
         m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
@@ -889,6 +892,7 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         context.makePort = hooks.makePort ? hooks.makePort : [] { return makeSerialPort(); };
         context.io = &io;
         context.waitMs = hooks.configWaitMs;
+        context.restMarginMs = hooks.restMarginMs;
         context.stopping = hooks.stopping;
         if (frameLog.isOpen())
             context.log = &frameLog;

@@ -19,6 +19,9 @@ struct RunHooks {
     int replyMs = 2500;      ///< run mode: the first byte of a reply within this time
     int pollMs = 250;        ///< watch: the input poll
     int configWaitMs = 5000; ///< setup mode: the first byte of a reply within this time
+    /// The rest margin: a reply's rest may come this much after its line time, and an answer
+    /// is taken once this long passed without a second, different reply to the same command.
+    int restMarginMs = engine::Engine::kDefaultRestMarginMs;
     /// The scan's default patience for a reply's first byte; --patience overrides it.
     int scanPatienceMs = 100;
     /// The folders `ports` reads; the machine's when unset.

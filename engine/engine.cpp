@@ -72,7 +72,11 @@ void Engine::close()
 quint64 Engine::submit(const Request& request, Callback done)
 {
     const quint64 id = m_nextId++;
-    m_queue.push_back(Pending{id, request, std::move(done)});
+    Pending pending;
+    pending.id = id;
+    pending.request = request;
+    pending.done = std::move(done);
+    m_queue.push_back(std::move(pending));
     // From the event loop, so that a callback never runs inside the call that asked.
     schedulePump();
     return id;
@@ -304,6 +308,8 @@ void Engine::onFrame(const QString& text)
             m_turnaroundUs = qMax(kTurnaroundUs, m_turnaroundUs - m_turnaroundUs / 8);
         else if (m_gathering == Gathering::Off)
             m_holdReplies = false;
+        if (m_confirmReplies && confirm(text))
+            return;
         if (m_recorder)
             m_recorder->recordReceived(text);
         finishCurrent(Outcome::Answered, text);
@@ -316,6 +322,62 @@ void Engine::onFrame(const QString& text)
     // Another frame may still be the answer: its first byte starts the rest's time again.
     m_heard = false;
     emit dropped(text);
+}
+
+bool Engine::confirm(const QString& text)
+{
+    Pending& p = *m_current;
+    if (m_recorder)
+        m_recorder->recordReceived(text);
+    if (p.held.isEmpty()) {
+        // Taken once the margin passes without a second reply to the same command.
+        p.held = text;
+        stopGathering();
+        armUntil(nowUs() + m_restMarginUs);
+        return true;
+    }
+    if (text == p.held)
+        return true; // the same answer twice
+    if (!p.doubted.isEmpty()) {
+        p.doubted << p.held << text;
+        p.doubted.removeDuplicates();
+        p.held.clear();
+        finishHeld();
+        return true;
+    }
+    // Two different answers to one command: asked once more once the line is quiet.
+    p.doubted = {p.held, text};
+    p.held.clear();
+    m_timer.stop();
+    stopGathering();
+    m_queue.push_front(std::move(p));
+    m_current.reset();
+    m_phase = Phase::Draining;
+    armUntil(nowUs() + m_restMarginUs);
+    return true;
+}
+
+void Engine::finishHeld()
+{
+    const QString reply = m_current->held;
+    if (!reply.isEmpty() && (m_current->doubted.isEmpty() || m_current->doubted.contains(reply))) {
+        finishCurrent(Outcome::Answered, reply);
+        return;
+    }
+    QStringList replies = m_current->doubted;
+    if (!reply.isEmpty() && !replies.contains(reply))
+        replies << reply;
+    m_timer.stop();
+    stopGathering();
+    m_phase = Phase::Idle;
+    const std::unique_ptr<Pending> done = std::move(m_current);
+    Result r;
+    r.outcome = Outcome::TimedOut;
+    r.sent = done->request.frame.trimmed();
+    r.thrownAway = done->thrownAway;
+    r.disagreeing = replies;
+    done->done(r);
+    schedulePump();
 }
 
 void Engine::armUntil(qint64 deadlineUs)
@@ -344,6 +406,10 @@ void Engine::onTimer()
     receive();
     if (m_phase != Phase::Waiting || nowUs() < m_deadlineUs)
         return;
+    if (!m_current->held.isEmpty() || !m_current->doubted.isEmpty()) {
+        finishHeld(); // the margin passed: the held reply stands, or nothing settled the doubt
+        return;
+    }
     if (m_recorder)
         m_recorder->recordTimeout();
     finishCurrent(Outcome::TimedOut);

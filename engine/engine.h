@@ -30,6 +30,9 @@ struct Result {
     QString error; ///< the user's text for PortFailed
     /// Whole frames that came while it waited and were thrown away as no answer to it.
     int thrownAway = 0;
+    /// With confirmReplies: the different replies that matched it and that asking once more
+    /// did not settle (the outcome is then TimedOut: no answer that can be trusted).
+    QStringList disagreeing;
     /// Fields of the reply, cut for its protocol.
     ReplyFields fields() const;
     bool answered() const { return outcome == Outcome::Answered; }
@@ -57,6 +60,12 @@ public:
     /// outlive the engine or be taken away first.
     void setRecorder(traffic::Recorder* recorder) { m_recorder = recorder; }
     void setRestMarginMs(int ms) { m_restMarginUs = qint64(qMax(0, ms)) * 1000; }
+    /// A reply is taken only once the rest margin has passed without a second, different reply
+    /// to the same command (an earlier one that came late, through a repeater or a slow
+    /// gateway). Two that differ are doubtful: the request is asked once more and the reply
+    /// that agrees with one of them is taken; if none does, the request ends without an answer
+    /// and its result names the replies. Off by default: it costs each request the margin.
+    void setConfirmReplies(bool on) { m_confirmReplies = on; }
 
     bool open(const QString& portName, qint32 rate, QString* error);
     /// Closes the port; every request still queued or on the line ends as Cancelled.
@@ -91,6 +100,8 @@ private:
         Request request;
         Callback done;
         int thrownAway = 0;
+        QString held;        // a matching reply waiting out the margin (confirmReplies)
+        QStringList doubted; // two different replies of an earlier try
     };
     enum class Phase { Idle, Waiting, Draining };
     /// How a reply is awaited: byte by byte; with the port left alone until the whole reply
@@ -104,6 +115,9 @@ private:
     void sendNext();
     bool onReceived();
     void onFrame(const QString& text);
+    /// confirmReplies: holds a matching reply, or doubts it; true when the request goes on.
+    bool confirm(const QString& text);
+    void finishHeld();
     void onTimer();
     void finishCurrent(Outcome outcome, const QString& reply = {}, const QString& error = {});
     void failAll(const QString& error);
@@ -121,6 +135,7 @@ private:
     QString m_portName;
     qint32 m_rate = 0;
     qint64 m_restMarginUs = qint64(kDefaultRestMarginMs) * 1000;
+    bool m_confirmReplies = false;
 
     std::deque<Pending> m_queue;
     std::unique_ptr<Pending> m_current;

@@ -42,6 +42,7 @@ protected:
     {
         RunHooks h;
         h.replyMs = 150;
+        h.restMarginMs = 15; // a stand-in hands replies over at once
         h.configWaitMs = 150;
         h.pollMs = 30;
         h.makePort = [this] { return m_line.makePort(); };
@@ -219,6 +220,31 @@ TEST_F(Strict, RepliesThrownAwayAreNamedWhenNothingAnswers)
     const Result r = run({"info"});
     EXPECT_EQ(r.status, 4);
     EXPECT_FALSE(r.err.contains("thrown away")) << qPrintable(r.err);
+}
+
+TEST_F(Strict, AnEarlierReplyThatComesLateIsNeverTheResult)
+{
+    // The module's earlier replies come late, each just before the true one.
+    RunHooks h = hooks();
+    h.restMarginMs = 50;
+    ASSERT_EQ(run({"read"}).status, 0);
+    ASSERT_EQ(run({"set", "3", "0"}).status, 0);
+    m_line.heard.clear();
+    m_line.lateEarlier = 100;
+    Result r = run({"read", "--json"}, h);
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.json()["lines"].toArray().at(2)["level"].toInt(), 0) << qPrintable(r.out);
+    EXPECT_EQ(m_line.heard.count("*01:3,99=00"), 2) << "asked once more: " << qPrintable(m_line.heard.join(' '));
+
+    // Two replies every time: nothing is taken, both are named.
+    m_line = StandIn();
+    answer("*01:3,99", "*01:E3,99=FFFFFFFFFF\r\n*01:E3,99=FBFFFFFFFF\r\n");
+    r = run({"read", "--json"}, h);
+    EXPECT_EQ(r.status, 1) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains("Different replies came to one command (*01:3,99=00): *01:E3,99=FFFFFFFFFF, "
+                               "*01:E3,99=FBFFFFFFFF; asking once more did not settle which is the module's."))
+        << qPrintable(r.err);
+    EXPECT_FALSE(r.json().contains("lines")) << qPrintable(r.out);
 }
 
 TEST_F(Strict, ConfigCommandsNameTheStatusError)

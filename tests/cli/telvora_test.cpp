@@ -37,6 +37,7 @@ RunHooks shortWaits()
     RunHooks hooks;
     hooks.pollMs = 40;
     hooks.replyMs = 400;
+    hooks.restMarginMs = 10; // the simulator answers from this process, at once
     return hooks;
 }
 
@@ -564,13 +565,18 @@ TEST_F(Telvora, ProgramSaysHowItEndedAfterASecondSignal)
         QStringList args{"read", "--port", port()};
         if (json)
             args << "--json";
+        bool inputReadSent = false;
+        QObject::connect(m_server.get(), &PtyServer::frameReceived, &p,
+                         [&](const QByteArray& frame) { inputReadSent = inputReadSent || frame.startsWith("*01:2,"); });
         p.start(QStringLiteral(TELVORA_PATH), args);
         ASSERT_TRUE(p.waitForStarted(5000));
         QElapsedTimer clock;
         clock.start();
-        ASSERT_TRUE(telvora::testing::waitFor([&] { return m_module.outputLatch(0) == 0xFF && clock.elapsed() > 300; }, 5000));
+        ASSERT_TRUE(telvora::testing::waitFor([&] { return inputReadSent; }, 5000));
+        ASSERT_EQ(p.state(), QProcess::Running);
         ::kill(pid_t(p.processId()), SIGINT);
         QTest::qWait(200);
+        ASSERT_EQ(p.state(), QProcess::Running) << "the first signal waits for the input read";
         ::kill(pid_t(p.processId()), SIGINT);
         QSignalSpy done(&p, &QProcess::finished);
         ASSERT_TRUE(p.state() == QProcess::NotRunning || done.wait(5000));
@@ -639,6 +645,7 @@ TEST_F(Telvora, ProgramWatchNeverWaitsForItsOutput)
             ASSERT_TRUE(telvora::testing::waitFor([&] { return err.contains("is not being read"); }, 10000))
                 << c.name << ": " << err.constData();
             QTest::qWait(100);
+            ASSERT_EQ(p.state(), QProcess::Running) << c.name;
             ::kill(pid_t(p.processId()), SIGINT);
             EXPECT_TRUE(p.state() == QProcess::NotRunning || done.wait(1000)) << c.name << ": the first signal ends it";
         }

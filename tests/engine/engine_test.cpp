@@ -280,6 +280,55 @@ TEST(EngineOnTty, AFarEndGoneAtTheWriteEndsTheRequestOnce)
     EXPECT_TRUE(engine.idle());
 }
 
+TEST_F(EngineTest, ASecondDifferentReplyWithinTheMarginIsAskedAgain)
+{
+    m_engine->setConfirmReplies(true);
+    const QByteArray high = "*01:E3,99=FFFFFFFFFF\r\n";
+    const QByteArray low = "*01:E3,99=FBFFFFFFFF\r\n";
+    struct Case {
+        const char* name;
+        int lateEarlier;  // commands that first get the earlier reply to the same command
+        QByteArray reply; // instead of the module's own; empty: its own
+        Outcome outcome;
+        const char* answer;
+        QStringList disagreeing;
+        int asked; // times the read went out
+    };
+    const Case cases[] = {
+        {"the earlier reply comes late, just before the true one", 1, {}, Outcome::Answered,
+         "*01:E3,99=FBFFFFFFFF", {}, 2},
+        {"the same reply twice", 0, low + low, Outcome::Answered, "*01:E3,99=FBFFFFFFFF", {}, 1},
+        {"two replies each time", 0, high + low, Outcome::TimedOut, "",
+         {"*01:E3,99=FFFFFFFFFF", "*01:E3,99=FBFFFFFFFF"}, 2},
+    };
+    const Request read = monitorRequest(1, module::kOpReadOutput, module::kAllLines);
+    for (const Case& c : cases) {
+        m_line.rewrite = nullptr;
+        m_line.lateEarlier = 0;
+        ASSERT_EQ(ask(monitorRequest(1, module::kOpWriteOutput, 3, 1)).outcome, Outcome::Answered) << c.name;
+        ASSERT_EQ(ask(read).reply, "*01:E3,99=FFFFFFFFFF") << c.name;
+        ASSERT_EQ(ask(monitorRequest(1, module::kOpWriteOutput, 3, 0)).outcome, Outcome::Answered) << c.name;
+        m_line.heard.clear();
+        m_line.lateEarlier = c.lateEarlier;
+        if (!c.reply.isEmpty())
+            m_line.rewrite = [&c](const QByteArray&, const QByteArray&) { return c.reply; };
+        const Result r = ask(read);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        EXPECT_EQ(r.reply, c.answer) << c.name;
+        EXPECT_EQ(r.disagreeing, c.disagreeing) << c.name;
+        EXPECT_EQ(m_line.heard.count("*01:3,99=00"), c.asked) << c.name << qPrintable(m_line.heard.join(' '));
+        QTest::qWait(50); // the last replies go by before the next case
+    }
+    // Without it the first reply that matches is taken: the earlier one.
+    m_engine->setConfirmReplies(false);
+    m_line.rewrite = nullptr;
+    ask(monitorRequest(1, module::kOpWriteOutput, 3, 1));
+    ask(read);
+    ask(monitorRequest(1, module::kOpWriteOutput, 3, 0));
+    m_line.lateEarlier = 1;
+    EXPECT_EQ(ask(read).reply, "*01:E3,99=FFFFFFFFFF");
+}
+
 TEST_F(EngineTest, RequestsAtAnotherRateReopenTheLine)
 {
     Request r = monitorRequest(1, module::kOpStatus);

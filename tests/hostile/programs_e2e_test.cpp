@@ -253,6 +253,7 @@ TEST_F(HostileSim, TheMonitorsLostLogLinesAreCountedAtTheEnd)
             errors += monitor.readAllStandardError();
             return errors.contains(c.fullPipe ? "is not being read" : "File too large");
         }, 10000)) << c.name << ": " << errors.constData();
+        ASSERT_EQ(monitor.state(), QProcess::Running) << c.name;
         ::kill(pid_t(monitor.processId()), c.signal);
         EXPECT_TRUE(finished(monitor)) << c.name << ": the signal closes the window";
         for (const int fd : fds) {
