@@ -683,7 +683,11 @@ void Checkout::finish(State state, const QString& error)
     QString saveError;
     // Without the outputs as found, a saved record would put back levels nobody read.
     if (m_haveFound && !save(&saveError)) {
-        message = message.isEmpty() ? saveError : message + QLatin1Char('\n') + saveError;
+        // The save that stopped it fails again on the way out: that is said once.
+        if (message.isEmpty())
+            message = saveError;
+        else if (!message.split(QLatin1Char('\n')).contains(saveError))
+            message += QLatin1Char('\n') + saveError;
         if (m_failure == Failure::None)
             m_failure = Failure::FileFailed;
     }

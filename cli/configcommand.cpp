@@ -15,7 +15,9 @@
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace telvora::cli {
 
@@ -49,7 +51,8 @@ const QString kHelp = QStringLiteral(
     "  --log FILE            append the traffic as JSON lines to FILE\n"
     "\n"
     "A write that stops early (time-out, signal, lost port) says which registers were written\n"
-    "and confirmed before it stopped. Exit statuses as in 'telvora --help'.\n");
+    "and confirmed before it stopped. Each subcommand ends with exit status 1 when the module\n"
+    "reports status Error. Exit statuses as in 'telvora --help'.\n");
 
 /// A register written, and what the module's reply to the write reported.
 struct Written {
@@ -68,6 +71,9 @@ public:
     {
         m_recorder.setProtocol(traffic::Protocol::Setup);
         m_engine.setRecorder(&m_recorder);
+        // A late earlier reply to the same command must not pass for the module's answer.
+        m_engine.setConfirmReplies(true);
+        m_engine.setRestMarginMs(context.restMarginMs);
         if (context.log)
             context.log->attach(m_recorder);
         m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
@@ -112,7 +118,9 @@ public:
     {
         m_sequence.add(request(module::kRegBios, false), [](const Result&) { return true; });
         m_sequence.add(request(module::kRegStatus, false), [this](const Result& r) {
-            return check(r, module::statusText(r.fields().value).has_value(), "a status");
+            const std::optional<QString> status = module::statusText(r.fields().value);
+            m_status = status.value_or(QString());
+            return check(r, status.has_value(), "a status");
         });
         m_sequence.add(request(module::kRegIdCode, false), [this, &held](const Result& r) {
             const std::optional<quint8> id = engine::hexByte(r.fields().value);
@@ -164,6 +172,17 @@ public:
                            before.isEmpty() ? f.message : before + QLatin1Char('\n') + f.message);
     }
 
+    /// Ends a command whose reads all passed: status Error, as the module last reported it,
+    /// makes it 1 and is named beside whatever else is said.
+    int finishRead(int status, const QJsonObject& document, const QString& message = {})
+    {
+        if (m_status != module::kStatusError)
+            return m_io.finish(status, document, message);
+        const QString error = QStringLiteral("The module reports status Error.");
+        return m_io.finish(status == kDone ? int(kModuleError) : status, document,
+                           message.isEmpty() ? error : message + QLatin1Char('\n') + error);
+    }
+
 private:
     bool check(const Result& r, bool ok, const char* what)
     {
@@ -179,6 +198,7 @@ private:
     traffic::Recorder m_recorder;
     Engine m_engine;
     Sequence m_sequence;
+    QString m_status; // as the last status read found it
 };
 
 /// Registers 02..13 as a person reads them: number, name, value as the window shows it.
@@ -271,28 +291,43 @@ QString writtenBefore(const std::vector<Written>& written, size_t total)
         .arg(confirmed.isEmpty() ? QStringLiteral("none") : confirmed.join(QStringLiteral(", ")));
 }
 
-/// `path` can take a configuration file: a regular file or a new name in a folder. Anything
-/// else (a FIFO, a device, a folder, a missing folder, a link loop) is refused before the
-/// module is asked anything.
+/// `path` can take a configuration file: a regular file the user may write, or a new name in
+/// a folder the user may write (a link's target's). Anything else (a FIFO, a device, a folder,
+/// a read-only file, a missing or closed folder, a link loop) is refused before the module is
+/// asked anything.
 bool outputFileUsable(const QString& path, QString* error)
 {
     struct stat st {};
-    const QByteArray name = QFile::encodeName(path);
+    QString target = path;
+    // A dangling link is written through to its target, in the target's folder.
+    const QFileInfo link(path);
+    if (link.isSymLink() && !link.exists())
+        target = link.symLinkTarget();
+    const QByteArray name = QFile::encodeName(target);
     if (::stat(name.constData(), &st) == 0) {
-        if (S_ISREG(st.st_mode))
-            return true;
-        *error = QStringLiteral(
-                     "%1 is %2, not a regular file; the configuration is written only to a regular file")
-                     .arg(path, fileKindText(st.st_mode));
-        return false;
-    }
-    if (errno != ENOENT) {
+        if (!S_ISREG(st.st_mode)) {
+            *error = QStringLiteral(
+                         "%1 is %2, not a regular file; the configuration is written only to a regular file")
+                         .arg(path, fileKindText(st.st_mode));
+            return false;
+        }
+        if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
+            *error = QStringLiteral("%1 is not writable: %2").arg(path, systemErrorText(errno));
+            return false;
+        }
+    } else if (errno != ENOENT) {
         *error = QStringLiteral("%1: %2").arg(path, systemErrorText(errno));
         return false;
     }
-    const QFileInfo folder(QFileInfo(path).absolutePath());
+    // The file is replaced whole through a new file beside it: its folder must take one.
+    const QFileInfo folder(QFileInfo(target).absolutePath());
     if (!folder.isDir()) {
         *error = QStringLiteral("%1: the folder %2 does not exist").arg(path, folder.filePath());
+        return false;
+    }
+    if (::faccessat(AT_FDCWD, QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0) {
+        *error = QStringLiteral("%1: the folder %2 is not writable: %3")
+                     .arg(path, folder.filePath(), systemErrorText(errno));
         return false;
     }
     return true;
@@ -323,7 +358,7 @@ int runRead(const ConfigContext& context, const QString& outputFile)
                         }
                         if (!io.json())
                             printConfiguration(io.out(), held);
-                        run.finish(io.finish(kDone, QJsonDocument::fromJson(config::toJson(held)).object()));
+                        run.finish(run.finishRead(kDone, QJsonDocument::fromJson(config::toJson(held)).object()));
                     });
 }
 
@@ -363,12 +398,12 @@ int runWrite(const ConfigContext& context, const module::Configuration& target, 
                         << QStringLiteral("%1: written %2, read back %3").arg(row.name, row.left, row.right);
             }
             if (!notKept.isEmpty()) {
-                run.finish(io.finish(
+                run.finish(run.finishRead(
                     kModuleError, document,
                     QStringLiteral("The module did not keep: %1").arg(notKept.join(QStringLiteral("; ")))));
                 return;
             }
-            run.finish(io.finish(kDone, document));
+            run.finish(run.finishRead(kDone, document));
         });
 }
 
@@ -389,9 +424,9 @@ int runDiff(const ConfigContext& context, const module::Configuration& file)
                 printDifferences(io.out(), rows, false);
             const bool differ = std::any_of(rows.begin(), rows.end(),
                                             [](const config::RegisterDifference& r) { return r.differs; });
-            run.finish(io.finish(differ ? kModuleError : kDone,
-                                 {{QStringLiteral("registers"), differencesJson(rows)}},
-                                 differ ? QStringLiteral("The module differs from the file.") : QString()));
+            run.finish(run.finishRead(differ ? kModuleError : kDone,
+                                      {{QStringLiteral("registers"), differencesJson(rows)}},
+                                      differ ? QStringLiteral("The module differs from the file.") : QString()));
         });
 }
 

@@ -18,6 +18,8 @@ struct ConfigContext {
     std::function<std::unique_ptr<SerialPort>()> makePort; ///< the real port, or a test's
     Output* io = nullptr;                                  ///< text, or one JSON document
     int waitMs = 5000;                 ///< the first byte of a reply within this time; tests make it short
+    /// How long an answer waits for a second, different reply to the same command.
+    int restMarginMs = engine::Engine::kDefaultRestMarginMs;
     traffic::LogWriter* log = nullptr; ///< gets the session's traffic (--log), when set
     StopHook stopping;                 ///< Ctrl-C, SIGTERM, a test
 };

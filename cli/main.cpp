@@ -32,6 +32,7 @@ int main(int argc, char** argv)
     hooks.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
     hooks.errIsTerminal = ::isatty(STDERR_FILENO) == 1;
     hooks.inIsTerminal = ::isatty(STDIN_FILENO) == 1;
+    hooks.outFd = STDOUT_FILENO;
     // For tests only: a short reply wait, so that a silent module fails fast.
     if (const int ms = qEnvironmentVariableIntValue("TELVORA_TEST_WAIT_MS"); ms > 0) {
         hooks.replyMs = ms;

@@ -9,13 +9,20 @@ namespace telvora::cli {
 
 int Output::finish(int status, QJsonObject document, const QString& message)
 {
+    m_finished = true;
     if (!message.isEmpty())
         m_err << message << '\n';
+    QString errorText = message;
+    if (status == kDone && m_logProblem) {
+        errorText = m_logProblem();
+        if (!errorText.isEmpty())
+            status = kOutputFailed;
+    }
     if (!m_json || m_printed)
         return status;
     if (status != kDone)
         document.insert(QStringLiteral("error"),
-                        QJsonObject{{QStringLiteral("exit"), status}, {QStringLiteral("message"), message}});
+                        QJsonObject{{QStringLiteral("exit"), status}, {QStringLiteral("message"), errorText}});
     m_out << QJsonDocument(document).toJson(QJsonDocument::Indented);
     m_printed = true;
     return status;
@@ -69,6 +76,17 @@ void CommandLoop::finish(int status)
     m_loop.quit();
 }
 
+QString thrownAwayText(int count, const QString& what)
+{
+    if (count <= 0)
+        return QString();
+    return (count == 1 ? QStringLiteral("%1 reply came that did not match %2 and was thrown away")
+                       : QStringLiteral("%1 replies came that did not match %2 and were thrown away"))
+               .arg(count)
+               .arg(what) +
+           QStringLiteral(" (another module, operation, line or length); --log FILE records them.");
+}
+
 Failure failureOf(const engine::Result& result, const engine::Sequence& sequence, int stopSignal,
                   const QString& timeOut)
 {
@@ -78,7 +96,15 @@ Failure failureOf(const engine::Result& result, const engine::Sequence& sequence
         f = {kModuleError, sequence.problem()};
         break;
     case engine::Outcome::TimedOut:
+        if (!result.disagreeing.isEmpty()) {
+            f = {kModuleError, QStringLiteral("Different replies came to one command (%1): %2; asking once more "
+                                              "did not settle which is the module's.")
+                                   .arg(result.sent, result.disagreeing.join(QStringLiteral(", ")))};
+            break;
+        }
         f = {kNoAnswer, timeOut};
+        if (result.thrownAway > 0)
+            f.message += QLatin1Char('\n') + thrownAwayText(result.thrownAway, QStringLiteral("the request"));
         break;
     case engine::Outcome::PortFailed:
         f = {kPortFailed, result.error};

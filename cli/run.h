@@ -34,12 +34,19 @@ public:
     /// With --json the document is printed by finish(); a command that printed its own
     /// (watch) says so here.
     void documentPrinted() { m_printed = true; }
+    /// finish() was called: the command said how it ended.
+    bool finished() const { return m_finished; }
+    /// Asked by finish() for a status 0: a log's problem (its text, already on standard error
+    /// when it happened) makes it 5, and the document carries it as its error.
+    void setLogProblem(std::function<QString()> problem) { m_logProblem = std::move(problem); }
 
 private:
     QTextStream& m_out;
     QTextStream& m_err;
     bool m_json;
     bool m_printed = false;
+    bool m_finished = false;
+    std::function<QString()> m_logProblem;
 };
 
 /// The exit status after signal `signal`: 130 for SIGINT, 143 for SIGTERM.
@@ -84,6 +91,9 @@ struct Failure {
     int status = kDone;
     QString message;
 };
+/// "" for none, else a line that says `count` replies came and were thrown away as not
+/// matching `what` ("the request", "any probe"), and where to see them.
+QString thrownAwayText(int count, const QString& what);
 Failure failureOf(const engine::Result& result, const engine::Sequence& sequence, int stopSignal,
                   const QString& timeOut);
 

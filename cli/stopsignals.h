@@ -6,8 +6,9 @@
 namespace telvora::cli {
 
 /// Turns SIGINT and SIGTERM into a signal of the event loop: the handler only writes the
-/// signal's number to a pipe, which a socket notifier reads. A second signal ends the
-/// process at once, whatever the program is doing.
+/// signal's number to a pipe, which a socket notifier reads. A second signal is passed on
+/// the same way once the event loop has taken the first (the command then ends at once and
+/// still says how); while the first waits untaken, or at a third, the process ends at once.
 class StopSignals final : public QObject {
     Q_OBJECT
 public:

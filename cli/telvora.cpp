@@ -6,6 +6,7 @@
 #include "configcommand.h"
 #include "control.h"
 #include "frame.h"
+#include "linelog.h"
 #include "modulefacts.h"
 #include "modulestate.h"
 #include "netport.h"
@@ -18,6 +19,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimer>
+
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
 
 namespace telvora::cli {
 
@@ -35,14 +40,17 @@ const QString kExitStatuses =
     QStringLiteral("Exit status:\n"
                    "  0   done\n"
                    "  1   the module answered with an error (status Error, a level other than the one asked\n"
-                   "      for, an input line given to set) or a verify found a difference\n"
-                   "  2   bad usage or a bad file\n"
+                   "      for, an input line given to set, a register not kept, different replies to one\n"
+                   "      command that asking once more did not settle) or a verify or diff found a difference\n"
+                   "  2   bad usage or a bad file (also --log - with --json, an -o file that cannot be written)\n"
                    "  3   the port cannot be opened or was lost\n"
-                   "  4   no answer in time\n"
-                   "  5   standard output or an output file could not be written\n"
+                   "  4   no answer in time (replies that came and did not match are counted in the message)\n"
+                   "  5   standard output or an output file could not be written, or --log lost lines\n"
+                   "      (watch: standard output was not read or failed)\n"
                    "  6   a checkout was paused or aborted\n"
                    "  130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM: the request on the line completes,\n"
-                   "      nothing new is sent, what was done is printed; a second signal stops at once\n"
+                   "      nothing new is sent, what was done is printed; a second signal stops at once,\n"
+                   "      still saying how (with --json its document)\n"
                    "With --json every command but watch prints one JSON document, also on errors:\n"
                    "  {\"error\": {\"exit\": 3, \"message\": \"...\"}} (beside the command's own keys).");
 
@@ -86,7 +94,9 @@ const CommandHelp kCommandHelp[] = {
      "Polls the inputs every 250 ms until Ctrl-C or SIGTERM (exit status 0): redrawn in place\n"
      "on a terminal, one frame (or JSON line) per change otherwise. A silent module shows\n"
      "\"Time-Out\"; piped, one line when it goes silent and one when it answers again; with\n"
-     "--json {\"status\": \"timeout\", ...}."},
+     "--json {\"status\": \"timeout\", ...}. Standard output never holds the watch up: what a\n"
+     "pipe nobody reads cannot take is dropped and counted (exit status 5 at the end), a write\n"
+     "that fails ends it with status 5, a reader that has gone ends it by SIGPIPE."},
     {"scan", "telvora scan --port NAME [--rate N]... [--ids NN[-MM]] [--patience MS] [--json] [--log FILE]",
      "Asks each address at each rate for its BIOS and lists the modules found, also a module\n"
      "in setup mode. Nothing is written. --rate may repeat (default: all eight rates; a rate\n"
@@ -104,7 +114,8 @@ QString commandHelp(const CommandHelp& help)
                "  --id NN         module address 01..32 (default 01)\n"
                "  --site FILE     read, set, watch: the lines' tags from a site file\n"
                "  --json          one JSON document on standard output\n"
-               "  --log FILE      append the traffic as JSON lines to FILE ('-': standard output)\n\n")
+               "  --log FILE      append the traffic as JSON lines to FILE ('-': standard output;\n"
+               "                  refused with --json, whose document is standard output's)\n\n")
                .arg(QLatin1String(help.usage), QLatin1String(help.text)) +
            kExitStatuses + QLatin1Char('\n');
 }
@@ -147,6 +158,9 @@ public:
                 return site::wordsWithTag(*site, frame, words);
             });
         m_engine.setRecorder(&m_recorder);
+        // A late earlier reply to the same command must not pass for the module's answer.
+        m_engine.setConfirmReplies(true);
+        m_engine.setRestMarginMs(hooks.restMarginMs);
         if (log.isOpen())
             log.attach(m_recorder);
         m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
@@ -348,7 +362,8 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
     if (!all && (!isNumber || line < 1 || line > module::kLineCount))
         return io.fail(kBadUsage, QStringLiteral("telvora: LINE is 1..40 or all, not '%1'").arg(args[0]));
     const int asked = args[1].toInt();
-    return run.exec(false, [&run, all, line, asked] {
+    bool reported = false; // the module answered the switch: what it reports is printed, stopped or not
+    return run.exec(false, [&run, &reported, all, line, asked] {
         ModuleState& state = run.state();
         if (!all && !state.isOutput(line)) {
             run.finish(run.io().fail(kModuleError,
@@ -358,16 +373,17 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
         engine::Request request =
             engine::monitorRequest(run.common().address, module::kOpWriteOutput, line, asked);
         request.patienceMs = run.hooks().replyMs;
-        run.sequence().add(request, [&run, &state](const Result& r) {
+        run.sequence().add(request, [&run, &state, &reported](const Result& r) {
             if (!ModuleState::takeLevels(r, state.outputs)) {
                 run.sequence().setProblem(
                     QStringLiteral("The module's reply %1 is not an output level.").arg(r.reply));
                 return false;
             }
+            reported = true;
             return true;
         });
-        run.sequence().start([&run, all, line, asked](const Result* stoppedBy) {
-            if (stoppedBy) {
+        run.sequence().start([&run, &reported, all, line, asked](const Result* stoppedBy) {
+            if (stoppedBy && !reported) {
                 run.finish(run.fail(*stoppedBy));
                 return;
             }
@@ -386,6 +402,11 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
                     run.io().out() << QStringLiteral("%1 output level %2\n").arg(lineName(k, run.common().named)).arg(level);
             }
             const QJsonObject document{{QStringLiteral("lines"), lines}};
+            if (stoppedBy) {
+                // The switch went out and was answered before the stop.
+                run.finish(run.fail(*stoppedBy, document));
+                return;
+            }
             if (!differing.isEmpty()) {
                 run.finish(
                     run.io().finish(kModuleError, document,
@@ -407,6 +428,18 @@ public:
         m_timer.setSingleShot(true);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
         run.loop().setStopHandler([this] { stop(); });
+        if (const int fd = run.hooks().outFd; fd >= 0) {
+            // A reader that stops reading must not stop the polling, nor the signals with it.
+            if (fd == STDOUT_FILENO)
+                m_direct.open(QStringLiteral("-"), nullptr);
+            else
+                m_direct.openDescriptor(fd, QString());
+            m_direct.setDescription(QStringLiteral("standard output"));
+            m_direct.onProblem = [this](const QString& message) {
+                if (m_direct.errorCode() == 0) // a failure is named as the watch ends
+                    m_io.err() << "telvora: " << message << Qt::endl;
+            };
+        }
     }
 
     int exec()
@@ -419,8 +452,8 @@ public:
             });
             m_heartbeat = 1;
             m_answered = true;
-            draw();
-            m_timer.start(m_run.hooks().pollMs);
+            if (draw())
+                m_timer.start(m_run.hooks().pollMs);
         });
     }
 
@@ -429,7 +462,37 @@ private:
     {
         m_timer.stop();
         m_run.engine().cancelAll();
+        if (const qint64 dropped = m_direct.droppedLines(); dropped > 0) {
+            m_run.finish(m_io.fail(
+                kOutputFailed,
+                QStringLiteral("telvora: %1 writes to standard output were dropped: it was not being read")
+                    .arg(dropped)));
+            return;
+        }
         m_run.finish(m_run.state().status == module::kStatusError ? kModuleError : kDone);
+    }
+
+    /// Hands `text` to standard output; false when the watch ended because it cannot be written.
+    bool show(const QString& text)
+    {
+        if (!m_direct.isOpen()) {
+            m_io.out() << text;
+            m_io.out().flush();
+            return true;
+        }
+        if (m_direct.writeLine(text.toUtf8()) != LineLog::Outcome::Failed)
+            return true;
+        const int code = m_direct.errorCode();
+        if (code == EPIPE) {
+            // Its reader has gone (watch | head -1): ended by SIGPIPE, as any filter is.
+            std::signal(SIGPIPE, SIG_DFL);
+            std::raise(SIGPIPE);
+        }
+        m_timer.stop();
+        m_run.engine().cancelAll();
+        m_run.finish(m_io.fail(kOutputFailed,
+                               QStringLiteral("telvora: cannot write standard output: %1").arg(systemErrorText(code))));
+        return false;
     }
 
     void poll()
@@ -442,8 +505,8 @@ private:
             if (result.outcome == Outcome::Cancelled || result.outcome == Outcome::PortFailed)
                 return; // stopped, or the loss is reported by its own signal
             m_answered = result.answered() && ModuleState::takeLevels(result, m_run.state().inputs);
-            draw();
-            m_timer.start(m_run.hooks().pollMs);
+            if (draw())
+                m_timer.start(m_run.hooks().pollMs);
         });
     }
 
@@ -460,9 +523,11 @@ private:
         return QStringLiteral("Status: %1   Heartbeat: %2").arg(statusText.leftJustified(8), heartbeatText());
     }
 
-    void draw()
+    /// False when standard output failed and the watch ended.
+    bool draw()
     {
-        QTextStream& out = m_io.out();
+        QString text;
+        QTextStream out(&text);
         const QString statusText = m_answered ? m_run.state().status : module::kTimeOut;
         if (m_io.json()) {
             const QJsonObject line =
@@ -471,13 +536,11 @@ private:
                            : QJsonObject{{QStringLiteral("status"), QStringLiteral("timeout")},
                                          {QStringLiteral("port"), m_run.common().port},
                                          {QStringLiteral("id"), IntToStr2(m_run.common().address)}};
-            const QString text = QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
-            if (text != m_shown) {
-                m_shown = text;
-                out << text << '\n';
-                out.flush();
-            }
-            return;
+            const QString json = QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact));
+            if (json == m_shown)
+                return true;
+            m_shown = json;
+            return show(json + QLatin1Char('\n'));
         }
         if (!m_run.hooks().outIsTerminal) {
             // Piped: a frame per change of the lines, a line when the module goes silent or
@@ -499,7 +562,7 @@ private:
             }
             m_wasAnswered = m_answered;
             out.flush();
-            return;
+            return text.isEmpty() || show(text);
         }
         QStringList frame = m_run.lineRows();
         frame << statusLine(statusText);
@@ -507,13 +570,19 @@ private:
             out << "\x1b[" << m_drawnRows << 'A';
         for (const QString& row : frame)
             out << "\x1b[2K" << row << '\n';
-        m_drawnRows = int(frame.size());
         out.flush();
+        const qint64 droppedBefore = m_direct.droppedLines();
+        if (!show(text))
+            return false;
+        if (m_direct.droppedLines() == droppedBefore)
+            m_drawnRows = int(frame.size()); // a frame the terminal did not take is not there to move over
+        return true;
     }
 
     ModuleRun& m_run;
     Output& m_io;
     QTimer m_timer;
+    LineLog m_direct; // standard output itself, when the program has one
     QString m_shown;
     int m_drawnRows = 0;
     int m_heartbeat = 0;
@@ -567,10 +636,16 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     recorder.setProtocol(traffic::Protocol::Monitor);
     if (log.isOpen())
         log.attach(recorder);
+    // Whole replies thrown away: a scan that finds nothing says that something did answer.
+    int thrownAway = 0;
+    QObject::connect(&recorder, &traffic::Recorder::appended, &recorder, [&recorder, &thrownAway] {
+        const traffic::Entry& e = recorder.at(recorder.size() - 1);
+        if (e.kind == traffic::Kind::Dropped && e.text.startsWith(QLatin1Char('*')))
+            ++thrownAway;
+    });
     selftest::BusScanner scanner(hooks.makePort ? hooks.makePort : [] { return makeSerialPort(); });
     scanner.setPatienceMs(patienceMs.value_or(hooks.scanPatienceMs));
-    if (log.isOpen())
-        scanner.setRecorder(&recorder);
+    scanner.setRecorder(&recorder);
     if (!scanner.start(options))
         return io.fail(
             kBadUsage,
@@ -642,6 +717,8 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
         return io.finish(kPortFailed, document, error);
     if (!io.json() && modules.isEmpty())
         io.out() << "No modules found.\n";
+    if (modules.isEmpty() && thrownAway > 0)
+        io.err() << thrownAwayText(thrownAway, QStringLiteral("any probe")) << '\n';
     return io.finish(kDone, document);
 }
 
@@ -709,8 +786,8 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         QStringLiteral("json"), QStringLiteral("One JSON document on standard output, also on errors."));
     const QCommandLineOption log(
         QStringLiteral("log"),
-        QStringLiteral("Append the traffic as JSON lines to FILE ('-': standard output): frames\n"
-                       "with their meaning and reply times, bytes thrown away, time-outs."),
+        QStringLiteral("Append the traffic as JSON lines to FILE ('-': standard output, not with "
+                       "--json): frames with their meaning and reply times, bytes thrown away, time-outs."),
         QStringLiteral("FILE"));
     const QCommandLineOption ids(QStringLiteral("ids"), QStringLiteral("scan: the addresses, NN or NN-MM."),
                                  QStringLiteral("RANGE"));
@@ -799,17 +876,30 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     }
 
     traffic::LogWriter frameLog;
+    QString logProblem;
     if (parser.isSet(log)) {
+        if (json && parser.value(log) == QLatin1String("-"))
+            return io.fail(kBadUsage, QStringLiteral("telvora: --log - and --json would both write to standard "
+                                                     "output; give --log a file"));
         QString error;
         if (!frameLog.open(parser.value(log), &error))
             return io.fail(kBadUsage, QStringLiteral("telvora: %1").arg(error));
         QObject::connect(&frameLog, &traffic::LogWriter::writeFailed, &frameLog,
-                         [&err](const QString& message) {
+                         [&err, &logProblem](const QString& message) {
+                             logProblem = message;
                              err << "telvora: " << message << '\n' << Qt::flush;
                          });
+        io.setLogProblem([&frameLog, &logProblem] {
+            if (frameLog.droppedLines() > 0 && !frameLog.failed())
+                return QStringLiteral("%1 log lines were dropped").arg(frameLog.droppedLines());
+            return frameLog.failed() ? logProblem : QString();
+        });
     }
-    // A log that lost lines is output lost: the command does not end as done.
+    // A log that lost lines is output lost: the command does not end as done. A second signal
+    // ends the command before it could say so: it is said here.
     const auto logChecked = [&](int status) {
+        if (!io.finished() && (status == stoppedStatus(SIGINT) || status == stoppedStatus(SIGTERM)))
+            io.fail(status, stoppedText(status - 128));
         if (frameLog.failed() || frameLog.droppedLines() > 0) {
             if (frameLog.droppedLines() > 0)
                 err << "telvora: " << frameLog.droppedLines() << " log lines were dropped\n";
@@ -824,6 +914,7 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         context.makePort = hooks.makePort ? hooks.makePort : [] { return makeSerialPort(); };
         context.io = &io;
         context.waitMs = hooks.configWaitMs;
+        context.restMarginMs = hooks.restMarginMs;
         context.stopping = hooks.stopping;
         if (frameLog.isOpen())
             context.log = &frameLog;

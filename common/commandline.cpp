@@ -8,8 +8,12 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace telvora {
 
@@ -85,6 +89,60 @@ std::optional<int> startSessionLog(traffic::Recorder& recorder, const StartOptio
     failed.message = QStringLiteral("%1: %2").arg(program, error);
     printMessage(failed);
     return failed.exitStatus;
+}
+
+int endSessionLog(const traffic::Recorder& recorder, const QString& program, int status)
+{
+    const auto* writer = recorder.findChild<const traffic::LogWriter*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!writer || writer->lostLines() == 0)
+        return status;
+    const qint64 dropped = writer->droppedLines();
+    const qint64 unwritten = writer->lostLines() - dropped;
+    QString text;
+    if (dropped > 0)
+        text += QStringLiteral("%1: %2 log lines were dropped\n").arg(program).arg(dropped);
+    if (unwritten > 0)
+        text += QStringLiteral("%1: %2 log lines were not written: logging stopped at the first failed write\n")
+                    .arg(program)
+                    .arg(unwritten);
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+    return status == 0 ? 5 : status;
+}
+
+namespace {
+int g_stopPipe[2] = {-1, -1};
+volatile sig_atomic_t g_stopping = 0;
+
+void onStopSignal(int signal)
+{
+    if (g_stopping)
+        ::_exit(128 + signal);
+    g_stopping = 1;
+    const char byte = char(signal);
+    [[maybe_unused]] const ssize_t n = ::write(g_stopPipe[1], &byte, 1);
+}
+} // namespace
+
+void onStopSignals(QObject* context, const std::function<void(int signal)>& stop)
+{
+    if (g_stopPipe[0] < 0 && ::pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_stopPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [stop] {
+        char byte = 0;
+        int signal = 0;
+        while (::read(g_stopPipe[0], &byte, 1) == 1)
+            signal = byte;
+        if (signal != 0)
+            stop(signal);
+    });
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 QString missingForOpen(bool portPicked, bool ratePicked, bool rateChoice)

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 
+class QObject;
+
 namespace telvora {
 
 namespace traffic {
@@ -64,6 +66,14 @@ std::optional<StartOptions> readStartOptions(const CommandLineReader& read, int*
 std::optional<int> startSessionLog(traffic::Recorder& recorder, const StartOptions& options,
                                    const QString& program,
                                    const std::function<void(const QString&)>& show = {});
+
+/// The end of a program with a --log: a log that lost lines says how many on standard error
+/// (after `program`), and a status of 0 becomes 5. Returns the status to exit with.
+int endSessionLog(const traffic::Recorder& recorder, const QString& program, int status);
+
+/// SIGINT and SIGTERM call `stop` from the event loop (a window closes as its Close button
+/// does); a second one, while the first is dealt with, ends the process at once.
+void onStopSignals(QObject* context, const std::function<void(int signal)>& stop);
 
 /// What --open lacks when the window does not offer Open: the words for standard error and the
 /// error box, or empty when nothing is missing. `rateChoice` is false for a program without a rate.

@@ -138,20 +138,26 @@ void LineLog::close()
     m_ownsFd = false;
     m_regular = false;
     m_failed = false;
+    m_errorCode = 0;
     m_dropped = 0;
     m_pending.clear();
 }
 
 QString LineLog::what() const
 {
+    if (!m_description.isEmpty())
+        return m_description;
     return m_name == QLatin1String("standard output") ? QStringLiteral("the log on standard output")
                                                        : QStringLiteral("the log %1").arg(m_name);
 }
 
 LineLog::Outcome LineLog::fail(int code)
 {
-    if (!m_failed && onProblem)
-        onProblem(QStringLiteral("cannot write %1: %2; logging stopped").arg(what(), systemErrorText(code)));
+    if (!m_failed) {
+        m_errorCode = code;
+        if (onProblem)
+            onProblem(QStringLiteral("cannot write %1: %2; logging stopped").arg(what(), systemErrorText(code)));
+    }
     m_failed = true;
     return Outcome::Failed;
 }

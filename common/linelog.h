@@ -35,6 +35,8 @@ public:
     void close();
     bool isOpen() const { return m_fd >= 0; }
     QString name() const { return m_name; }
+    /// How the messages call it ("standard output"); "the log ..." when not set.
+    void setDescription(const QString& what) { m_description = what; }
 
     enum class Outcome { Written, Dropped, Failed };
     /// Writes `line` (its newline included) whole, or not at all.
@@ -42,6 +44,8 @@ public:
 
     /// A write failed: nothing more is written.
     bool failed() const { return m_failed; }
+    /// The errno of the write that failed; 0 while none did.
+    int errorCode() const { return m_errorCode; }
     /// Lines an output that was not taking them lost.
     qint64 droppedLines() const { return m_dropped; }
 
@@ -56,9 +60,11 @@ private:
     bool m_ownsFd = false;
     bool m_regular = false;
     bool m_failed = false;
+    int m_errorCode = 0;
     qint64 m_dropped = 0;
     QByteArray m_pending; ///< the rest of a line a pipe took only in part
     QString m_name;
+    QString m_description;
 };
 
 } // namespace telvora

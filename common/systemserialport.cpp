@@ -115,6 +115,7 @@ bool SystemSerialPort::isOpen() const
 
 bool SystemSerialPort::write(const QByteArray& data, QString* error)
 {
+    m_lostText.clear();
 #ifdef Q_OS_UNIX
     // The same write(2) that flush() would make, without QSerialPort's buffer, its write
     // notifier and the extra event-loop pass that notifier costs for every byte. Anything
@@ -139,10 +140,18 @@ bool SystemSerialPort::write(const QByteArray& data, QString* error)
     if (ok) {
         // Hand the byte to the driver now; what it cannot take yet follows with the write notifier.
         m_port.flush();
-        ok = m_port.error() != QSerialPort::WriteError && m_port.error() != QSerialPort::ResourceError;
+        // A flush that meets a vanished device closes the port and reports it lost (onError),
+        // clearing the error on the way: the closed port is what tells.
+        ok = m_port.isOpen() && m_port.error() != QSerialPort::WriteError &&
+             m_port.error() != QSerialPort::ResourceError;
     }
     if (ok)
         return true;
+    if (!m_lostText.isEmpty()) {
+        if (error)
+            *error = m_lostText;
+        return false;
+    }
     const int code = !m_port.isOpen() ? EBADF : (errno != 0 ? errno : EIO);
     if (error)
         *error = writeErrorText(code);
@@ -236,6 +245,7 @@ void SystemSerialPort::onError(QSerialPort::SerialPortError error)
     if ((error == QSerialPort::ReadError || error == QSerialPort::ResourceError) && m_port.isOpen()) {
         // Qt's own message is stale by then ("Resource temporarily unavailable"): say what happened.
         const QString text = QStringLiteral("%1 was unplugged or its other end went away").arg(m_devicePath);
+        m_lostText = text;
         m_port.close();
         m_port.clearError();
         emit lost(text);

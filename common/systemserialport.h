@@ -33,6 +33,7 @@ private:
 
     QSerialPort m_port;
     QString m_devicePath;
+    QString m_lostText; // why the port was lost during the write under way
     int m_gathering = 1;  // the VMIN this port set; 1: it set none
     int m_vminAtOpen = 0; // what to put back
     std::unique_ptr<termios> m_termios; // the line's settings while gathering

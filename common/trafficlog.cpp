@@ -33,7 +33,10 @@ void LogWriter::detach()
 
 bool LogWriter::write(const Entry& entry)
 {
-    return m_log.writeLine(jsonLine(entry)) == LineLog::Outcome::Written;
+    if (m_log.writeLine(jsonLine(entry)) == LineLog::Outcome::Written)
+        return true;
+    ++m_lost;
+    return false;
 }
 
 LogFormat logFormatFor(const QString& path)

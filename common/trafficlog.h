@@ -36,6 +36,8 @@ public:
     bool failed() const { return m_log.failed(); }
     /// Lines a full pipe on standard output could not take.
     qint64 droppedLines() const { return m_log.droppedLines(); }
+    /// Entries that never reached the log: dropped, or not written once a write failed.
+    qint64 lostLines() const { return m_lost; }
 
 signals:
     /// Once when logging stops on a failed write, once when lines start to be dropped; the
@@ -44,6 +46,7 @@ signals:
 
 private:
     LineLog m_log;
+    qint64 m_lost = 0;
     QString m_path;
     QMetaObject::Connection m_appended;
 };

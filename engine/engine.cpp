@@ -76,7 +76,11 @@ void Engine::close()
 quint64 Engine::submit(const Request& request, Callback done)
 {
     const quint64 id = m_nextId++;
-    m_queue.push_back(Pending{id, request, std::move(done)});
+    Pending pending;
+    pending.id = id;
+    pending.request = request;
+    pending.done = std::move(done);
+    m_queue.push_back(std::move(pending));
     // From the event loop, so that a callback never runs inside the call that asked.
     schedulePump();
     return id;
@@ -150,14 +154,20 @@ void Engine::sendNext()
 {
     m_current = std::make_unique<Pending>(std::move(m_queue.front()));
     m_queue.pop_front();
+    // Opening, reading and writing may find the port lost: failAll() has then ended this
+    // request and freed it before the call returns, so nothing of it is held across them.
+    const quint64 id = m_current->id;
     const qint32 rate = m_current->request.rate;
     QString error;
     if (rate > 0 && (rate != m_rate || !m_port->isOpen())) {
         if (!open(m_portName, rate, &error)) {
-            finishCurrent(Outcome::PortFailed, {}, error);
+            if (!ended(id))
+                finishCurrent(Outcome::PortFailed, {}, error);
             return;
         }
     }
+    if (ended(id))
+        return;
     if (!m_port->isOpen()) {
         finishCurrent(Outcome::PortFailed, {}, QStringLiteral("The port is not open."));
         return;
@@ -179,22 +189,22 @@ void Engine::onPortReady()
 
 void Engine::writeCurrent()
 {
+    const quint64 id = m_current->id;
     // Whatever came while nothing was asked is no answer to this request.
     receive();
-    if (!m_current)
+    if (ended(id))
         return;
-    // Copies: a write that loses the port ends every request, this one too.
     const QString frame = m_current->request.frame;
     const int replyChars = m_current->request.expect.length;
     const int patienceMs = m_current->request.patienceMs;
     QString error;
-    const bool written = m_port->write(frame.toLatin1(), &error);
-    if (!m_current)
-        return;
-    if (!written) {
-        finishCurrent(Outcome::PortFailed, {}, error);
+    if (!m_port->write(frame.toLatin1(), &error)) {
+        if (!ended(id))
+            finishCurrent(Outcome::PortFailed, {}, error);
         return;
     }
+    if (ended(id))
+        return;
     const qint64 sentUs = nowUs();
     if (m_recorder)
         m_recorder->recordSent(frame);
@@ -341,6 +351,8 @@ void Engine::onFrame(const QString& text)
             m_turnaroundUs = qMax(kTurnaroundUs, m_turnaroundUs - m_turnaroundUs / 8);
         else if (m_gathering == Gathering::Off)
             m_holdReplies = false;
+        if (m_confirmReplies && confirm(text))
+            return;
         if (m_recorder)
             m_recorder->recordReceived(text);
         finishCurrent(Outcome::Answered, text);
@@ -348,9 +360,67 @@ void Engine::onFrame(const QString& text)
     }
     if (m_recorder)
         m_recorder->recordDropped(text.toLatin1());
+    if (m_phase == Phase::Waiting && m_current)
+        ++m_current->thrownAway;
     // Another frame may still be the answer: its first byte starts the rest's time again.
     m_heard = false;
     emit dropped(text);
+}
+
+bool Engine::confirm(const QString& text)
+{
+    Pending& p = *m_current;
+    if (m_recorder)
+        m_recorder->recordReceived(text);
+    if (p.held.isEmpty()) {
+        // Taken once the margin passes without a second reply to the same command.
+        p.held = text;
+        stopGathering();
+        armUntil(nowUs() + m_restMarginUs);
+        return true;
+    }
+    if (text == p.held)
+        return true; // the same answer twice
+    if (!p.doubted.isEmpty()) {
+        p.doubted << p.held << text;
+        p.doubted.removeDuplicates();
+        p.held.clear();
+        finishHeld();
+        return true;
+    }
+    // Two different answers to one command: asked once more once the line is quiet.
+    p.doubted = {p.held, text};
+    p.held.clear();
+    m_timer.stop();
+    stopGathering();
+    m_queue.push_front(std::move(p));
+    m_current.reset();
+    m_phase = Phase::Draining;
+    armUntil(nowUs() + m_restMarginUs);
+    return true;
+}
+
+void Engine::finishHeld()
+{
+    const QString reply = m_current->held;
+    if (!reply.isEmpty() && (m_current->doubted.isEmpty() || m_current->doubted.contains(reply))) {
+        finishCurrent(Outcome::Answered, reply);
+        return;
+    }
+    QStringList replies = m_current->doubted;
+    if (!reply.isEmpty() && !replies.contains(reply))
+        replies << reply;
+    m_timer.stop();
+    stopGathering();
+    m_phase = Phase::Idle;
+    const std::unique_ptr<Pending> done = std::move(m_current);
+    Result r;
+    r.outcome = Outcome::TimedOut;
+    r.sent = done->request.frame.trimmed();
+    r.thrownAway = done->thrownAway;
+    r.disagreeing = replies;
+    done->done(r);
+    schedulePump();
 }
 
 void Engine::armUntil(qint64 deadlineUs)
@@ -379,6 +449,10 @@ void Engine::onTimer()
     receive();
     if (m_phase != Phase::Waiting || nowUs() < m_deadlineUs)
         return;
+    if (!m_current->held.isEmpty() || !m_current->doubted.isEmpty()) {
+        finishHeld(); // the margin passed: the held reply stands, or nothing settled the doubt
+        return;
+    }
     if (m_recorder)
         m_recorder->recordTimeout();
     finishCurrent(Outcome::TimedOut);
@@ -396,6 +470,7 @@ void Engine::finishCurrent(Outcome outcome, const QString& reply, const QString&
         r.sent = done->request.frame.trimmed();
     r.reply = reply;
     r.error = error;
+    r.thrownAway = done->thrownAway;
     done->done(r);
     // Not from here: bytes of the same read that follow the reply came before the next command.
     schedulePump();

@@ -28,6 +28,11 @@ struct Result {
     QString sent;  ///< the frame without CR LF; empty when it never went out
     QString reply; ///< the expected reply; empty unless answered
     QString error; ///< the user's text for PortFailed
+    /// Whole frames that came while it waited and were thrown away as no answer to it.
+    int thrownAway = 0;
+    /// With confirmReplies: the different replies that matched it and that asking once more
+    /// did not settle (the outcome is then TimedOut: no answer that can be trusted).
+    QStringList disagreeing;
     /// Fields of the reply, cut for its protocol.
     ReplyFields fields() const;
     bool answered() const { return outcome == Outcome::Answered; }
@@ -55,6 +60,12 @@ public:
     /// outlive the engine or be taken away first.
     void setRecorder(traffic::Recorder* recorder) { m_recorder = recorder; }
     void setRestMarginMs(int ms) { m_restMarginUs = qint64(qMax(0, ms)) * 1000; }
+    /// A reply is taken only once the rest margin has passed without a second, different reply
+    /// to the same command (an earlier one that came late, through a repeater or a slow
+    /// gateway). Two that differ are doubtful: the request is asked once more and the reply
+    /// that agrees with one of them is taken; if none does, the request ends without an answer
+    /// and its result names the replies. Off by default: it costs each request the margin.
+    void setConfirmReplies(bool on) { m_confirmReplies = on; }
 
     bool open(const QString& portName, qint32 rate, QString* error);
     /// Closes the port; every request still queued or on the line ends as Cancelled.
@@ -92,6 +103,9 @@ private:
         quint64 id = 0;
         Request request;
         Callback done;
+        int thrownAway = 0;
+        QString held;        // a matching reply waiting out the margin (confirmReplies)
+        QStringList doubted; // two different replies of an earlier try
     };
     /// Connecting: a request is current but its port is not ready; it goes out once it is.
     enum class Phase { Idle, Connecting, Waiting, Draining };
@@ -105,10 +119,15 @@ private:
     bool receive();
     void sendNext();
     void writeCurrent();
+    /// The request `id` is no longer the one on the line: a lost port ended it meanwhile.
+    bool ended(quint64 id) const { return !m_current || m_current->id != id; }
     void onPortReady();
     void onOverflow(qint64 bytes);
     bool onReceived();
     void onFrame(const QString& text);
+    /// confirmReplies: holds a matching reply, or doubts it; true when the request goes on.
+    bool confirm(const QString& text);
+    void finishHeld();
     void onTimer();
     void finishCurrent(Outcome outcome, const QString& reply = {}, const QString& error = {});
     void failAll(const QString& error);
@@ -126,6 +145,7 @@ private:
     QString m_portName;
     qint32 m_rate = 0;
     qint64 m_restMarginUs = qint64(kDefaultRestMarginMs) * 1000;
+    bool m_confirmReplies = false;
 
     std::deque<Pending> m_queue;
     std::unique_ptr<Pending> m_current;

@@ -57,6 +57,8 @@ int main(int argc, char** argv)
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &monitor, &selftest::Monitor::devicesChanged);
 
+    // A signal closes the window as its Close button does.
+    onStopSignals(&window, [&window](int) { window.close(); });
     window.show();
     if (options->open) {
         QTimer::singleShot(0, &monitor, [&monitor] {
@@ -67,5 +69,5 @@ int main(int argc, char** argv)
                 [&monitor](const QString& text) { monitor.showStartProblem(text); });
         });
     }
-    return QApplication::exec();
+    return endSessionLog(monitor.recorder(), selftest::kProgramName, QApplication::exec());
 }

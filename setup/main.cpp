@@ -50,6 +50,8 @@ int main(int argc, char** argv)
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &model, &setup::SetupModel::devicesChanged);
 
+    // A signal closes the window as its Close button does.
+    onStopSignals(&window, [&window](int) { window.close(); });
     window.show();
     if (options->open) {
         QTimer::singleShot(0, &model, [&model] {
@@ -59,5 +61,5 @@ int main(int argc, char** argv)
                 [&model](const QString& text) { model.reportStartProblem(text); });
         });
     }
-    return QApplication::exec();
+    return endSessionLog(model.recorder(), setup::kProgramName, QApplication::exec());
 }

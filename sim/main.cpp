@@ -36,6 +36,8 @@ int g_signalPipe[2] = {-1, -1};
 
 // A replay file this large takes a noticeable while to read: the user is told first.
 constexpr qint64 kAnnouncedReplayBytes = qint64(8) << 20;
+// The exit status when the log lost lines (telvora's status for output that was not written).
+constexpr int kLogLinesLost = 5;
 
 void onSignal(int)
 {
@@ -163,7 +165,7 @@ int main(int argc, char** argv)
     }
 
     // The log is looked at before anything is created, so a bad path costs nothing; it is read
-    // once the port is there, so a long read does not leave the user without a word.
+    // whole before the port is made.
     std::optional<TrafficLogFile> replayFile;
     std::optional<AnswerBook> book;
     if (parser.isSet(replay)) {
@@ -303,6 +305,25 @@ int main(int argc, char** argv)
         });
     }
 
+    // The whole log is read and checked before the port exists: a fault anywhere in it stops the
+    // start before a program could find the port.
+    if (replayFile) {
+        if (replayFile->size() > kAnnouncedReplayBytes)
+            say(QStringLiteral("telvora-sim: reading %1 (%2 MB)…")
+                    .arg(parser.value(replay))
+                    .arg(replayFile->size() >> 20));
+        QString error;
+        QString note;
+        book = replayFile->read(&error, &note);
+        replayFile.reset();
+        if (!book) {
+            complain(error);
+            return 2;
+        }
+        if (!note.isEmpty())
+            complain(note);
+    }
+
     safefile::LogSink logFile;
     if (parser.isSet(log)) {
         QString error;
@@ -393,22 +414,6 @@ int main(int argc, char** argv)
     say(QStringLiteral("telvora-sim: port %1 -> %2").arg(parser.value(name), server.slavePath()));
     for (const QString& note : notes)
         say(QStringLiteral("telvora-sim: ") + note);
-    if (replayFile) {
-        if (replayFile->size() > kAnnouncedReplayBytes)
-            say(QStringLiteral("telvora-sim: reading %1 (%2 MB)…")
-                    .arg(parser.value(replay))
-                    .arg(replayFile->size() >> 20));
-        QString note;
-        book = replayFile->read(&error, &note);
-        replayFile.reset();
-        if (!book) {
-            complain(error);
-            link.remove();
-            return 2;
-        }
-        if (!note.isEmpty())
-            complain(note);
-    }
     if (book) {
         say(QStringLiteral("telvora-sim: replaying %1 (%2 commands%3); \"help\" lists the commands")
                 .arg(parser.value(replay))
@@ -426,10 +431,18 @@ int main(int argc, char** argv)
         say(QStringLiteral("telvora-sim: \"module ID COMMAND\" picks a module, \"help\" lists the commands"));
     }
 
-    const int rc = app.exec();
+    int rc = app.exec();
     link.remove();
-    if (logFile.droppedLines() > 0)
-        complain(QStringLiteral("%1 log lines were dropped: nobody read standard output")
-                     .arg(logFile.droppedLines()));
+    // A log that lost lines is no clean end: how many, and why.
+    if (logFile.lostLines() > 0) {
+        if (logFile.droppedLines() > 0)
+            complain(QStringLiteral("%1 log lines were dropped: nobody read standard output")
+                         .arg(logFile.droppedLines()));
+        if (const qint64 unwritten = logFile.lostLines() - logFile.droppedLines(); unwritten > 0)
+            complain(QStringLiteral("%1 log lines were not written: logging stopped at the first failed write")
+                         .arg(unwritten));
+        if (rc == 0)
+            rc = kLogLinesLost;
+    }
     return rc;
 }

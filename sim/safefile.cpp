@@ -141,7 +141,10 @@ void LogSink::close()
 qint64 LogSink::writeData(const char* data, qint64 size)
 {
     // The server hands over one whole line per write.
-    return m_log.writeLine(QByteArray(data, qsizetype(size))) == LineLog::Outcome::Failed ? -1 : size;
+    const LineLog::Outcome outcome = m_log.writeLine(QByteArray(data, qsizetype(size)));
+    if (outcome != LineLog::Outcome::Written)
+        ++m_lost;
+    return outcome == LineLog::Outcome::Failed ? -1 : size;
 }
 
 } // namespace telvora::sim::safefile

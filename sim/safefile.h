@@ -47,6 +47,10 @@ public:
 
     std::function<void(const QString&)> onFirstFailure;
     qint64 droppedLines() const { return m_log.droppedLines(); }
+    /// A write failed and logging stopped.
+    bool failed() const { return m_log.failed(); }
+    /// Lines that never reached the log: dropped by a full pipe, or not written once it failed.
+    qint64 lostLines() const { return m_lost; }
 
 protected:
     qint64 readData(char*, qint64) override { return -1; }
@@ -54,6 +58,7 @@ protected:
 
 private:
     LineLog m_log;
+    qint64 m_lost = 0;
 };
 
 } // namespace telvora::sim::safefile

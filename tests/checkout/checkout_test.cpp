@@ -1,6 +1,7 @@
 // The checkout of a simulated module with a scripted operator: the field is the simulator's
 // loopbacks and the inputs the script moves.
 #include "checkout.h"
+#include "filesizelimit.h"
 #include "module.h"
 #include "portfactory.h"
 #include "ptyserver.h"
@@ -431,4 +432,17 @@ TEST_F(CheckoutTest, ASilentModuleStopsItWithoutSuccess)
     EXPECT_TRUE(script.error.startsWith("Time-Out: module 01 did not answer")) << qPrintable(script.error);
     EXPECT_NE(r.state, State::Finished);
     EXPECT_TRUE(r.points.empty());
+}
+
+TEST_F(CheckoutTest, AProgressFileThatCannotBeWrittenIsNamedOnce)
+{
+    // The disk is full: the first save fails, and so does the save on the way out.
+    Script script(m_module);
+    Record r;
+    {
+        const telvora::testing::FileSizeLimit full(64);
+        r = run(script);
+    }
+    EXPECT_EQ(r.state, State::Paused);
+    EXPECT_EQ(script.error.count("File too large"), 1) << qPrintable(script.error);
 }

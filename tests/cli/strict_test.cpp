@@ -6,6 +6,7 @@
 #include "standin.h"
 #include "telvora.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace telvora;
 using telvora::cli::RunHooks;
@@ -40,6 +42,7 @@ protected:
     {
         RunHooks h;
         h.replyMs = 150;
+        h.restMarginMs = 15; // a stand-in hands replies over at once
         h.configWaitMs = 150;
         h.pollMs = 30;
         h.makePort = [this] { return m_line.makePort(); };
@@ -175,6 +178,106 @@ TEST_F(Strict, EveryResultIsTheModulesOwnOrAFailure)
             EXPECT_FALSE(m_line.heard.join('\n').contains(QLatin1String(c.notHeard)))
                 << c.name << ":\n"
                 << qPrintable(m_line.heard.join('\n'));
+        }
+    }
+}
+
+TEST_F(Strict, RepliesThrownAwayAreNamedWhenNothingAnswers)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        QByteArray command; // answered with `reply` instead of the module's own
+        QByteArray reply;
+        int status;
+        const char* err;
+    };
+    const char* const once = "1 reply came that did not match the request and was thrown away";
+    const Case cases[] = {
+        {"another operation", {"info"}, "*01:0,", "*01:E1,00=00\r\n", 4, once},
+        {"another line", {"set", "3", "0"}, "*01:4,03", "*01:E4,04=00\r\n", 4, once},
+        {"another length", {"set", "3", "0"}, "*01:4,03", "*01:E4,03=000\r\n", 4, once},
+        {"another address", {"set", "3", "0"}, "*01:4,03", "*02:E4,03=00\r\n", 4, once},
+        {"two of them", {"set", "3", "0"}, "*01:4,03", "*02:E4,03=00\r\n*01:E4,04=00\r\n", 4,
+         "2 replies came that did not match the request and were thrown away"},
+        {"a setup register", {"config", "read"}, "*02:0,", "*??:E03,00=01\r\n", 4, once},
+        {"a scan", {"scan", "--rate", "9600", "--ids", "01-01"}, "*01:0,", "*01:E1,00=00\r\n", 0,
+         "did not match any probe and w"},
+    };
+    for (const Case& c : cases) {
+        m_line = StandIn();
+        if (c.args.first() == QLatin1String("config"))
+            m_line.module.setMode(sim::Mode::Setup);
+        answer(c.command, c.reply);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(QLatin1String(c.err))) << c.name << ":\n" << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains("--log FILE records them.")) << c.name << ":\n" << qPrintable(r.err);
+    }
+    // A module that is only silent is not said to have answered.
+    m_line = StandIn();
+    answer("*01:0,", "");
+    const Result r = run({"info"});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_FALSE(r.err.contains("thrown away")) << qPrintable(r.err);
+}
+
+TEST_F(Strict, AnEarlierReplyThatComesLateIsNeverTheResult)
+{
+    // The module's earlier replies come late, each just before the true one.
+    RunHooks h = hooks();
+    h.restMarginMs = 50;
+    ASSERT_EQ(run({"read"}).status, 0);
+    ASSERT_EQ(run({"set", "3", "0"}).status, 0);
+    m_line.heard.clear();
+    m_line.lateEarlier = 100;
+    Result r = run({"read", "--json"}, h);
+    EXPECT_EQ(r.status, 0) << qPrintable(r.err);
+    EXPECT_EQ(r.json()["lines"].toArray().at(2)["level"].toInt(), 0) << qPrintable(r.out);
+    EXPECT_EQ(m_line.heard.count("*01:3,99=00"), 2) << "asked once more: " << qPrintable(m_line.heard.join(' '));
+
+    // Two replies every time: nothing is taken, both are named.
+    m_line = StandIn();
+    answer("*01:3,99", "*01:E3,99=FFFFFFFFFF\r\n*01:E3,99=FBFFFFFFFF\r\n");
+    r = run({"read", "--json"}, h);
+    EXPECT_EQ(r.status, 1) << qPrintable(r.err);
+    EXPECT_TRUE(r.err.contains("Different replies came to one command (*01:3,99=00): *01:E3,99=FFFFFFFFFF, "
+                               "*01:E3,99=FBFFFFFFFF; asking once more did not settle which is the module's."))
+        << qPrintable(r.err);
+    EXPECT_FALSE(r.json().contains("lines")) << qPrintable(r.out);
+}
+
+TEST_F(Strict, ConfigCommandsNameTheStatusError)
+{
+    QString error;
+    ASSERT_TRUE(config::writeConfigFile(m_dir.filePath("c.json"), module::kFactoryConfiguration, &error));
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* out; // text: in standard output
+    };
+    const Case cases[] = {
+        {"read", {"config", "read"}, "02  ID code"},
+        {"write", {"config", "write", "DIR/c.json"}, "written, confirmed"},
+        {"diff", {"config", "diff", "DIR/c.json"}, "RR  Register"},
+        {"default", {"config", "default"}, "written, confirmed"},
+    };
+    for (const Case& c : cases) {
+        for (const bool json : {false, true}) {
+            m_line = StandIn();
+            m_line.module.setMode(sim::Mode::Setup);
+            answer("*01:0,", "*??:E01,00=01\r\n"); // the status register: Error
+            QStringList args = c.args;
+            if (json)
+                args << "--json";
+            const Result r = run(args);
+            EXPECT_EQ(r.status, 1) << c.name << json << "\n" << qPrintable(r.err);
+            EXPECT_TRUE(r.err.contains("The module reports status Error.")) << c.name << ":\n" << qPrintable(r.err);
+            if (json) {
+                EXPECT_EQ(r.json()["error"].toObject()["exit"].toInt(), 1) << c.name << ":\n" << qPrintable(r.out);
+            } else {
+                EXPECT_TRUE(r.out.contains(QLatin1String(c.out))) << c.name << ":\n" << qPrintable(r.out);
+            }
         }
     }
 }
@@ -320,6 +423,117 @@ TEST_F(Strict, ASignalStopsEveryCommandWithinOneRequest)
     }
 }
 
+TEST_F(Strict, ASwitchAnsweredBeforeTheStopIsReported)
+{
+    // The signal comes while the switch is on the line; the module switches and answers.
+    struct Case {
+        const char* name;
+        QStringList args;
+        const char* out; // text: in standard output
+        int lines;       // --json: lines in the document
+    };
+    const Case cases[] = {
+        {"one line", {"set", "3", "0"}, "line 3 (P0.2) output level 0\n", 0},
+        {"every output, json", {"set", "all", "0", "--json"}, "", 20},
+        {"one line, json", {"set", "3", "0", "--json"}, "", 1},
+    };
+    for (const Case& c : cases) {
+        m_line = StandIn();
+        m_line.delayMs = 60;
+        RunHooks h = hooks();
+        h.replyMs = 1000;
+        h.stopping = [this](const std::function<void(int)>& stop) {
+            auto* check = new QTimer;
+            QObject::connect(check, &QTimer::timeout, check, [this, stop, check] {
+                if (!m_line.heard.isEmpty() && m_line.heard.last().startsWith("*01:4,")) {
+                    check->deleteLater();
+                    stop(SIGINT);
+                }
+            });
+            check->start(1);
+        };
+        const Result r = run(c.args, h);
+        EXPECT_EQ(r.status, 130) << c.name << "\n" << qPrintable(r.err);
+        EXPECT_EQ(m_line.module.outputLatch(0) & 0x04, 0) << c.name << ": the module switched";
+        EXPECT_TRUE(r.err.endsWith("Stopped by SIGINT.\n")) << c.name << ":\n" << qPrintable(r.err);
+        if (c.lines == 0) {
+            EXPECT_EQ(r.out, QLatin1String(c.out)) << c.name;
+            continue;
+        }
+        const QJsonArray lines = r.json()["lines"].toArray();
+        EXPECT_EQ(lines.size(), c.lines) << c.name << ":\n" << qPrintable(r.out);
+        for (const QJsonValue& line : lines)
+            EXPECT_EQ(line["level"].toInt(), 0) << c.name << ": line " << line["line"].toInt();
+        EXPECT_EQ(r.json()["error"].toObject()["exit"].toInt(), 130) << c.name << ":\n" << qPrintable(r.out);
+    }
+}
+
+TEST_F(Strict, ASecondSignalStillEndsWithOneDocument)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+        int signal;
+    };
+    const Case cases[] = {
+        {"read", {"read", "--json"}, SIGINT},
+        {"config read", {"config", "read", "--json"}, SIGINT},
+        {"info, SIGTERM", {"info", "--json"}, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        m_line = StandIn();
+        if (c.args.first() == QLatin1String("config"))
+            m_line.module.setMode(sim::Mode::Setup);
+        m_line.rewrite = [](const QByteArray&, const QByteArray&) { return QByteArray(); }; // silent
+        RunHooks h = hooks();
+        h.replyMs = 3000;
+        h.configWaitMs = 3000;
+        h.stopping = [&c](const std::function<void(int)>& stop) {
+            QTimer::singleShot(100, [stop, &c] { stop(c.signal); });
+            QTimer::singleShot(300, [stop, &c] { stop(c.signal); });
+        };
+        QElapsedTimer clock;
+        clock.start();
+        const Result r = run(c.args, h);
+        EXPECT_LT(clock.elapsed(), 1000) << c.name << ": the second signal ends it at once";
+        EXPECT_EQ(r.status, 128 + c.signal) << c.name;
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << c.name << ":\n" << qPrintable(r.out);
+        EXPECT_EQ(document["error"].toObject()["exit"].toInt(), 128 + c.signal) << c.name;
+        EXPECT_TRUE(document["error"].toObject()["message"].toString().startsWith("Stopped by SIG"))
+            << c.name << ":\n" << qPrintable(r.out);
+        EXPECT_TRUE(r.err.startsWith("Stopped by SIG")) << c.name << ":\n" << qPrintable(r.err);
+    }
+}
+
+TEST_F(Strict, ALogThatFailedIsTheDocumentsError)
+{
+    struct Case {
+        const char* name;
+        QStringList args;
+    };
+    const Case cases[] = {
+        {"info", {"info", "--json", "--log", "DIR/info.log"}},
+        {"scan", {"scan", "--json", "--rate", "9600", "--ids", "01-02", "--log", "DIR/scan.log"}},
+        {"config read", {"config", "read", "--json", "--log", "DIR/config.log"}},
+    };
+    for (const Case& c : cases) {
+        m_line = StandIn();
+        if (c.args.first() == QLatin1String("config"))
+            m_line.module.setMode(sim::Mode::Setup);
+        std::optional<telvora::testing::FileSizeLimit> limit;
+        limit.emplace(rlim_t(300)); // a full disk after the first lines
+        const Result r = run(c.args);
+        limit.reset();
+        EXPECT_EQ(r.status, 5) << c.name << "\n" << qPrintable(r.err);
+        const QJsonObject error = r.json()["error"].toObject();
+        EXPECT_EQ(error["exit"].toInt(), 5) << c.name << ":\n" << qPrintable(r.out);
+        EXPECT_TRUE(error["message"].toString().contains("File too large")) << c.name << ":\n" << qPrintable(r.out);
+        EXPECT_EQ(r.err.count("File too large"), 1) << c.name << ":\n" << qPrintable(r.err);
+    }
+}
+
 TEST_F(Strict, ConfigReadOutputIsARegularFileOrRefusedBeforeAsking)
 {
     m_line.module.setMode(sim::Mode::Setup);
@@ -347,6 +561,52 @@ TEST_F(Strict, ConfigReadOutputIsARegularFileOrRefusedBeforeAsking)
     }
     QFileInfo fifoInfo(fifo);
     EXPECT_FALSE(fifoInfo.isFile()) << "the FIFO is still a FIFO";
+}
+
+TEST_F(Strict, ConfigReadOutputTheUserCannotWriteIsRefusedBeforeAsking)
+{
+    m_line.module.setMode(sim::Mode::Setup);
+    // A link whose target's folder is missing: the file would be made there.
+    ASSERT_TRUE(QFile::link(m_dir.filePath("gone/c.json"), m_dir.filePath("dangling")));
+    // What a user who is not the owner may not write: run as nobody, in a folder nobody may enter.
+    QTemporaryDir open;
+    ASSERT_TRUE(open.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(open.path()).constData(), 0755), 0);
+    QFile readOnly(open.filePath("ro.json"));
+    ASSERT_TRUE(readOnly.open(QIODevice::WriteOnly));
+    readOnly.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(readOnly.fileName()).constData(), 0444), 0);
+    ASSERT_TRUE(QDir(open.path()).mkdir("closed"));
+    ASSERT_EQ(::chmod(QFile::encodeName(open.filePath("closed")).constData(), 0555), 0);
+    struct Case {
+        QString file;
+        bool asNobody;
+        const char* err;
+    };
+    const Case cases[] = {
+        {m_dir.filePath("dangling"), false, "the folder DIR/gone does not exist"},
+        {open.filePath("ro.json"), true, "ro.json is not writable: Permission denied"},
+        {open.filePath("closed/c.json"), true, "closed is not writable: Permission denied"},
+    };
+    for (const Case& c : cases) {
+        if (c.asNobody && ::geteuid() != 0) {
+            ADD_FAILURE() << "needs root to act as another user: " << qPrintable(c.file);
+            continue;
+        }
+        m_line.heard.clear();
+        if (c.asNobody) {
+            ASSERT_EQ(::seteuid(65534), 0);
+        }
+        const Result r = run({"config", "read", "-o", c.file});
+        if (c.asNobody) {
+            ASSERT_EQ(::seteuid(0), 0);
+        }
+        EXPECT_EQ(r.status, 2) << qPrintable(c.file) << "\n" << qPrintable(r.err);
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.err).replace("DIR", m_dir.path())))
+            << qPrintable(c.file) << ":\n"
+            << qPrintable(r.err);
+        EXPECT_TRUE(m_line.heard.isEmpty()) << qPrintable(c.file) << ": the module was asked";
+    }
 }
 
 TEST_F(Strict, WatchShowsASilentModuleAndStartsWithTheInputsRead)

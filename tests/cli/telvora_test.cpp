@@ -19,7 +19,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace telvora;
 using telvora::cli::RunHooks;
@@ -33,6 +37,7 @@ RunHooks shortWaits()
     RunHooks hooks;
     hooks.pollMs = 40;
     hooks.replyMs = 400;
+    hooks.restMarginMs = 10; // the simulator answers from this process, at once
     return hooks;
 }
 
@@ -133,6 +138,22 @@ TEST_F(Telvora, ExitStatusAndTextOfEachPath)
          "",
          "cannot open log file"},
         {"bad scan range", {"scan", "--port", "PORT", "--ids", "09-03"}, 2, "", "--ids takes"},
+        {"the log and the document both on standard output",
+         {"read", "--port", "PORT", "--json", "--log", "-"},
+         2,
+         "\"exit\": 2",
+         "--log - and --json would both write to standard output"},
+        {"the log and the document of a scan",
+         {"scan", "--json", "--port", "PORT", "--log", "-"},
+         2,
+         "\"exit\": 2",
+         "--log - and --json"},
+        {"the log and the document of a configuration",
+         {"config", "read", "--json", "--port", "PORT", "--log", "-"},
+         2,
+         "\"exit\": 2",
+         "--log - and --json"},
+        {"help says where the log goes with --json", {"read", "--help"}, 0, "refused with --json", ""},
         {"scan at a rate the module lacks",
          {"scan", "--port", "PORT", "--rate", "14400"},
          2,
@@ -530,6 +551,135 @@ TEST_F(Telvora, ProgramStopsOnASignalAndFailsWhenItsOutputIsLost)
         EXPECT_TRUE(err.contains(c.err)) << c.name << ": " << err.constData();
         EXPECT_LT(clock.elapsed(), 3500) << c.name;
     }
+}
+
+// A second signal ends the program at once, and it still says how it ended.
+TEST_F(Telvora, ProgramSaysHowItEndedAfterASecondSignal)
+{
+    m_module.setSilentOperations({2}); // the input read waits
+    for (const bool json : {true, false}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TELVORA_TEST_WAIT_MS", "3000");
+        p.setProcessEnvironment(env);
+        QStringList args{"read", "--port", port()};
+        if (json)
+            args << "--json";
+        bool inputReadSent = false;
+        QObject::connect(m_server.get(), &PtyServer::frameReceived, &p,
+                         [&](const QByteArray& frame) { inputReadSent = inputReadSent || frame.startsWith("*01:2,"); });
+        p.start(QStringLiteral(TELVORA_PATH), args);
+        ASSERT_TRUE(p.waitForStarted(5000));
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(telvora::testing::waitFor([&] { return inputReadSent; }, 5000));
+        ASSERT_EQ(p.state(), QProcess::Running);
+        ::kill(pid_t(p.processId()), SIGINT);
+        QTest::qWait(200);
+        ASSERT_EQ(p.state(), QProcess::Running) << "the first signal waits for the input read";
+        ::kill(pid_t(p.processId()), SIGINT);
+        QSignalSpy done(&p, &QProcess::finished);
+        ASSERT_TRUE(p.state() == QProcess::NotRunning || done.wait(5000));
+        EXPECT_LT(clock.elapsed(), 1500) << "the second signal ends it at once";
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 130);
+        const QByteArray out = p.readAllStandardOutput();
+        EXPECT_EQ(p.readAllStandardError(), "Stopped by SIGINT.\n") << json;
+        if (json) {
+            QJsonParseError error{};
+            const QJsonDocument document = QJsonDocument::fromJson(out, &error);
+            ASSERT_EQ(error.error, QJsonParseError::NoError) << out.constData();
+            EXPECT_EQ(document["error"].toObject()["exit"].toInt(), 130) << out.constData();
+        } else {
+            EXPECT_TRUE(out.isEmpty()) << out.constData();
+        }
+    }
+}
+
+// Standard output that takes nothing (a pipe nobody reads, a full device) never stops the watch
+// nor its signals; what was lost is named.
+TEST_F(Telvora, ProgramWatchNeverWaitsForItsOutput)
+{
+    // The inputs change all the time: every poll has a frame to show.
+    QTimer toggle;
+    bool level = false;
+    QObject::connect(&toggle, &QTimer::timeout, [&] { m_module.setInputLevel(35, level = !level); });
+    toggle.start(5);
+    struct Case {
+        const char* name;
+        bool json;
+        bool unreadPipe; // otherwise /dev/full
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"a pipe nobody reads, json", true, true, 5, "writes to standard output were dropped: it was not being read"},
+        {"a pipe nobody reads, text", false, true, 5, "writes to standard output were dropped: it was not being read"},
+        {"a full device", false, false, 5, "telvora: cannot write standard output: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        int pipeFds[2] = {-1, -1};
+        QProcess p;
+        if (c.unreadPipe) {
+            ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+            ::fcntl(pipeFds[1], F_SETPIPE_SZ, 4096);
+            const int writeEnd = pipeFds[1];
+            p.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+        } else {
+            p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("TELVORA_TEST_POLL_MS", "10");
+        p.setProcessEnvironment(env);
+        QByteArray err;
+        QObject::connect(&p, &QProcess::readyReadStandardError, [&] { err += p.readAllStandardError(); });
+        QStringList args{"watch", "--port", port()};
+        if (c.json)
+            args << "--json";
+        p.start(QStringLiteral(TELVORA_PATH), args);
+        ASSERT_TRUE(p.waitForStarted(5000)) << c.name;
+        if (pipeFds[1] >= 0)
+            ::close(pipeFds[1]);
+        QSignalSpy done(&p, &QProcess::finished);
+        if (c.unreadPipe) {
+            ASSERT_TRUE(telvora::testing::waitFor([&] { return err.contains("is not being read"); }, 10000))
+                << c.name << ": " << err.constData();
+            QTest::qWait(100);
+            ASSERT_EQ(p.state(), QProcess::Running) << c.name;
+            ::kill(pid_t(p.processId()), SIGINT);
+            EXPECT_TRUE(p.state() == QProcess::NotRunning || done.wait(1000)) << c.name << ": the first signal ends it";
+        }
+        if (p.state() != QProcess::NotRunning && !done.wait(5000)) {
+            p.kill();
+            p.waitForFinished();
+            ADD_FAILURE() << c.name << ": still running";
+        }
+        err += p.readAllStandardError();
+        if (pipeFds[0] >= 0)
+            ::close(pipeFds[0]);
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(p.exitCode(), c.status) << c.name << ": " << err.constData();
+        EXPECT_TRUE(err.contains(c.err)) << c.name << ": " << err.constData();
+        EXPECT_FALSE(err.contains("Resource temporarily unavailable")) << c.name << ": " << err.constData();
+    }
+}
+
+// Its reader gone, the watch ends as any filter does: by SIGPIPE.
+TEST_F(Telvora, ProgramWatchEndsBySigpipeWhenItsReaderHasGone)
+{
+    int pipeFds[2] = {-1, -1};
+    ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC), 0);
+    ::close(pipeFds[0]);
+    QProcess p;
+    const int writeEnd = pipeFds[1];
+    p.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    p.start(QStringLiteral(TELVORA_PATH), {"watch", "--port", port()});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    ::close(pipeFds[1]);
+    QSignalSpy done(&p, &QProcess::finished);
+    ASSERT_TRUE(p.state() == QProcess::NotRunning || done.wait(5000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(p.exitCode(), SIGPIPE);
 }
 
 // A site file names the lines: read and watch show the tags, set takes one and finds the

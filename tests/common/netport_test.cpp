@@ -296,6 +296,12 @@ TEST(NetworkPortOnLocalhost, Rfc2217SetsTheLineDropsStaleInputAndEscapesBothWays
     EXPECT_EQ(gw.commands.at(4), bytes({44, 12, telnet::kPurgeReceive})); // stale input
     EXPECT_EQ(probe.ready.size(), 1);
 
+    // Once the gateway is ready, a write goes straight out, its 255s escaped all the same.
+    gw.line.clear();
+    ASSERT_TRUE(port.write(bytes({'*', 255, 255, 'x', 255, '\r'}), &error));
+    ASSERT_TRUE(waitFor([&] { return gw.line.endsWith('\r'); })) << gw.line.toHex().constData();
+    EXPECT_EQ(gw.line, bytes({'*', 255, 255, 'x', 255, '\r'}));
+
     // Another rate on the same gateway keeps the connection and sets the line again.
     QSignalSpy newClient(gw.client(), &QTcpSocket::disconnected);
     ASSERT_TRUE(port.open(gw.name("rfc2217"), 38400, &error));

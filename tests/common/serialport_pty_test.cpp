@@ -108,9 +108,11 @@ TEST(SystemSerialPortOnPty, AWriteThatMeetsTheHangUpReportsTheLossAtOnce)
     ASSERT_TRUE(port.write("*", &error)) << error.toStdString();
     int lostCount = 0;
     QObject::connect(&port, &SerialPort::lost, [&] { ++lostCount; });
+    const QString device = ports::devicePath(pty->slavePath());
     pty.reset();
-    // No event has run yet: the write itself meets the hang-up and closes the port.
-    port.write("0", &error);
+    // No event has run yet: the write itself meets the hang-up, closes the port and says so.
+    EXPECT_FALSE(port.write("0", &error));
+    EXPECT_EQ(error, device + " was unplugged or its other end went away");
     EXPECT_EQ(lostCount, 1);
     EXPECT_FALSE(port.isOpen());
     EXPECT_FALSE(port.write("1", &error));

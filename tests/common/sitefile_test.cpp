@@ -129,6 +129,8 @@ TEST(SiteFile, RefusalsNameTheirKey)
         {R"("loopback": "21")", R"("loopback": "02")", "modules[0].lines.01.loopback: line 02 is not an input"},
         {R"("loopback": "21")", R"("loopback": "99")", R"(modules[0].lines.01.loopback: "99" is not a line "01".."40")"},
         {R"("loopback": "21")", R"("colour": "red")", "modules[0].lines.01.colour: unknown key"},
+        {R"("lines": {}})", R"("lines": {"03": {"tag": "V-7 OPEN", "direction": "output"}}})",
+         R"(modules[1].lines.03.tag: "V-7 OPEN" is already the tag of modules[0].lines.02)"},
         {R"({"port": "sim0", "id": "06")", R"({"port": "usb-X-if00-port0", "id": "05")",
          "modules[1]: module 05 on usb-X-if00-port0 is already modules[0]"},
         {R"("site": "Pump station 3",)", R"("site": "a", "site": "b",)", "site: the key appears twice"},

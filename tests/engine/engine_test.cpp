@@ -82,6 +82,7 @@ TEST_F(EngineTest, OnlyTheExpectedReplyAnswers)
         const Result r = ask(monitorRequest(1, module::kOpWriteOutput, 3, 0), 60);
         EXPECT_EQ(r.outcome, c.outcome) << c.name;
         EXPECT_EQ(r.sent, "*01:4,03=00") << c.name;
+        EXPECT_EQ(r.thrownAway, c.outcome == Outcome::Answered ? 0 : 1) << c.name;
         if (c.outcome == Outcome::Answered) {
             EXPECT_EQ(r.reply, "*01:E4,03=00") << c.name;
         } else {
@@ -273,6 +274,115 @@ TEST(EngineConnecting, ARequestWaitsForThePortToBeReadyAndItsTimeStartsWhenItLea
     EXPECT_EQ(failed->outcome, Outcome::PortFailed);
     EXPECT_EQ(failed->error, "Could not connect to gw: the gateway did not answer");
     ASSERT_EQ(lost.size(), 1);
+}
+
+TEST_F(EngineTest, APortLostInsideTheWriteEndsEachRequestOnce)
+{
+    // The loss is reported from inside the write: the request on its way out is ended and
+    // freed before the write returns, whatever the write then says.
+    struct Case {
+        const char* name;
+        bool reportsWritten;
+    };
+    const Case cases[] = {
+        {"the write fails as it loses the port", false},
+        {"the bytes left, then the flush lost the port", true},
+    };
+    for (const Case& c : cases) {
+        m_recorder.clear();
+        QSignalSpy lost(m_engine.get(), &Engine::lost);
+        std::vector<Outcome> outcomes;
+        QStringList errors;
+        m_line.port()->loseDuringWrite(1, c.reportsWritten);
+        for (int op : {module::kOpBios, module::kOpStatus})
+            m_engine->submit(monitorRequest(1, op, 0, 0), [&](const Result& r) {
+                outcomes.push_back(r.outcome);
+                errors << r.error;
+            });
+        ASSERT_TRUE(telvora::testing::waitFor([&] { return outcomes.size() == 2; }, 2000)) << c.name;
+        // Past the request's whole time: a request left half-ended would time out now.
+        QTest::qWait(300);
+        EXPECT_EQ(outcomes, (std::vector<Outcome>{Outcome::PortFailed, Outcome::PortFailed})) << c.name;
+        EXPECT_EQ(errors, QStringList(2, "Connection to line lost: device gone during the write")) << c.name;
+        EXPECT_EQ(lost.size(), 1) << c.name;
+        EXPECT_TRUE(m_engine->idle()) << c.name;
+        EXPECT_FALSE(recorded().join('\n').contains("sent tx")) << c.name << qPrintable(recorded().join('\n'));
+        // The line opened again serves as before.
+        QString error;
+        ASSERT_TRUE(m_engine->open(QStringLiteral("line"), 9600, &error)) << c.name;
+        EXPECT_EQ(ask(monitorRequest(1, module::kOpStatus)).outcome, Outcome::Answered) << c.name;
+    }
+}
+
+TEST(EngineOnTty, AFarEndGoneAtTheWriteEndsTheRequestOnce)
+{
+    auto pty = std::make_unique<sim::PseudoTerminal>();
+    ASSERT_TRUE(pty->open());
+    Engine engine(std::make_unique<SystemSerialPort>());
+    QString error;
+    ASSERT_TRUE(engine.open(pty->slavePath(), 9600, &error)) << error.toStdString();
+    QSignalSpy lost(&engine, &Engine::lost);
+    std::vector<Outcome> outcomes;
+    Request request = monitorRequest(1, module::kOpStatus);
+    request.patienceMs = 50;
+    engine.submit(request, [&](const Result& r) { outcomes.push_back(r.outcome); });
+    // Gone before the event loop runs again: the engine's write meets the hang-up, and the
+    // flush behind it closes the port and reports it lost.
+    pty.reset();
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return !outcomes.empty(); }, 2000));
+    QTest::qWait(200);
+    EXPECT_EQ(outcomes, std::vector<Outcome>{Outcome::PortFailed});
+    EXPECT_EQ(lost.size(), 1);
+    EXPECT_TRUE(engine.idle());
+}
+
+TEST_F(EngineTest, ASecondDifferentReplyWithinTheMarginIsAskedAgain)
+{
+    m_engine->setConfirmReplies(true);
+    const QByteArray high = "*01:E3,99=FFFFFFFFFF\r\n";
+    const QByteArray low = "*01:E3,99=FBFFFFFFFF\r\n";
+    struct Case {
+        const char* name;
+        int lateEarlier;  // commands that first get the earlier reply to the same command
+        QByteArray reply; // instead of the module's own; empty: its own
+        Outcome outcome;
+        const char* answer;
+        QStringList disagreeing;
+        int asked; // times the read went out
+    };
+    const Case cases[] = {
+        {"the earlier reply comes late, just before the true one", 1, {}, Outcome::Answered,
+         "*01:E3,99=FBFFFFFFFF", {}, 2},
+        {"the same reply twice", 0, low + low, Outcome::Answered, "*01:E3,99=FBFFFFFFFF", {}, 1},
+        {"two replies each time", 0, high + low, Outcome::TimedOut, "",
+         {"*01:E3,99=FFFFFFFFFF", "*01:E3,99=FBFFFFFFFF"}, 2},
+    };
+    const Request read = monitorRequest(1, module::kOpReadOutput, module::kAllLines);
+    for (const Case& c : cases) {
+        m_line.rewrite = nullptr;
+        m_line.lateEarlier = 0;
+        ASSERT_EQ(ask(monitorRequest(1, module::kOpWriteOutput, 3, 1)).outcome, Outcome::Answered) << c.name;
+        ASSERT_EQ(ask(read).reply, "*01:E3,99=FFFFFFFFFF") << c.name;
+        ASSERT_EQ(ask(monitorRequest(1, module::kOpWriteOutput, 3, 0)).outcome, Outcome::Answered) << c.name;
+        m_line.heard.clear();
+        m_line.lateEarlier = c.lateEarlier;
+        if (!c.reply.isEmpty())
+            m_line.rewrite = [&c](const QByteArray&, const QByteArray&) { return c.reply; };
+        const Result r = ask(read);
+        EXPECT_EQ(r.outcome, c.outcome) << c.name;
+        EXPECT_EQ(r.reply, c.answer) << c.name;
+        EXPECT_EQ(r.disagreeing, c.disagreeing) << c.name;
+        EXPECT_EQ(m_line.heard.count("*01:3,99=00"), c.asked) << c.name << qPrintable(m_line.heard.join(' '));
+        QTest::qWait(50); // the last replies go by before the next case
+    }
+    // Without it the first reply that matches is taken: the earlier one.
+    m_engine->setConfirmReplies(false);
+    m_line.rewrite = nullptr;
+    ask(monitorRequest(1, module::kOpWriteOutput, 3, 1));
+    ask(read);
+    ask(monitorRequest(1, module::kOpWriteOutput, 3, 0));
+    m_line.lateEarlier = 1;
+    EXPECT_EQ(ask(read).reply, "*01:E3,99=FFFFFFFFFF");
 }
 
 TEST_F(EngineTest, RequestsAtAnotherRateReopenTheLine)

@@ -62,11 +62,12 @@ protected:
         return got;
     }
 
-    QString endAndReadErrors()
+    /// `status`: 5 when the log lost lines.
+    QString endAndReadErrors(int status = 0)
     {
         sim.terminate();
         EXPECT_TRUE(finished(sim)) << "SIGTERM ends it";
-        EXPECT_EQ(sim.exitCode(), 0);
+        EXPECT_EQ(sim.exitCode(), status);
         return QString::fromLocal8Bit(sim.readAllStandardError());
     }
 
@@ -81,7 +82,7 @@ TEST_F(HostileSim, ALogOnAPipeNobodyReadsNeverStopsTheAnswers)
     start(sim, {"--name", "piped", "--log", "-"});
     ASSERT_TRUE(portUp("piped"));
     EXPECT_EQ(answered("piped", 1200), 1200) << "a pipe holds about 800 lines of log";
-    const QString errors = endAndReadErrors();
+    const QString errors = endAndReadErrors(5);
     EXPECT_EQ(errors.count("is not being read"), 1) << errors.toStdString();
     EXPECT_TRUE(errors.contains(" log lines were dropped")) << errors.toStdString();
     EXPECT_FALSE(QFileInfo(portPath("piped")).isSymLink());
@@ -98,11 +99,13 @@ TEST_F(HostileSim, AFileSizeLimitIsReportedAndTheSimulatorGoesOn)
     sim.write(QByteArray("id-code 09\n") + QByteArray(3000, '#') +
               "\n"); // a save, then a control line too long
     outputUntil(sim, "ignored whole");
-    const QString errors = endAndReadErrors();
+    const QString errors = endAndReadErrors(5);
     EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit) << "not killed by SIGXFSZ";
     EXPECT_EQ(errors.count("cannot write the log " + logPath + ": File too large"), 1)
         << errors.toStdString();
     EXPECT_TRUE(errors.contains("configuration not saved")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(" log lines were not written: logging stopped at the first failed write"))
+        << errors.toStdString();
     EXPECT_FALSE(QFileInfo(portPath("limited")).isSymLink());
     QFile log(logPath);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
@@ -150,6 +153,16 @@ TEST_F(HostileSim, StartFailuresNameTheirReason)
         EXPECT_TRUE(errors.contains(QString::fromUtf8(c.says))) << errors.toStdString();
     }
     // Descriptors run out at each step of the start in turn: each failure names the reason.
+#ifdef TELVORA_SANITIZE
+    // The sanitizer's type check reads a vtable through a pipe of its own: with no descriptor
+    // left it finds the vtable unreadable and reports an "invalid vptr" that is not there. The
+    // starved programs are spared that one check; every other check stays.
+    QFile suppressions(filePath("ubsan.supp"));
+    ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly));
+    suppressions.write("vptr:*\n");
+    suppressions.close();
+    env.insert("UBSAN_OPTIONS", "suppressions=" + suppressions.fileName());
+#endif
     for (const rlim_t descriptors : {6, 7, 8, 9, 10, 11}) {
         QProcess starved;
         starved.setChildProcessModifier([descriptors] {
@@ -192,4 +205,65 @@ TEST_F(HostileSim, TheMonitorSaysWhatOpenLacksAndRefusesADeviceLog)
     stop(monitor);
     EXPECT_TRUE(errors.contains("telvora-selftest: --open: the port was not opened: no bit rate is picked"))
         << errors.toStdString();
+}
+
+// The monitor's --log that lost lines: the end says how many, the status is not 0; SIGTERM and
+// SIGINT close the window as its Close button does.
+TEST_F(HostileSim, TheMonitorsLostLogLinesAreCountedAtTheEnd)
+{
+    start(sim, {"--name", "watched"});
+    ASSERT_TRUE(portUp("watched"));
+    struct Case {
+        const char* name;
+        bool fullPipe; // else a file-size limit
+        int signal;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"a file-size limit, SIGTERM", false, SIGTERM, " log lines were not written: logging stopped at the first failed write"},
+        {"a pipe nobody reads, SIGINT", true, SIGINT, " log lines were dropped"},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment monitorEnv = env;
+        monitorEnv.insert("XDG_CONFIG_HOME", filePath("config"));
+        monitorEnv.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcess monitor;
+        monitor.setProcessEnvironment(monitorEnv);
+        int fds[2] = {-1, -1};
+        QString log = filePath(QStringLiteral("monitor-%1.jsonl").arg(c.signal));
+        if (c.fullPipe) {
+            ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+            const QByteArray fill(4096, 'x');
+            while (::write(fds[1], fill.constData(), size_t(fill.size())) > 0) {
+            }
+            const int writeEnd = fds[1];
+            monitor.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+            log = "-";
+        } else {
+            monitor.setChildProcessModifier([] {
+                const rlimit limit{300, 300};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+            });
+        }
+        monitor.start(QStringLiteral(TELVORA_SELFTEST_PATH),
+                      {"--port", portPath("watched"), "--rate", "9600", "--open", "--log", log});
+        ASSERT_TRUE(monitor.waitForStarted(5000)) << c.name;
+        QByteArray errors;
+        EXPECT_TRUE(telvora::testing::waitFor([&] {
+            errors += monitor.readAllStandardError();
+            return errors.contains(c.fullPipe ? "is not being read" : "File too large");
+        }, 10000)) << c.name << ": " << errors.constData();
+        ASSERT_EQ(monitor.state(), QProcess::Running) << c.name;
+        ::kill(pid_t(monitor.processId()), c.signal);
+        EXPECT_TRUE(finished(monitor)) << c.name << ": the signal closes the window";
+        for (const int fd : fds) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+        errors += monitor.readAllStandardError();
+        EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit) << c.name;
+        EXPECT_EQ(monitor.exitCode(), 5) << c.name << ": " << errors.constData();
+        EXPECT_TRUE(errors.contains(c.says)) << c.name << ": " << errors.constData();
+        stop(monitor);
+    }
 }

@@ -128,10 +128,30 @@ TEST_F(SimFiles, TheFirstFailedLogWriteIsReportedOnce)
     link.close();
     sim.terminate();
     ASSERT_TRUE(finished(sim));
-    EXPECT_EQ(sim.exitCode(), 0);
     const QString stderrText = QString::fromLocal8Bit(sim.readAllStandardError());
     EXPECT_EQ(stderrText.count("cannot write the log"), 1) << stderrText.toStdString();
     EXPECT_TRUE(stderrText.contains("standard output")) << stderrText.toStdString();
+    // The end says what was lost: a request and its reply each time, none written.
+    EXPECT_TRUE(stderrText.contains("6 log lines were not written")) << stderrText.toStdString();
+    EXPECT_EQ(sim.exitCode(), 5);
+}
+
+TEST_F(SimFiles, AReplayLogIsCheckedWholeBeforeThePortIsMade)
+{
+    const QString path = filePath("field.jsonl");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"dir\":\"tx\",\"t_us\":1,\"text\":\"*01:1,00=00\\r\\n\"}\n"
+               "{\"dir\":\"rx\",\"t_us\":9,\"text\":\"*01:E1,00=00\",\"latency_us\":8}\n"
+               "{\"dir\":\"up\",\"t_us\":20,\"text\":\"*01:1,00=00\\r\\n\"}\n");
+    file.close();
+    QProcess p;
+    start(p, {"--name", "checked", "--replay", path});
+    ASSERT_TRUE(finished(p));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardError().contains("field.jsonl:3:"));
+    EXPECT_FALSE(p.readAllStandardOutput().contains("port checked")) << "the port was announced";
+    EXPECT_FALSE(QFileInfo(portPath("checked")).isSymLink());
 }
 
 TEST_F(SimFiles, AKilledSimulatorsNameLeavesThePortListUntilASimulatorTakesItAgain)

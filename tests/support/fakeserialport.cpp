@@ -35,6 +35,17 @@ bool FakeSerialPort::write(const QByteArray& data, QString* error)
         --m_writesBeforeError;
         failing = false;
     }
+    if (m_open && m_writesBeforeLoss > 0 && --m_writesBeforeLoss == 0) {
+        if (m_lossReportsWritten)
+            m_writes << data;
+        unplug(QStringLiteral("device gone during the write"));
+        if (!m_lossReportsWritten) {
+            ++m_failedWrites;
+            if (error)
+                *error = QStringLiteral("device gone during the write");
+        }
+        return m_lossReportsWritten;
+    }
     if (!m_open || failing) {
         ++m_failedWrites;
         if (error)

@@ -45,6 +45,14 @@ public:
         m_writesBeforeError = n - 1;
         m_writeError = text;
     }
+    /// Counting the next write as 1, write `n` loses the device while it writes: the port closes
+    /// and `lost` is emitted from inside the call, which then returns `reportsWritten` (true: as a
+    /// write whose bytes had left before its flush found the device gone).
+    void loseDuringWrite(int n, bool reportsWritten)
+    {
+        m_writesBeforeLoss = n;
+        m_lossReportsWritten = reportsWritten;
+    }
     /// The device vanishes: the port closes and `lost` is emitted.
     void unplug(const QString& text = QStringLiteral("device gone"));
     /// From the next open on, the port connects first (a gateway): it is open but not ready
@@ -84,6 +92,8 @@ private:
     QString m_writeError;
     int m_writesBeforeError = 0;
     int m_failedWrites = 0;
+    int m_writesBeforeLoss = 0;
+    bool m_lossReportsWritten = false;
     QByteArrayList m_writes;
     QByteArray m_pendingFrame;
     QByteArray m_rx;

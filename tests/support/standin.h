@@ -3,6 +3,7 @@
 #include "fakeserialport.h"
 #include "module.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTimer>
 
@@ -25,6 +26,10 @@ public:
     /// Bytes already on the line: they arrive right after the next command, before its reply.
     QByteArray stale;
     Rewrite rewrite;
+    /// The next this many commands first get the module's earlier reply to the same command (a
+    /// repeater or a slow gateway that delivers it late), `earlierGapMs` before the true one.
+    int lateEarlier = 0;
+    int earlierGapMs = 5;
     QStringList heard; ///< every command frame, CR LF cut
 
     /// A port with this stand-in on its far side; the stand-in must outlive it.
@@ -40,8 +45,16 @@ public:
             QByteArray reply = module.handleFrame(frame);
             if (rewrite)
                 reply = rewrite(frame, reply);
-            if (!reply.isEmpty())
-                deliver(p, reply, delayMs);
+            int afterMs = delayMs;
+            if (lateEarlier > 0 && m_earlier.contains(frame)) {
+                --lateEarlier;
+                deliver(p, m_earlier.value(frame), afterMs);
+                afterMs += earlierGapMs;
+            }
+            if (!reply.isEmpty()) {
+                m_earlier.insert(frame, reply);
+                deliver(p, reply, afterMs);
+            }
             return QByteArray();
         });
         return port;
@@ -58,6 +71,7 @@ private:
     }
 
     QPointer<FakeSerialPort> m_port;
+    QHash<QByteArray, QByteArray> m_earlier; // the last reply to each command
 };
 
 } // namespace telvora::testing
