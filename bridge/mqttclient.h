@@ -162,8 +162,9 @@ private:
     bool m_connecting = false;
     bool m_running = false;
     bool m_stopping = false;
-    /// Messages published on this connection and not yet acknowledged.
-    int m_unacknowledged = 0;
+    /// Message ids published and not yet acknowledged, on this connection or an earlier one:
+    /// libmosquitto keeps those in flight over a reconnect and sends them again.
+    QSet<int> m_unacknowledged;
 };
 
 } // namespace telvora::bridge

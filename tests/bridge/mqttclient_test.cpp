@@ -1,7 +1,9 @@
 #include "brokerprocess.h"
 #include "mqttclient.h"
+#include "topics.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -215,6 +217,99 @@ TEST(MosquittoClient, ARefusedConnectionIsLoggedWithItsReason)
         EXPECT_FALSE(reason.contains("A TLS error occurred")) << reason.toStdString();
         EXPECT_TRUE(connected.isEmpty());
         client.stop();
+    }
+}
+
+// The broker stalls with a publish of ours in flight (its PUBACK never comes), the keep-alive
+// ends the connection, and the broker is killed and started again or goes on: libmosquitto
+// sends the message in flight again by itself on the new connection. Whatever it does with it,
+// every retained topic is there again with its latest payload within 2 s of the new connection.
+TEST(MosquittoClient, AfterAStallWithAPublishInFlightEveryTopicIsBackWithinTwoSeconds)
+{
+    struct Case {
+        const char* name;
+        bool restart; ///< killed and started again; else it goes on after the stall
+    };
+    const Case cases[] = {{"killed and restarted", true}, {"stalled past the keep-alive, then goes on", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        auto broker = std::make_unique<testing::Broker>(folder.path(), testing::freeLocalPort());
+        ASSERT_TRUE(broker->start());
+        MqttSettings settings = localSettings(broker->port(), QStringLiteral("stall-test"));
+        settings.keepAliveS = 5; // libmosquitto's least
+        settings.firstRetryMs = 100;
+        settings.lastRetryMs = 400;
+        settings.willTopic = QStringLiteral("t/bridge/state");
+        settings.willPayload = "offline";
+        MosquittoClient client(settings);
+        QString error;
+        ASSERT_TRUE(client.setUp(&error)) << error.toStdString();
+        BridgeConfig config;
+        config.port = QStringLiteral("sim0");
+        config.modules = {{5, 9600, {}}, {6, 9600, {}}};
+        config.topicPrefix = QStringLiteral("t");
+        const TopicTree topics(config);
+        RetainedPublisher publisher(client, topics, 2);
+        ModuleState state;
+        state.known = state.online = true;
+        state.status = QStringLiteral("Ready");
+        publisher.setModule(0, state);
+        publisher.setModule(1, state);
+        QSignalSpy connected(&client, &MqttClient::connected);
+        QSignalSpy lost(&client, &MqttClient::disconnected);
+        client.start();
+        {
+            testing::Subscriber first(broker->port(), QStringLiteral("t/#"));
+            ASSERT_TRUE(first.waitFor(QStringLiteral("t/06/line/40"), QStringLiteral("1")));
+        }
+        broker->pause();
+        // Changes while the broker stalls: written to the socket, never acknowledged.
+        for (int k = 1; k <= 20; ++k) {
+            state.lines.at(size_t(k - 1)).level = 0;
+            publisher.setModule(0, state);
+        }
+        ASSERT_TRUE(telvora::testing::waitFor([&] { return !lost.isEmpty(); }, 20000))
+            << "the keep-alive never ended the stalled connection";
+        // And while the connection is down.
+        state.lines.at(39).level = 0;
+        publisher.setModule(0, state);
+        ModuleState gone = state;
+        gone.online = false;
+        publisher.setModule(1, gone);
+        if (c.restart) {
+            broker->stop();
+            broker = std::make_unique<testing::Broker>(folder.path(), broker->port());
+            ASSERT_TRUE(broker->start());
+        } else {
+            broker->resume();
+        }
+        const int before = int(connected.size());
+        ASSERT_TRUE(telvora::testing::waitFor([&] { return connected.size() > before; }, 10000))
+            << broker->log().right(2000).toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        testing::Subscriber watcher(broker->port(), QStringLiteral("t/#"));
+        const auto upToDate = [&] {
+            if (watcher.latest.value("t/bridge/state") != "online" ||
+                watcher.latest.value("t/06/availability") != "offline" ||
+                watcher.latest.value("t/05/availability") != "online")
+                return false;
+            for (int k = 1; k <= 40; ++k) {
+                const QString expected = k <= 20 || k == 40 ? "0" : "1";
+                if (watcher.latest.value(QStringLiteral("t/05/line/%1").arg(k, 2, 10, QLatin1Char('0'))) !=
+                    expected)
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(telvora::testing::waitFor(upToDate, 4000))
+            << "stale after the reconnect: " << watcher.lines.join('\n').toStdString() << "\n"
+            << broker->log().right(30000).toStdString();
+        EXPECT_LE(clock.elapsed(), 2000);
+        QSignalSpy stopped(&client, &MqttClient::stopped);
+        client.stop();
+        EXPECT_TRUE(stopped.count() == 1 || stopped.wait(3000));
     }
 }
 
