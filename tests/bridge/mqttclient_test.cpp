@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace telvora::bridge {
@@ -159,6 +160,36 @@ TEST(MosquittoClient, ASessionTakenOverIsToldAsSuchAndBacksOff)
         EXPECT_GE(reasons.size(), connected.size() - 1);
         EXPECT_LE(reasons.size(), connected.size());
     }
+}
+
+// A broker restarted twice within a minute closes two connections in a row that each held for
+// a while: that is no takeover by another client, and the log must not say so.
+TEST(MosquittoClient, ABrokerRestartedTwiceIsNotToldAsATakeover)
+{
+    QTemporaryDir folder;
+    auto broker = std::make_unique<testing::Broker>(folder.path(), testing::freeLocalPort());
+    ASSERT_TRUE(broker->start());
+    MqttSettings settings = localSettings(broker->port(), QStringLiteral("restart-test"));
+    settings.firstRetryMs = 50;
+    settings.quickCloseMs = 300; // a connection that lasted longer was not closed at once
+    MosquittoClient client(settings);
+    QString error;
+    ASSERT_TRUE(client.setUp(&error)) << error.toStdString();
+    QSignalSpy connected(&client, &MqttClient::connected);
+    QStringList reasons;
+    QObject::connect(&client, &MqttClient::disconnected, [&](const QString& reason) { reasons << reason; });
+    client.start();
+    for (int restart = 1; restart <= 3; ++restart) {
+        ASSERT_TRUE(telvora::testing::waitFor([&] { return connected.size() == restart; }, 5000));
+        QTest::qWait(600);
+        broker->stop();
+        broker = std::make_unique<testing::Broker>(folder.path(), broker->port());
+        ASSERT_TRUE(broker->start());
+    }
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return connected.size() == 4; }, 5000));
+    EXPECT_EQ(reasons.filter("session").size(), 0) << reasons.join('\n').toStdString();
+    EXPECT_EQ(reasons.filter("connection lost").size(), 3) << reasons.join('\n').toStdString();
+    client.stop();
 }
 
 // The broker's reason code and OpenSSL's reason, never "Unknown error" or "A TLS error occurred".
