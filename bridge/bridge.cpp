@@ -19,6 +19,18 @@ constexpr qint64 kReportPeriodMs = 60 * 1000;
 constexpr int kMaxReportsPerPeriod = 1000;
 const QString kFloodKey = QStringLiteral("\nflood");
 
+/// A note of the poller as one log line. The port's messages are the program's own words,
+/// written for a window with '\n' between their paragraphs and outside text (a port name)
+/// escaped where it was put in: the paragraphs are joined with a space. A control character
+/// still left came from outside (an error text of the system's) and is escaped.
+QString logLine(const QString& note)
+{
+    QStringList paragraphs = note.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (QString& paragraph : paragraphs)
+        paragraph = outsideText(paragraph, std::numeric_limits<qsizetype>::max());
+    return paragraphs.join(QLatin1Char(' '));
+}
+
 } // namespace
 
 Bridge::Bridge(const BridgeConfig& config, std::unique_ptr<SerialPort> device, MqttClient& client,
@@ -29,10 +41,7 @@ Bridge::Bridge(const BridgeConfig& config, std::unique_ptr<SerialPort> device, M
 {
     connect(&m_poller, &BusPoller::moduleChanged, this,
             [this](int index) { m_publisher.setModule(index, m_poller.state(index)); });
-    // The poller's notes carry port names, module names and the port's own error texts: a
-    // control byte among them must not break the log line (escaped parts stay as they are).
-    connect(&m_poller, &BusPoller::note, this,
-            [this](const QString& text) { m_log(outsideText(text, std::numeric_limits<qsizetype>::max())); });
+    connect(&m_poller, &BusPoller::note, this, [this](const QString& text) { m_log(logLine(text)); });
     connect(&m_publisher, &RetainedPublisher::refused, this, [this](const QString& text) { m_log(text); });
     connect(&m_client, &MqttClient::connected, this,
             [this] { m_log(QStringLiteral("connected to the broker")); });

@@ -1,6 +1,7 @@
 #include "buspoller.h"
 
 #include "netport.h"
+#include "outsidetext.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -325,7 +326,7 @@ void BusPoller::startTurn(Turn turn, int index)
                 answered(index);
             } else {
                 missed(index, QStringLiteral("%1 sent levels that mean nothing: %2")
-                                  .arg(moduleText(m.entry), result.reply));
+                                  .arg(moduleText(m.entry), outsideText(result.reply)));
             }
         } else if (result.outcome == Outcome::TimedOut) {
             missed(index, QString());
@@ -480,7 +481,7 @@ void BusPoller::onPortLost(const QString& text)
         report(text.startsWith(QLatin1String("Connection to ")) ||
                        text.startsWith(QLatin1String("Could not connect to "))
                    ? text
-                   : QStringLiteral("Connection to %1 lost: %2").arg(m_portName, text));
+                   : QStringLiteral("Connection to %1 lost: %2").arg(outsideText(m_portName), text));
     }
     dropCommands([](const LineCommand&) { return true; });
     // Not destroyed here: this may run inside the open sequence's own callback.

@@ -37,6 +37,50 @@ quint16 word(const QByteArray& frame, int at)
     return quint16(quint8(frame[at]) << 8 | quint8(frame[at + 1]));
 }
 
+/// Quantities the Modbus application protocol allows per function.
+constexpr int kMaxReadBits = 2000;     // 0x7D0, functions 1 and 2
+constexpr int kMaxReadRegisters = 125; // 0x7D, function 4
+constexpr int kMaxWriteBits = 1968;    // 0x7B0, function 15
+
+/// What is wrong with a request of a function we serve, as its exception code, checked in
+/// the order of the Modbus application protocol: the quantity or value first (03), then
+/// whether the addresses are in the map (02); -1 when it may be carried out.
+int requestFault(const QByteArray& request)
+{
+    const int function = quint8(request[kMbapBytes]);
+    const int first = word(request, kMbapBytes + 1);
+    const int second = word(request, kMbapBytes + 3); // quantity, or a single coil's value
+    int limit = 0;
+    int mapSize = kLines;
+    switch (function) {
+    case MODBUS_FC_READ_COILS:
+    case MODBUS_FC_READ_DISCRETE_INPUTS:
+        limit = kMaxReadBits;
+        break;
+    case MODBUS_FC_READ_INPUT_REGISTERS:
+        limit = kMaxReadRegisters;
+        mapSize = kInputRegisters;
+        break;
+    case MODBUS_FC_WRITE_SINGLE_COIL:
+        if (second != 0xFF00 && second != 0x0000)
+            return MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
+        return first < kLines ? -1 : MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS;
+    case MODBUS_FC_WRITE_MULTIPLE_COILS: {
+        const int dataBytes = (second + 7) / 8;
+        if (second < 1 || second > kMaxWriteBits || quint8(request[kMbapBytes + 5]) != dataBytes ||
+            request.size() < kMbapBytes + 6 + dataBytes)
+            return MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
+        limit = kMaxWriteBits;
+        break;
+    }
+    default:
+        return MODBUS_EXCEPTION_ILLEGAL_FUNCTION;
+    }
+    if (second < 1 || second > limit)
+        return MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
+    return first + second <= mapSize ? -1 : MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS;
+}
+
 /// Bits of a write multiple coils request: the byte count's data, least significant bit first.
 bool bitAt(const QByteArray& request, int index)
 {
@@ -246,15 +290,9 @@ void ModbusServer::handle(Client& client, const QByteArray& frame)
         return;
     }
     const int function = quint8(request[7]);
-    switch (function) {
-    case MODBUS_FC_READ_COILS:
-    case MODBUS_FC_READ_DISCRETE_INPUTS:
-    case MODBUS_FC_READ_INPUT_REGISTERS:
-    case MODBUS_FC_WRITE_SINGLE_COIL:
-    case MODBUS_FC_WRITE_MULTIPLE_COILS:
-        break;
-    default:
-        reply(client, request, MODBUS_EXCEPTION_ILLEGAL_FUNCTION);
+    // A request that is wrong in itself is told so whatever the module's state.
+    if (const int fault = requestFault(request); fault >= 0) {
+        reply(client, request, fault);
         return;
     }
     const ModuleState state = m_poller.state(index);
@@ -270,16 +308,6 @@ void ModbusServer::handle(Client& client, const QByteArray& frame)
     const int first = word(request, 8);
     const bool single = function == MODBUS_FC_WRITE_SINGLE_COIL;
     const int count = single ? 1 : word(request, 10);
-    if (count < 1 || first + count > kLines) {
-        reply(client, request, MODBUS_EXCEPTION_ILLEGAL_DATA_ADDRESS);
-        return;
-    }
-    const int dataBytes = (count + 7) / 8;
-    if (single ? word(request, 10) != 0xFF00 && word(request, 10) != 0x0000
-               : request.size() < kMbapBytes + 6 + dataBytes || quint8(request[kMbapBytes + 5]) != dataBytes) {
-        reply(client, request, MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE);
-        return;
-    }
     std::vector<int> lines;
     std::vector<bool> levels;
     for (int i = 0; i < count; ++i) {
@@ -348,33 +376,43 @@ void ModbusServer::write(Client& client, int index, const QByteArray& request, c
 
 void ModbusServer::reply(Client& client, const QByteArray& request, int exception)
 {
-    const auto* raw = reinterpret_cast<const uint8_t*>(request.constData());
+    if (!client.socket)
+        return;
     if (exception >= 0) {
-        modbus_reply_exception(m_ctx, raw, unsigned(exception));
-    } else {
-        // The unit's map, filled from the bus's state.
-        const int index = indexOfUnit(quint8(request[6]));
-        const engine::ModuleState& read = m_poller.reading(index);
-        const ModuleState state = m_poller.state(index);
-        modbus_mapping_t* map = modbus_mapping_new(kLines, kLines, 0, kInputRegisters);
-        for (int k = 1; k <= kLines; ++k) {
-            const int port = module::portOfLine(k);
-            const int bit = module::bitOfLine(k);
-            map->tab_bits[k - 1] = read.outputs[size_t(port)] >> bit & 1;
-            map->tab_input_bits[k - 1] = read.inputs[size_t(port)] >> bit & 1;
-        }
-        for (int p = 0; p < module::kPortCount; ++p) {
-            map->tab_input_registers[p] = read.inputs[size_t(p)];
-            map->tab_input_registers[kLevelRegisters + p] = read.directions[size_t(p)];
-        }
-        map->tab_input_registers[kOnlineRegister] = state.online ? 1 : 0;
-        map->tab_input_registers[kStatusRegister] = state.status == QLatin1String("Ready") ? 0 : 1;
-        modbus_reply(m_ctx, raw, int(request.size()), map);
-        modbus_mapping_free(map);
+        // Built here, not by libmodbus, which adds 0x80 to the function code: a request whose
+        // code has the top bit set already (0x81) would get a reply without it (0x01) that
+        // reads as a good one. Such a code, reserved for exception replies, is answered with
+        // exception 01 and the code as it came, its top bit set.
+        QByteArray bytes = request.left(kMbapBytes + 1);
+        bytes[4] = 0;
+        bytes[5] = 3; // unit, function, exception code
+        bytes[kMbapBytes] = char(quint8(request[kMbapBytes]) | 0x80);
+        bytes.append(char(exception));
+        client.socket->write(bytes);
+        return;
     }
+    // The unit's map, filled from the bus's state.
+    const int index = indexOfUnit(quint8(request[6]));
+    const engine::ModuleState& read = m_poller.reading(index);
+    const ModuleState state = m_poller.state(index);
+    modbus_mapping_t* map = modbus_mapping_new(kLines, kLines, 0, kInputRegisters);
+    for (int k = 1; k <= kLines; ++k) {
+        const int port = module::portOfLine(k);
+        const int bit = module::bitOfLine(k);
+        map->tab_bits[k - 1] = read.outputs[size_t(port)] >> bit & 1;
+        map->tab_input_bits[k - 1] = read.inputs[size_t(port)] >> bit & 1;
+    }
+    for (int p = 0; p < module::kPortCount; ++p) {
+        map->tab_input_registers[p] = read.inputs[size_t(p)];
+        map->tab_input_registers[kLevelRegisters + p] = read.directions[size_t(p)];
+    }
+    map->tab_input_registers[kOnlineRegister] = state.online ? 1 : 0;
+    map->tab_input_registers[kStatusRegister] = state.status == QLatin1String("Ready") ? 0 : 1;
+    modbus_reply(m_ctx, reinterpret_cast<const uint8_t*>(request.constData()), int(request.size()), map);
+    modbus_mapping_free(map);
     char bytes[MODBUS_TCP_MAX_ADU_LENGTH];
     const ssize_t n = ::recv(m_ourFd, bytes, sizeof bytes, MSG_DONTWAIT);
-    if (n > 0 && client.socket)
+    if (n > 0)
         client.socket->write(bytes, n);
 }
 

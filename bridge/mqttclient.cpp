@@ -232,7 +232,7 @@ QString MosquittoClient::lossText(int rc, int error)
     // Some brokers close the older of two connections with one client id without a word. One
     // quick close may be a restart; a second one in a row is told as what it most likely is.
     if (rc != MOSQ_ERR_CONN_LOST || !m_connectedFor.isValid() ||
-        m_connectedFor.elapsed() >= m_settings.stableMs)
+        m_connectedFor.elapsed() >= qMin(m_settings.stableMs, m_settings.quickCloseMs))
         return text;
     if (++m_quickCloses != 2)
         return text;
@@ -314,11 +314,8 @@ void MosquittoClient::watchSocket()
     connect(m_readNotifier.get(), &QSocketNotifier::activated, this,
             [this] { afterIo(mosquitto_loop_read(m_mosq, 1)); });
     m_writeNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
-    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this, [this] {
-        afterIo(mosquitto_loop_write(m_mosq, 1));
-        if (m_connected && !mosquitto_want_write(m_mosq))
-            emit writable();
-    });
+    connect(m_writeNotifier.get(), &QSocketNotifier::activated, this,
+            [this] { afterIo(mosquitto_loop_write(m_mosq, 1)); });
     m_miscTimer.start();
     updateWriteNotifier();
 }
@@ -341,6 +338,12 @@ void MosquittoClient::afterIo(int rc)
 {
     if (rc == MOSQ_ERR_SUCCESS) {
         updateWriteNotifier();
+        // Output may have drained in any of the library's calls, not only in a write of ours:
+        // after a reconnect its resend of the messages in flight writes out everything queued
+        // (our subscriptions too) from inside the read that took the CONNACK, and the write
+        // notifier never comes. Whoever waits is told after every call that leaves room.
+        if (m_connected && !m_stopping && canPublish())
+            emit writable();
         return;
     }
     if (m_stopping) {
@@ -389,7 +392,7 @@ void MosquittoClient::stop()
     // libmosquitto closes the socket as soon as DISCONNECT is out. With acknowledgements still
     // unread that close resets the connection, and the broker may drop our last messages
     // unread: disconnect only once every one of them was acknowledged.
-    if (m_unacknowledged == 0)
+    if (m_unacknowledged.isEmpty())
         disconnectNow();
 }
 
@@ -411,7 +414,7 @@ void MosquittoClient::finishStop()
 bool MosquittoClient::canPublish() const
 {
     // libmosquitto would queue without bound beyond its in-flight window: hold back instead.
-    return m_connected && !mosquitto_want_write(m_mosq) && m_unacknowledged < kInFlightLimit;
+    return m_connected && !mosquitto_want_write(m_mosq) && m_unacknowledged.size() < kInFlightLimit;
 }
 
 bool MosquittoClient::publish(const QString& topic, const QByteArray& payload, bool retain)
@@ -419,12 +422,13 @@ bool MosquittoClient::publish(const QString& topic, const QByteArray& payload, b
     if (!m_connected)
         return false;
     const QByteArray t = topic.toUtf8();
-    const int rc = mosquitto_publish_v5(m_mosq, nullptr, t.constData(), int(payload.size()),
+    int mid = 0;
+    const int rc = mosquitto_publish_v5(m_mosq, &mid, t.constData(), int(payload.size()),
                                         payload.constData(), 1, retain, nullptr);
     updateWriteNotifier();
     if (rc != MOSQ_ERR_SUCCESS)
         return false;
-    ++m_unacknowledged;
+    m_unacknowledged.insert(mid);
     return true;
 }
 
@@ -466,25 +470,32 @@ void MosquittoClient::onConnect(mosquitto*, void* obj, int rc, int, const mosqui
     }
     client->m_connected = true;
     client->m_connectedFor.start();
-    client->m_unacknowledged = 0;
+    // The messages still unacknowledged stay counted: libmosquitto keeps them and sends them
+    // again by itself right after this callback (message__retry_check), and their PUBACKs
+    // come on this connection.
     client->m_warned.clear();
-    emit client->connected();
+    // Told once the library is out of its CONNACK handling: by then it has sent the messages
+    // in flight again, so what the bridge publishes now goes out after them and the latest
+    // payload of a topic is the last one the broker gets.
+    QTimer::singleShot(0, client, [client] {
+        if (client->m_connected && !client->m_stopping)
+            emit client->connected();
+    });
 }
 
-void MosquittoClient::onPublish(mosquitto*, void* obj, int, int rc, const mosquitto_property* props)
+void MosquittoClient::onPublish(mosquitto*, void* obj, int mid, int rc, const mosquitto_property* props)
 {
     MosquittoClient* client = owner(obj);
     if (!client)
         return;
-    --client->m_unacknowledged;
+    client->m_unacknowledged.remove(mid);
     // A broker may refuse a publish (not authorised for the topic) and keep the connection.
     if (rc >= 0x80)
         client->warnOnce(QStringLiteral("publish %1").arg(rc),
                          QStringLiteral("the broker refuses a publish: %1").arg(reasonText(rc, props)));
-    if (client->m_unacknowledged == 0 && client->m_stopping && client->m_connected)
+    // Room for more is told after the read that brought this PUBACK (afterIo).
+    if (client->m_unacknowledged.isEmpty() && client->m_stopping && client->m_connected)
         QTimer::singleShot(0, client, [client] { client->disconnectNow(); });
-    else if (client->m_unacknowledged == kInFlightLimit - 1)
-        QTimer::singleShot(0, client, [client] { emit client->writable(); });
 }
 
 void MosquittoClient::onSubscribe(mosquitto*, void* obj, int, int count, const int* granted,

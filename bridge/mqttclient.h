@@ -75,6 +75,10 @@ struct MqttSettings {
     /// Only a connection that lasted this long starts the pause over: one the broker drops at
     /// once (another client with our id, a refusal) keeps backing off.
     int stableMs = 60000;
+    /// Only a connection the broker closed within this long is told, the second time in a
+    /// row, as another client taking the session over: a takeover comes as soon as the other
+    /// client connects, a broker restarted twice within stableMs is not one.
+    int quickCloseMs = 10000;
 };
 
 /// The broker connection through libmosquitto (MQTT 5), driven by the Qt event loop: its socket
@@ -162,8 +166,9 @@ private:
     bool m_connecting = false;
     bool m_running = false;
     bool m_stopping = false;
-    /// Messages published on this connection and not yet acknowledged.
-    int m_unacknowledged = 0;
+    /// Message ids published and not yet acknowledged, on this connection or an earlier one:
+    /// libmosquitto keeps those in flight over a reconnect and sends them again.
+    QSet<int> m_unacknowledged;
 };
 
 } // namespace telvora::bridge

@@ -303,9 +303,9 @@ void RetainedPublisher::want(const QString& topic, const QByteArray& payload)
         return;
     m_desired.insert(topic, payload);
     const auto sent = m_sent.constFind(topic);
-    const bool upToDate = sent != m_sent.cend() && *sent == payload;
-    // An empty payload never sent needs no removal.
-    if (upToDate || (sent == m_sent.cend() && payload.isEmpty()))
+    // An empty payload is sent even when nothing was sent on this connection: it removes what
+    // an earlier run left retained (the switch of a line that is an input now).
+    if (sent != m_sent.cend() && *sent == payload)
         return;
     if (!m_dirtySet.contains(topic)) {
         m_dirtySet.insert(topic);
@@ -340,8 +340,9 @@ void RetainedPublisher::connected()
     m_sent.clear();
     m_dirty.clear();
     m_dirtySet.clear();
+    // Removals too: the broker may hold the entries of a run before this one.
     const auto mark = [this](const QString& topic) {
-        if (m_desired.value(topic).isEmpty() || m_dirtySet.contains(topic))
+        if (m_dirtySet.contains(topic))
             return;
         m_dirtySet.insert(topic);
         m_dirty.push_back(topic);

@@ -174,6 +174,27 @@ TEST_F(BridgeProgramTest, ALostPortKeepsTheBridgeOnlineAndIsReopened)
     EXPECT_TRUE(watcher.waitFor("telvora/hall/06/availability", "online"));
 }
 
+// The simulator ends under the running bridge: the port's messages (the loss, then why it
+// cannot be opened again, with the ports there are) are one log line each, not a "\x0A"
+// where the message has its own paragraphs.
+TEST_F(BridgeProgramTest, TheSimulatorStoppedUnderTheBridgeIsToldOneLineAMessage)
+{
+    stop(bridge);
+    startBridge({}, {}, QProcess::SeparateChannels);
+    Subscriber watcher(port, "telvora/hall/#");
+    ASSERT_TRUE(watcher.waitFor("telvora/hall/05/availability", "online"));
+    stop(sim);
+    QByteArray log;
+    ASSERT_TRUE(telvora::testing::waitFor([&] {
+        log += bridge.readAllStandardError();
+        return log.contains("No such port");
+    })) << log.toStdString();
+    EXPECT_FALSE(log.contains("\\x0A")) << log.toStdString();
+    for (const QByteArray& line : log.split('\n'))
+        EXPECT_TRUE(line.isEmpty() || line.startsWith("telvora-bridge: ")) << "a line was broken: " << line.toStdString();
+    EXPECT_TRUE(log.contains("No such file or directory) No such port: sim0.")) << log.toStdString();
+}
+
 TEST_F(BridgeProgramTest, SigtermPublishesOfflineAndEndsWithinASecond)
 {
     Subscriber watcher(port, "telvora/hall/bridge/state");

@@ -79,17 +79,35 @@ TEST_F(BridgeLogTest, OutsideTextReachesTheLogEscaped)
     }
 }
 
-TEST_F(BridgeLogTest, ThePortsOwnErrorTextIsEscapedToo)
+// The port's messages are the program's own words, paragraphs apart as a window shows them:
+// the log takes each as one line, its paragraphs joined, and escapes only what came from
+// outside, not the program's own line breaks.
+TEST_F(BridgeLogTest, APortsMessageIsOneLineWithOnlyOutsideTextEscaped)
 {
-    fake->setOpenError(QStringLiteral("gone\x1b[2J\nnext"));
-    bridge->start();
-    ASSERT_TRUE(telvora::testing::waitFor([this] { return !log.filter("gone").isEmpty(); }))
-        << log.join('\n').toStdString();
-    for (const QString& line : log)
-        EXPECT_FALSE(hasRawControl(line)) << line.toStdString();
-    EXPECT_TRUE(log.filter("gone").first().contains(R"(gone\x1B[2J\x0Anext)"))
-        << log.join('\n').toStdString();
-    bridge->stop();
+    struct Case {
+        QString error; ///< as the port gives it
+        const char* shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Unable to open com port (error code: 2: No such file or directory)\nNo such port: tb0. "
+                        "The ports there are now: sim0."),
+         "Unable to open com port (error code: 2: No such file or directory) No such port: tb0. The ports "
+         "there are now: sim0."},
+        {QStringLiteral("Nothing listens on 127.0.0.1:2000 (connection refused).\nCheck the port number."),
+         "Nothing listens on 127.0.0.1:2000 (connection refused). Check the port number."},
+        {QStringLiteral("gone\x1b[2J\nnext\r"), R"(gone\x1B[2J next\x0D)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        SetUp();
+        fake->setOpenError(c.error);
+        bridge->start();
+        ASSERT_TRUE(telvora::testing::waitFor([this] { return !log.isEmpty(); })) << log.join('\n').toStdString();
+        for (const QString& line : log)
+            EXPECT_FALSE(hasRawControl(line)) << line.toStdString();
+        EXPECT_EQ(log.first(), QString::fromUtf8(c.shown));
+        bridge->stop();
+    }
 }
 
 TEST_F(BridgeLogTest, EachIgnoredCommandIsReportedOnceAMinute)

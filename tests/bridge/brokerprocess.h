@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -80,6 +81,10 @@ public:
         }
     }
     int port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
+    /// SIGSTOP: the broker holds every connection open and answers nothing, as a stalled host.
+    void pause() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(m_process.processId()), SIGCONT); }
     QString logPath() const { return QDir(m_folder).filePath(QStringLiteral("mosquitto.log")); }
     /// The broker's log, for a failure's message.
     QString log() const

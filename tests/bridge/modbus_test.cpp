@@ -163,6 +163,60 @@ TEST_F(ModbusTest, EveryExceptionOfTheMap)
     EXPECT_EQ(modules[0].outputLatch(1), 0xFF) << "nothing was switched";
 }
 
+// Requests as bytes, as a master that does not check its own would send them, and the reply's
+// bytes. The checks go as the Modbus application protocol orders them: the function (01), the
+// quantity or value (03), then the addresses (02), then whether the module answers (0B).
+TEST_F(ModbusTest, BadFunctionsQuantitiesAndValuesGetTheirExceptions)
+{
+    startServer();
+    silent << "06";
+    ASSERT_TRUE(waitFor([this] { return !poller->state(1).online; }));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server->port());
+    ASSERT_TRUE(socket.waitForConnected(2000));
+    const struct {
+        const char* name;
+        const char* request; ///< hex, MBAP header first
+        const char* reply;
+    } cases[] = {
+        {"function 0x81: the code as it came", "0001 0000 0006 05 81 0000 0001", "0001 0000 0003 05 81 01"},
+        {"function 0x80", "0002 0000 0002 05 80", "0002 0000 0003 05 80 01"},
+        {"function 0xFF", "0003 0000 0002 05 ff", "0003 0000 0003 05 ff 01"},
+        {"function 0x81 to an offline module", "0004 0000 0006 06 81 0000 0001", "0004 0000 0003 06 81 01"},
+        {"read holding registers", "0005 0000 0006 05 03 0000 0001", "0005 0000 0003 05 83 01"},
+        {"write multiple coils, quantity 0", "0006 0000 0007 05 0f 0000 0000 00", "0006 0000 0003 05 8f 03"},
+        {"write multiple coils, quantity 0, offline", "0007 0000 0007 06 0f 0000 0000 00",
+         "0007 0000 0003 06 8f 03"},
+        {"write multiple coils, byte count not the quantity's", "0008 0000 0009 05 0f 0000 0003 02 0500",
+         "0008 0000 0003 05 8f 03"},
+        {"write multiple coils past line 40", "0009 0000 0008 05 0f 0027 0002 01 00", "0009 0000 0003 05 8f 02"},
+        {"write coil, value neither on nor off", "000a 0000 0006 05 05 0000 1234", "000a 0000 0003 05 85 03"},
+        {"write coil 41", "000b 0000 0006 05 05 0028 ff00", "000b 0000 0003 05 85 02"},
+        {"read coils, quantity 0", "000c 0000 0006 05 01 0000 0000", "000c 0000 0003 05 81 03"},
+        {"read coils, quantity 2001", "000d 0000 0006 05 01 0000 07d1", "000d 0000 0003 05 81 03"},
+        {"read coils, quantity 0, offline", "000e 0000 0006 06 01 0000 0000", "000e 0000 0003 06 81 03"},
+        {"read coils past line 40", "000f 0000 0006 05 01 0000 0029", "000f 0000 0003 05 81 02"},
+        {"read discrete inputs, quantity 0", "0010 0000 0006 05 02 0000 0000", "0010 0000 0003 05 82 03"},
+        {"read input registers, quantity 0", "0011 0000 0006 05 04 0000 0000", "0011 0000 0003 05 84 03"},
+        {"read input registers, quantity 126", "0012 0000 0006 05 04 0000 007e", "0012 0000 0003 05 84 03"},
+        {"read input registers past the map", "0013 0000 0006 05 04 0000 000d", "0013 0000 0003 05 84 02"},
+        {"read coils of an offline module", "0014 0000 0006 06 01 0000 0008", "0014 0000 0003 06 81 0b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        socket.write(QByteArray::fromHex(QByteArray(c.request).replace(' ', "")));
+        const QByteArray expected = QByteArray::fromHex(QByteArray(c.reply).replace(' ', ""));
+        QByteArray got;
+        waitFor([&] {
+            got += socket.readAll();
+            return got.size() >= expected.size();
+        });
+        EXPECT_EQ(got.toHex(' ').toStdString(), expected.toHex(' ').toStdString());
+        EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState) << "the connection stays";
+    }
+    EXPECT_EQ(modules[0].outputLatch(0), 0xFF) << "nothing was switched";
+}
+
 TEST_F(ModbusTest, TenClientsAtOnceAreServedAndTheNextIsRefused)
 {
     ModbusSettings settings;

@@ -1,10 +1,13 @@
 #include "brokerprocess.h"
 #include "mqttclient.h"
+#include "topics.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace telvora::bridge {
@@ -159,6 +162,36 @@ TEST(MosquittoClient, ASessionTakenOverIsToldAsSuchAndBacksOff)
     }
 }
 
+// A broker restarted twice within a minute closes two connections in a row that each held for
+// a while: that is no takeover by another client, and the log must not say so.
+TEST(MosquittoClient, ABrokerRestartedTwiceIsNotToldAsATakeover)
+{
+    QTemporaryDir folder;
+    auto broker = std::make_unique<testing::Broker>(folder.path(), testing::freeLocalPort());
+    ASSERT_TRUE(broker->start());
+    MqttSettings settings = localSettings(broker->port(), QStringLiteral("restart-test"));
+    settings.firstRetryMs = 50;
+    settings.quickCloseMs = 300; // a connection that lasted longer was not closed at once
+    MosquittoClient client(settings);
+    QString error;
+    ASSERT_TRUE(client.setUp(&error)) << error.toStdString();
+    QSignalSpy connected(&client, &MqttClient::connected);
+    QStringList reasons;
+    QObject::connect(&client, &MqttClient::disconnected, [&](const QString& reason) { reasons << reason; });
+    client.start();
+    for (int restart = 1; restart <= 3; ++restart) {
+        ASSERT_TRUE(telvora::testing::waitFor([&] { return connected.size() == restart; }, 5000));
+        QTest::qWait(600);
+        broker->stop();
+        broker = std::make_unique<testing::Broker>(folder.path(), broker->port());
+        ASSERT_TRUE(broker->start());
+    }
+    ASSERT_TRUE(telvora::testing::waitFor([&] { return connected.size() == 4; }, 5000));
+    EXPECT_EQ(reasons.filter("session").size(), 0) << reasons.join('\n').toStdString();
+    EXPECT_EQ(reasons.filter("connection lost").size(), 3) << reasons.join('\n').toStdString();
+    client.stop();
+}
+
 // The broker's reason code and OpenSSL's reason, never "Unknown error" or "A TLS error occurred".
 TEST(MosquittoClient, ARefusedConnectionIsLoggedWithItsReason)
 {
@@ -215,6 +248,99 @@ TEST(MosquittoClient, ARefusedConnectionIsLoggedWithItsReason)
         EXPECT_FALSE(reason.contains("A TLS error occurred")) << reason.toStdString();
         EXPECT_TRUE(connected.isEmpty());
         client.stop();
+    }
+}
+
+// The broker stalls with a publish of ours in flight (its PUBACK never comes), the keep-alive
+// ends the connection, and the broker is killed and started again or goes on: libmosquitto
+// sends the message in flight again by itself on the new connection. Whatever it does with it,
+// every retained topic is there again with its latest payload within 2 s of the new connection.
+TEST(MosquittoClient, AfterAStallWithAPublishInFlightEveryTopicIsBackWithinTwoSeconds)
+{
+    struct Case {
+        const char* name;
+        bool restart; ///< killed and started again; else it goes on after the stall
+    };
+    const Case cases[] = {{"killed and restarted", true}, {"stalled past the keep-alive, then goes on", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        auto broker = std::make_unique<testing::Broker>(folder.path(), testing::freeLocalPort());
+        ASSERT_TRUE(broker->start());
+        MqttSettings settings = localSettings(broker->port(), QStringLiteral("stall-test"));
+        settings.keepAliveS = 5; // libmosquitto's least
+        settings.firstRetryMs = 100;
+        settings.lastRetryMs = 400;
+        settings.willTopic = QStringLiteral("t/bridge/state");
+        settings.willPayload = "offline";
+        MosquittoClient client(settings);
+        QString error;
+        ASSERT_TRUE(client.setUp(&error)) << error.toStdString();
+        BridgeConfig config;
+        config.port = QStringLiteral("sim0");
+        config.modules = {{5, 9600, {}}, {6, 9600, {}}};
+        config.topicPrefix = QStringLiteral("t");
+        const TopicTree topics(config);
+        RetainedPublisher publisher(client, topics, 2);
+        ModuleState state;
+        state.known = state.online = true;
+        state.status = QStringLiteral("Ready");
+        publisher.setModule(0, state);
+        publisher.setModule(1, state);
+        QSignalSpy connected(&client, &MqttClient::connected);
+        QSignalSpy lost(&client, &MqttClient::disconnected);
+        client.start();
+        {
+            testing::Subscriber first(broker->port(), QStringLiteral("t/#"));
+            ASSERT_TRUE(first.waitFor(QStringLiteral("t/06/line/40"), QStringLiteral("1")));
+        }
+        broker->pause();
+        // Changes while the broker stalls: written to the socket, never acknowledged.
+        for (int k = 1; k <= 20; ++k) {
+            state.lines.at(size_t(k - 1)).level = 0;
+            publisher.setModule(0, state);
+        }
+        ASSERT_TRUE(telvora::testing::waitFor([&] { return !lost.isEmpty(); }, 20000))
+            << "the keep-alive never ended the stalled connection";
+        // And while the connection is down.
+        state.lines.at(39).level = 0;
+        publisher.setModule(0, state);
+        ModuleState gone = state;
+        gone.online = false;
+        publisher.setModule(1, gone);
+        if (c.restart) {
+            broker->stop();
+            broker = std::make_unique<testing::Broker>(folder.path(), broker->port());
+            ASSERT_TRUE(broker->start());
+        } else {
+            broker->resume();
+        }
+        const int before = int(connected.size());
+        ASSERT_TRUE(telvora::testing::waitFor([&] { return connected.size() > before; }, 10000))
+            << broker->log().right(2000).toStdString();
+        QElapsedTimer clock;
+        clock.start();
+        testing::Subscriber watcher(broker->port(), QStringLiteral("t/#"));
+        const auto upToDate = [&] {
+            if (watcher.latest.value("t/bridge/state") != "online" ||
+                watcher.latest.value("t/06/availability") != "offline" ||
+                watcher.latest.value("t/05/availability") != "online")
+                return false;
+            for (int k = 1; k <= 40; ++k) {
+                const QString expected = k <= 20 || k == 40 ? "0" : "1";
+                if (watcher.latest.value(QStringLiteral("t/05/line/%1").arg(k, 2, 10, QLatin1Char('0'))) !=
+                    expected)
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(telvora::testing::waitFor(upToDate, 4000))
+            << "stale after the reconnect: " << watcher.lines.join('\n').toStdString() << "\n"
+            << broker->log().right(30000).toStdString();
+        EXPECT_LE(clock.elapsed(), 2000);
+        QSignalSpy stopped(&client, &MqttClient::stopped);
+        client.stop();
+        EXPECT_TRUE(stopped.count() == 1 || stopped.wait(3000));
     }
 }
 

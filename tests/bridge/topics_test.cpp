@@ -235,6 +235,44 @@ TEST_F(PublisherTest, ALineThatTurnsIntoAnInputLeavesTheSwitchForASensor)
     EXPECT_TRUE(client.retained.contains("homeassistant/binary_sensor/telvora_hall_05/line01/config"));
 }
 
+// Between two runs a line changed direction: the broker still holds the last run's entry of
+// the other component, which the new run removes at start (and again after every reconnect,
+// as a broker with persistence may bring it back). Both ways round.
+TEST_F(PublisherTest, AtStartTheEntryOfTheComponentALineNoLongerHasIsRemoved)
+{
+    struct Case {
+        bool outputNow;
+        const char* stale; ///< the last run's entry
+        const char* current;
+    };
+    const Case cases[] = {
+        {false, "homeassistant/switch/telvora_hall_05/line01/config",
+         "homeassistant/binary_sensor/telvora_hall_05/line01/config"},
+        {true, "homeassistant/binary_sensor/telvora_hall_05/line01/config",
+         "homeassistant/switch/telvora_hall_05/line01/config"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stale);
+        FakeMqttClient broker;
+        RetainedPublisher run{broker, topics, 2};
+        broker.retained.insert(c.stale, R"({"name":"Line 01"})");
+        ModuleState state = factoryState();
+        state.lines[0].output = c.outputNow;
+        run.setModule(0, state);
+        broker.goUp();
+        EXPECT_FALSE(broker.retained.contains(c.stale));
+        EXPECT_TRUE(broker.retained.contains(c.current));
+        EXPECT_EQ(broker.on(c.stale), QList<QByteArray>{QByteArray()});
+
+        broker.goDown();
+        broker.retained.insert(c.stale, R"({"name":"Line 01"})");
+        broker.published.clear();
+        broker.goUp();
+        EXPECT_FALSE(broker.retained.contains(c.stale)) << "after a reconnect";
+        EXPECT_EQ(broker.on(c.stale), QList<QByteArray>{QByteArray()});
+    }
+}
+
 TEST_F(PublisherTest, HomeAssistantsReturnGetsTheDiscoveryAgain)
 {
     client.goUp();
