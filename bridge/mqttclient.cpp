@@ -232,7 +232,7 @@ QString MosquittoClient::lossText(int rc, int error)
     // Some brokers close the older of two connections with one client id without a word. One
     // quick close may be a restart; a second one in a row is told as what it most likely is.
     if (rc != MOSQ_ERR_CONN_LOST || !m_connectedFor.isValid() ||
-        m_connectedFor.elapsed() >= qMin(m_settings.stableMs, m_settings.quickCloseMs))
+        m_connectedFor.elapsed() >= m_settings.stableMs)
         return text;
     if (++m_quickCloses != 2)
         return text;

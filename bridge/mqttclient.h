@@ -73,12 +73,10 @@ struct MqttSettings {
     int firstRetryMs = 1000;
     int lastRetryMs = 30000;
     /// Only a connection that lasted this long starts the pause over: one the broker drops at
-    /// once (another client with our id, a refusal) keeps backing off.
-    int stableMs = 60000;
-    /// Only a connection the broker closed within this long is told, the second time in a
-    /// row, as another client taking the session over: a takeover comes as soon as the other
-    /// client connects, a broker restarted twice within stableMs is not one.
-    int quickCloseMs = 10000;
+    /// once (another client with our id, a refusal) keeps backing off, and the second of those
+    /// in a row is told as a takeover. A broker restarted twice within a minute gets the first
+    /// pause again, not a grown one: the bridge is back within seconds.
+    int stableMs = 10000;
 };
 
 /// The broker connection through libmosquitto (MQTT 5), driven by the Qt event loop: its socket

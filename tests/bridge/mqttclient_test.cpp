@@ -171,7 +171,7 @@ TEST(MosquittoClient, ABrokerRestartedTwiceIsNotToldAsATakeover)
     ASSERT_TRUE(broker->start());
     MqttSettings settings = localSettings(broker->port(), QStringLiteral("restart-test"));
     settings.firstRetryMs = 50;
-    settings.quickCloseMs = 300; // a connection that lasted longer was not closed at once
+    settings.stableMs = 300; // a connection that lasted longer was not closed at once
     MosquittoClient client(settings);
     QString error;
     ASSERT_TRUE(client.setUp(&error)) << error.toStdString();
