@@ -236,9 +236,10 @@ QString MosquittoClient::lossText(int rc, int error)
         return text;
     if (++m_quickCloses != 2)
         return text;
+    // Without a reason code a takeover looks like a broker restarted twice: said as a guess.
     return QStringLiteral("the broker closed the connection again right after accepting it: another client "
-                          "with the client id %1 is taking the session over (two bridges with one "
-                          "broker.clientId?), or the broker refuses this client")
+                          "with the client id %1 may be taking the session over (two bridges with one "
+                          "broker.clientId?), or the broker restarted or refuses this client")
         .arg(quotedOutsideText(m_settings.clientId));
 }
 
