@@ -48,6 +48,20 @@ constexpr int kMaxWriteBits = 1968;    // 0x7B0, function 15
 int requestFault(const QByteArray& request)
 {
     const int function = quint8(request[kMbapBytes]);
+    switch (function) {
+    case MODBUS_FC_READ_COILS:
+    case MODBUS_FC_READ_DISCRETE_INPUTS:
+    case MODBUS_FC_READ_INPUT_REGISTERS:
+    case MODBUS_FC_WRITE_SINGLE_COIL:
+    case MODBUS_FC_WRITE_MULTIPLE_COILS:
+        break;
+    default:
+        // Nothing more of an unknown function is read: its request may be this short.
+        return MODBUS_EXCEPTION_ILLEGAL_FUNCTION;
+    }
+    // Each function served has an address and a quantity or value (and a byte count for 15).
+    if (request.size() < kMbapBytes + (function == MODBUS_FC_WRITE_MULTIPLE_COILS ? 6 : 5))
+        return MODBUS_EXCEPTION_ILLEGAL_DATA_VALUE;
     const int first = word(request, kMbapBytes + 1);
     const int second = word(request, kMbapBytes + 3); // quantity, or a single coil's value
     int limit = 0;

@@ -187,7 +187,10 @@ TEST(GatewayProgram, AFloodAfterTheModuleAnsweredKeepsTheMemoryBounded)
     RecordProperty("peak_rss_kb", int(peakKb));
     RecordProperty("flooded_bytes", QByteArray::number(gw.floodedBytes).toStdString());
     EXPECT_GT(gw.floodedBytes, 20 * 1024 * 1024) << "the flood was real";
+#ifndef TELVORA_SANITIZE
+    // AddressSanitizer keeps freed memory in quarantine: the bound is the program's own.
     EXPECT_LT(peakKb, 50 * 1024) << "peak RSS in kB after " << gw.floodedBytes << " bytes";
+#endif
     watch.terminate();
     ASSERT_TRUE(watch.waitForFinished(5000));
     EXPECT_TRUE(watch.readAllStandardError().contains("sends more than can be read"));
