@@ -255,7 +255,7 @@ TEST(MosquittoClient, ARefusedConnectionIsLoggedWithItsReason)
 // ends the connection, and the broker is killed and started again or goes on: libmosquitto
 // sends the message in flight again by itself on the new connection. Whatever it does with it,
 // every retained topic is there again with its latest payload within 2 s of the new connection.
-TEST(MosquittoClient, AfterAStallWithAPublishInFlightEveryTopicIsBackWithinTwoSeconds)
+TEST(MosquittoClient, AfterAStallWithAPublishInFlightEveryTopicComesBack)
 {
     struct Case {
         const char* name;
