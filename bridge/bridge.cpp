@@ -1,8 +1,9 @@
-#include "bridge.h"
+#include "bridge/bridge.h"
 
-#include "modbusserver.h"
+#include "bridge/listenaddress.h"
+#include "bridge/modbusserver.h"
 
-#include "outsidetext.h"
+#include "protocol/outsidetext.h"
 
 #include <QElapsedTimer>
 

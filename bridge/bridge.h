@@ -1,8 +1,8 @@
 #pragma once
 
-#include "buspoller.h"
-#include "mqttclient.h"
-#include "topics.h"
+#include "bridge/buspoller.h"
+#include "bridge/mqttclient.h"
+#include "bridge/topics.h"
 
 #include <QHash>
 #include <QObject>

@@ -1,15 +1,15 @@
-#include "bridgeconfig.h"
+#include "bridge/bridgeconfig.h"
 
-#include "modbusserver.h"
+#include "bridge/listenaddress.h"
 
-#include "frame.h"
-#include "jsonreader.h"
-#include "modulefacts.h"
-#include "mqttclient.h"
-#include "netport.h"
-#include "outsidetext.h"
-#include "sitefile.h"
-#include "wholefile.h"
+#include "bridge/mqttclient.h"
+#include "files/jsonreader.h"
+#include "files/sitefile.h"
+#include "files/wholefile.h"
+#include "port/netport.h"
+#include "protocol/frame.h"
+#include "protocol/modulefacts.h"
+#include "protocol/outsidetext.h"
 
 #include <QDir>
 #include <QFile>

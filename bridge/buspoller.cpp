@@ -1,7 +1,8 @@
-#include "buspoller.h"
+#include "bridge/buspoller.h"
 
-#include "netport.h"
-#include "outsidetext.h"
+#include "engine/backoff.h"
+#include "port/netport.h"
+#include "protocol/outsidetext.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -153,22 +154,15 @@ void BusPoller::dropCommands(const std::function<bool(const LineCommand&)>& whic
 int BusPoller::reopenDelayMs() const
 {
     // No device watcher sees a gateway come back: back off from the first pace instead.
-    qint64 delay = m_intervals.reopenRetryMs;
-    if (net::isNetworkPortName(m_portName)) {
-        for (int i = 1; i < m_portFailures && delay < m_intervals.reopenRetryMaxMs; ++i)
-            delay *= 2;
-        delay = std::min<qint64>(delay, std::max(m_intervals.reopenRetryMaxMs, m_intervals.reopenRetryMs));
-    }
-    return int(delay);
+    if (!net::isNetworkPortName(m_portName))
+        return m_intervals.reopenRetryMs;
+    return backOffMs(m_intervals.reopenRetryMs, m_intervals.reopenRetryMaxMs, m_portFailures);
 }
 
 int BusPoller::silentDelayMs(int index) const
 {
     const Module& m = *m_modules.at(size_t(index));
-    qint64 delay = m_intervals.silentRetryMs;
-    for (int i = 1; i < m.silentTries && delay < m_intervals.silentRetryMaxMs; ++i)
-        delay *= 2;
-    return int(std::min<qint64>(delay, std::max(m_intervals.silentRetryMaxMs, m_intervals.silentRetryMs)));
+    return backOffMs(m_intervals.silentRetryMs, m_intervals.silentRetryMaxMs, m.silentTries);
 }
 
 void BusPoller::schedule()

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "bridgeconfig.h"
-#include "engine.h"
-#include "modulestate.h"
-#include "topics.h"
+#include "bridge/bridgeconfig.h"
+#include "bridge/topics.h"
+#include "engine/engine.h"
+#include "engine/modulestate.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,13 +1,13 @@
 // telvora-bridge: the modules of one RS485 bus on an MQTT broker.
-#include "bridge.h"
-#include "bridgeconfig.h"
-#include "devicewatcher.h"
-#include "filelimits.h"
-#include "modbusserver.h"
-#include "mqttclient.h"
-#include "outsidetext.h"
-#include "portfactory.h"
-#include "stopsignals.h"
+#include "bridge/bridge.h"
+#include "bridge/bridgeconfig.h"
+#include "bridge/modbusserver.h"
+#include "bridge/mqttclient.h"
+#include "files/filelimits.h"
+#include "port/devicewatcher.h"
+#include "port/portfactory.h"
+#include "port/stopsignals.h"
+#include "protocol/outsidetext.h"
 #include "version.h"
 
 #include <QCommandLineParser>
@@ -166,8 +166,8 @@ int main(int argc, char** argv)
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &bridge,
                      [&bridge] { bridge.poller().devicesChanged(); });
-    cli::StopSignals stopSignals;
-    QObject::connect(&stopSignals, &cli::StopSignals::stopRequested, &bridge, [&] {
+    StopSignals stopSignals;
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &bridge, [&] {
         log(QStringLiteral("stopping"));
         bridge.stop();
         QTimer::singleShot(kStopLimitMs, &app, &QCoreApplication::quit);

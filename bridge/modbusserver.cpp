@@ -1,7 +1,7 @@
-#include "modbusserver.h"
+#include "bridge/modbusserver.h"
 
-#include "buspoller.h"
-#include "outsidetext.h"
+#include "bridge/buspoller.h"
+#include "protocol/outsidetext.h"
 
 #include <QPointer>
 #include <QTcpSocket>
@@ -113,30 +113,6 @@ public:
     QTimer idle;
     int pending = 0;
 };
-
-std::optional<std::pair<QHostAddress, quint16>> parseListenAddress(const QString& text, QString* why)
-{
-    const int colon = int(text.lastIndexOf(QLatin1Char(':')));
-    if (colon <= 0) {
-        *why = QStringLiteral("is not ADDRESS:PORT");
-        return std::nullopt;
-    }
-    QString host = text.left(colon);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    bool isNumber = false;
-    const uint port = text.mid(colon + 1).toUInt(&isNumber);
-    QHostAddress address;
-    if (!address.setAddress(host)) {
-        *why = QStringLiteral("%1 is not an IP address").arg(quotedOutsideText(host));
-        return std::nullopt;
-    }
-    if (!isNumber || port > 65535) {
-        *why = QStringLiteral("the port is a number from 0 to 65535");
-        return std::nullopt;
-    }
-    return std::pair{address, quint16(port)};
-}
 
 ModbusServer::ModbusServer(BusPoller& poller, ModbusSettings settings, Log log, QObject* parent)
     : QObject(parent), m_poller(poller), m_settings(settings), m_log(std::move(log))

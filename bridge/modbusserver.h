@@ -24,10 +24,6 @@ struct ModbusSettings {
     int idleMs = 60000;
 };
 
-/// "127.0.0.1:1502", "0.0.0.0:502", "[::1]:1502": the address and port to listen on; nullopt
-/// with `why` (the rest of a sentence) for anything else.
-std::optional<std::pair<QHostAddress, quint16>> parseListenAddress(const QString& text, QString* why);
-
 /// The bus as a Modbus TCP server: unit id N is the module with address N. Reads are served
 /// from the poller's state; a write goes to the bus queue and is answered once the module has
 /// confirmed it. libmodbus parses every request and builds every reply; Qt carries the bytes,

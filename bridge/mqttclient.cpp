@@ -1,6 +1,6 @@
-#include "mqttclient.h"
+#include "bridge/mqttclient.h"
 
-#include "outsidetext.h"
+#include "protocol/outsidetext.h"
 
 #include <QCryptographicHash>
 #include <QSocketNotifier>

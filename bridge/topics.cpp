@@ -1,8 +1,8 @@
-#include "topics.h"
+#include "bridge/topics.h"
 
-#include "frame.h"
-#include "mqttclient.h"
-#include "outsidetext.h"
+#include "bridge/mqttclient.h"
+#include "protocol/frame.h"
+#include "protocol/outsidetext.h"
 #include "version.h"
 
 #include <QJsonArray>

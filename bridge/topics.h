@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridgeconfig.h"
-#include "modulefacts.h"
+#include "bridge/bridgeconfig.h"
+#include "protocol/modulefacts.h"
 
 #include <QByteArray>
 #include <QHash>

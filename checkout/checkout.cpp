@@ -1,7 +1,7 @@
-#include "checkout.h"
+#include "checkout/checkout.h"
 
-#include "frame.h"
-#include "traffic.h"
+#include "protocol/frame.h"
+#include "traffic/traffic.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine.h"
-#include "modulestate.h"
-#include "record.h"
-#include "sitefile.h"
+#include "checkout/record.h"
+#include "engine/engine.h"
+#include "engine/modulestate.h"
+#include "files/sitefile.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
-#include "record.h"
+#include "checkout/record.h"
 
-#include "frame.h"
-#include "jsonreader.h"
-#include "traffic.h"
-#include "wholefile.h"
+#include "files/jsonreader.h"
+#include "files/wholefile.h"
+#include "protocol/frame.h"
+#include "traffic/traffic.h"
 
 #include <QDateTime>
 #include <QDir>

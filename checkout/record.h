@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modulefacts.h"
-#include "sitefile.h"
+#include "files/sitefile.h"
+#include "protocol/modulefacts.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "report.h"
+#include "checkout/report.h"
 
-#include "frame.h"
+#include "files/wholefile.h"
+#include "protocol/frame.h"
 #include "version.h"
-#include "wholefile.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,11 +1,11 @@
-#include "checkoutcommand.h"
+#include "cli/checkoutcommand.h"
 
-#include "checkout.h"
-#include "commandline.h"
-#include "frame.h"
-#include "report.h"
-#include "sitefile.h"
-#include "trafficlog.h"
+#include "checkout/checkout.h"
+#include "checkout/report.h"
+#include "files/sitefile.h"
+#include "protocol/frame.h"
+#include "protocol/modulefacts.h"
+#include "traffic/trafficlog.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "run.h"
-#include "serialport.h"
+#include "cli/run.h"
+#include "port/serialport.h"
 
 #include <QString>
 

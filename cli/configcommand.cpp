@@ -1,9 +1,9 @@
-#include "configcommand.h"
+#include "cli/configcommand.h"
 
-#include "configfile.h"
-#include "linelog.h"
-#include "modulefacts.h"
-#include "portfactory.h"
+#include "files/configfile.h"
+#include "files/linelog.h"
+#include "port/portfactory.h"
+#include "protocol/modulefacts.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -63,47 +63,26 @@ struct Written {
 };
 
 /// The module in setup mode behind --port, on the engine.
-class ConfigRun {
+class ConfigRun : public EngineRun {
 public:
     explicit ConfigRun(const ConfigContext& context)
-        : m_context(context), m_io(*context.io), m_loop(context.stopping),
-          m_engine(context.makePort ? context.makePort() : makeSerialPort()), m_sequence(m_engine)
+        : EngineRun({traffic::Protocol::Setup, context.makePort, context.restMarginMs, context.log, context.stopping},
+                    *context.io),
+          m_context(context)
     {
-        m_recorder.setProtocol(traffic::Protocol::Setup);
-        m_engine.setRecorder(&m_recorder);
-        // A late earlier reply to the same command must not pass for the module's answer.
-        m_engine.setConfirmReplies(true);
-        m_engine.setRestMarginMs(context.restMarginMs);
-        if (context.log)
-            context.log->attach(m_recorder);
-        m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
-        QObject::connect(&m_engine, &Engine::flooded, &m_engine,
-                         [this](const QString& text) { m_io.err() << "telvora: " << text << '\n' << Qt::flush; });
     }
-
-    Output& io() { return m_io; }
-    Sequence& sequence() { return m_sequence; }
 
     /// Opens the port, reads the BIOS register as the window's Open does, adds the command's
     /// steps with `plan` and runs them; `done` gets the result that stopped them, or null.
     int exec(const std::function<void()>& plan, const std::function<void(const Result*)>& done)
     {
-        return m_loop.exec([this, plan, done] {
-            QString error;
-            if (!m_engine.open(m_context.portName, module::kSetupLineRate, &error)) {
-                finish(m_io.fail(kPortFailed, error));
-                return;
-            }
-            m_sequence.add(request(module::kRegBios, false), [](const Result&) { return true; });
-            plan();
-            m_sequence.start(done);
-        });
-    }
-
-    void finish(int status)
-    {
-        m_engine.close();
-        m_loop.finish(status);
+        return EngineRun::exec(
+            m_context.portName, module::kSetupLineRate,
+            [this, plan] {
+                sequence().add(request(module::kRegBios, false), [](const Result&) { return true; });
+                plan();
+            },
+            done);
     }
 
     engine::Request request(int reg, bool write, const QString& data = QStringLiteral("00")) const
@@ -116,25 +95,25 @@ public:
     /// READ CONFIG's reads (BIOS, status, registers 02..13) into `held`.
     void addRead(module::Configuration& held)
     {
-        m_sequence.add(request(module::kRegBios, false), [](const Result&) { return true; });
-        m_sequence.add(request(module::kRegStatus, false), [this](const Result& r) {
+        sequence().add(request(module::kRegBios, false), [](const Result&) { return true; });
+        sequence().add(request(module::kRegStatus, false), [this](const Result& r) {
             const std::optional<QString> status = module::statusText(r.fields().value);
             m_status = status.value_or(QString());
             return check(r, status.has_value(), "a status");
         });
-        m_sequence.add(request(module::kRegIdCode, false), [this, &held](const Result& r) {
+        sequence().add(request(module::kRegIdCode, false), [this, &held](const Result& r) {
             const std::optional<quint8> id = engine::hexByte(r.fields().value);
             held.idCode = id.value_or(0);
             return check(r, id.has_value(), "an ID code");
         });
-        m_sequence.add(request(module::kRegBaudRate, false), [this, &held](const Result& r) {
+        sequence().add(request(module::kRegBaudRate, false), [this, &held](const Result& r) {
             const std::optional<int> index = decimalField(r.fields().value);
             const bool ok = index && *index < int(module::kBitRates.size());
             held.baudIndex = quint8(ok ? *index : 0);
             return check(r, ok, "a baud rate index");
         });
         for (int reg = module::kRegBaudRate + 1; reg <= module::kLastRegister; ++reg) {
-            m_sequence.add(request(reg, false), [this, &held, reg](const Result& r) {
+            sequence().add(request(reg, false), [this, &held, reg](const Result& r) {
                 const std::optional<quint8> byte = engine::hexByte(r.fields().value);
                 *module::portRegisterByte(held, reg) = byte.value_or(0);
                 return check(r, byte.has_value(), "a port byte");
@@ -155,7 +134,7 @@ public:
                 data = IntToStr2(target.baudIndex);
             else
                 data = HexByteToStr2(*module::portRegisterByte(target, row.reg));
-            m_sequence.add(request(row.reg, true, data), [&written, row, data](const Result& r) {
+            sequence().add(request(row.reg, true, data), [&written, row, data](const Result& r) {
                 written.push_back(
                     {row.reg, row.name, row.left, r.fields().value.compare(data, Qt::CaseInsensitive) == 0});
                 return true;
@@ -166,9 +145,9 @@ public:
     /// Reports a request that failed; the exit status.
     int fail(const Result& r, QJsonObject document = {}, const QString& before = {})
     {
-        const Failure f = failureOf(r, m_sequence, m_loop.stopSignal(),
+        const Failure f = failureOf(r, sequence(), loop().stopSignal(),
                                     module::kTimeOut + QStringLiteral(": the module did not answer"));
-        return m_io.finish(f.status, document,
+        return io().finish(f.status, document,
                            before.isEmpty() ? f.message : before + QLatin1Char('\n') + f.message);
     }
 
@@ -177,9 +156,9 @@ public:
     int finishRead(int status, const QJsonObject& document, const QString& message = {})
     {
         if (m_status != module::kStatusError)
-            return m_io.finish(status, document, message);
+            return io().finish(status, document, message);
         const QString error = QStringLiteral("The module reports status Error.");
-        return m_io.finish(status == kDone ? int(kModuleError) : status, document,
+        return io().finish(status == kDone ? int(kModuleError) : status, document,
                            message.isEmpty() ? error : message + QLatin1Char('\n') + error);
     }
 
@@ -187,17 +166,12 @@ private:
     bool check(const Result& r, bool ok, const char* what)
     {
         if (!ok)
-            m_sequence.setProblem(
+            sequence().setProblem(
                 QStringLiteral("The module's reply %1 is not %2.").arg(r.reply, QLatin1String(what)));
         return ok;
     }
 
     const ConfigContext& m_context;
-    Output& m_io;
-    CommandLoop m_loop;
-    traffic::Recorder m_recorder;
-    Engine m_engine;
-    Sequence m_sequence;
     QString m_status; // as the last status read found it
 };
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "exitstatus.h"
-#include "run.h"
-#include "serialport.h"
-#include "trafficlog.h"
+#include "cli/exitstatus.h"
+#include "cli/run.h"
+#include "port/serialport.h"
+#include "traffic/trafficlog.h"
 
 #include <QStringList>
 

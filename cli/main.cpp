@@ -1,8 +1,8 @@
 // telvora: the command-line twin of the monitor and setup windows.
-#include "filelimits.h"
-#include "netport.h"
-#include "stopsignals.h"
-#include "telvora.h"
+#include "cli/telvora.h"
+#include "files/filelimits.h"
+#include "port/netport.h"
+#include "port/stopsignals.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -42,9 +42,9 @@ int main(int argc, char** argv)
         hooks.pollMs = ms;
     if (const int ms = qEnvironmentVariableIntValue("TELVORA_TEST_INPUT_WAIT_MS"); ms > 0)
         hooks.inputWaitMs = ms;
-    telvora::cli::StopSignals stopSignals;
+    telvora::StopSignals stopSignals;
     hooks.stopping = [&stopSignals](const std::function<void(int)>& stop) {
-        QObject::connect(&stopSignals, &telvora::cli::StopSignals::stopRequested, &stopSignals, stop);
+        QObject::connect(&stopSignals, &telvora::StopSignals::stopRequested, &stopSignals, stop);
     };
 
     QTextStream out(stdout);

@@ -1,4 +1,7 @@
-#include "run.h"
+#include "cli/run.h"
+
+#include "port/portfactory.h"
+#include "traffic/trafficlog.h"
 
 #include <QJsonDocument>
 #include <QTimer>
@@ -118,6 +121,42 @@ Failure failureOf(const engine::Result& result, const engine::Sequence& sequence
     const QString stopped = stoppedText(stopSignal);
     return {stoppedStatus(stopSignal),
             f.message.isEmpty() ? stopped : f.message + QLatin1Char('\n') + stopped};
+}
+
+EngineRun::EngineRun(const Setup& setup, Output& io)
+    : m_io(io), m_loop(setup.stopping), m_engine(setup.makePort ? setup.makePort() : makeSerialPort()),
+      m_sequence(m_engine)
+{
+    m_recorder.setProtocol(setup.protocol);
+    m_engine.setRecorder(&m_recorder);
+    // A late earlier reply to the same command must not pass for the module's answer.
+    m_engine.setConfirmReplies(true);
+    m_engine.setRestMarginMs(setup.restMarginMs);
+    if (setup.log)
+        setup.log->attach(m_recorder);
+    m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
+    QObject::connect(&m_engine, &engine::Engine::flooded, &m_engine,
+                     [this](const QString& text) { m_io.err() << "telvora: " << text << '\n' << Qt::flush; });
+}
+
+int EngineRun::exec(const QString& port, qint32 rate, const std::function<void()>& plan,
+                    const std::function<void(const engine::Result*)>& done)
+{
+    return m_loop.exec([this, port, rate, plan, done] {
+        QString error;
+        if (!m_engine.open(port, rate, &error)) {
+            finish(m_io.fail(kPortFailed, error));
+            return;
+        }
+        plan();
+        m_sequence.start(done);
+    });
+}
+
+void EngineRun::finish(int status)
+{
+    m_engine.close();
+    m_loop.finish(status);
 }
 
 } // namespace telvora::cli

@@ -1,8 +1,11 @@
 #pragma once
 
-#include "engine.h"
-#include "exitstatus.h"
-#include "sequence.h"
+#include "cli/exitstatus.h"
+#include "engine/engine.h"
+#include "engine/sequence.h"
+#include "port/portnames.h"
+#include "port/serialport.h"
+#include "traffic/traffic.h"
 
 #include <QEventLoop>
 #include <QJsonObject>
@@ -10,6 +13,10 @@
 
 #include <functional>
 #include <memory>
+
+namespace telvora::traffic {
+class LogWriter;
+}
 
 namespace telvora::cli {
 
@@ -85,6 +92,44 @@ private:
     bool m_finished = false;
 };
 
+/// One command's work with a module on the engine: the port, the traffic recorded in the words
+/// of `protocol` (and to the --log), every reply held for the rest margin so that a late earlier
+/// reply cannot pass for the module's answer, and a stop that lets the request on the line
+/// complete. The commands (module commands, config) add their steps to sequence().
+class EngineRun {
+public:
+    struct Setup {
+        traffic::Protocol protocol = traffic::Protocol::Monitor;
+        std::function<std::unique_ptr<SerialPort>()> makePort; ///< none: the port the name asks for
+        int restMarginMs = 0;
+        traffic::LogWriter* log = nullptr; ///< an open --log, or none
+        StopHook stopping;
+    };
+    EngineRun(const Setup& setup, Output& io);
+    EngineRun(const EngineRun&) = delete;
+    EngineRun& operator=(const EngineRun&) = delete;
+
+    engine::Engine& engine() { return m_engine; }
+    engine::Sequence& sequence() { return m_sequence; }
+    CommandLoop& loop() { return m_loop; }
+    Output& io() { return m_io; }
+    traffic::Recorder& recorder() { return m_recorder; }
+
+    /// Opens `port` at `rate`, lets `plan` add the command's steps and runs them; `done` gets
+    /// the result that stopped them, or null. A port that cannot be opened ends the command.
+    /// Returns the status given to finish().
+    int exec(const QString& port, qint32 rate, const std::function<void()>& plan,
+             const std::function<void(const engine::Result*)>& done);
+    void finish(int status);
+
+private:
+    Output& m_io;
+    CommandLoop m_loop;
+    traffic::Recorder m_recorder; // outlives the engine, which records into it
+    engine::Engine m_engine;
+    engine::Sequence m_sequence;
+};
+
 /// The exit status and text of a request that failed; `problem` for an answer a step refused,
 /// `timeOut` for a silent module.
 struct Failure {
@@ -96,5 +141,32 @@ struct Failure {
 QString thrownAwayText(int count, const QString& what);
 Failure failureOf(const engine::Result& result, const engine::Sequence& sequence, int stopSignal,
                   const QString& timeOut);
+
+/// What the program decides from its surroundings; tests put in short waits, fake folders and
+/// a module stand-in.
+struct RunHooks {
+    int replyMs = 2500;      ///< run mode: the first byte of a reply within this time
+    int pollMs = 250;        ///< watch: the input poll
+    int configWaitMs = 5000; ///< setup mode: the first byte of a reply within this time
+    /// The rest margin: a reply's rest may come this much after its line time, and an answer
+    /// is taken once this long passed without a second, different reply to the same command.
+    int restMarginMs = engine::Engine::kDefaultRestMarginMs;
+    /// The scan's default patience for a reply's first byte; --patience overrides it.
+    int scanPatienceMs = 100;
+    /// The folders `ports` reads; the machine's when unset.
+    std::optional<ports::PortRoots> portRoots;
+    int inputWaitMs = 300000; ///< checkout: an input that does not change within this time fails
+    int inFd = 0;               ///< checkout: the operator's answers
+    bool inIsTerminal = false;  ///< checkout: prompts for a person
+    bool outIsTerminal = false; ///< watch redraws in place
+    bool errIsTerminal = false; ///< scan shows its progress line
+    /// watch: standard output's descriptor, written without ever blocking (lines it cannot
+    /// take are dropped and counted); -1 writes to the stream given to runTelvora.
+    int outFd = -1;
+    /// Called once a command runs, with the function that stops it (Ctrl-C, SIGTERM, a test).
+    StopHook stopping;
+    /// The port behind --port; the system's serial port when unset.
+    std::function<std::unique_ptr<SerialPort>()> makePort;
+};
 
 } // namespace telvora::cli

@@ -1,7 +1,7 @@
-#include "engine.h"
+#include "engine/engine.h"
 
-#include "errortext.h"
-#include "modulefacts.h"
+#include "port/errortext.h"
+#include "protocol/modulefacts.h"
 
 namespace telvora::engine {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "packetassembler.h"
-#include "request.h"
-#include "serialport.h"
-#include "traffic.h"
+#include "engine/request.h"
+#include "port/serialport.h"
+#include "protocol/packetassembler.h"
+#include "traffic/traffic.h"
 
 #include <QElapsedTimer>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "modulestate.h"
+#include "engine/modulestate.h"
 
 namespace telvora::engine {
 

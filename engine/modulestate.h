@@ -1,7 +1,7 @@
 #pragma once
 
-#include "modulefacts.h"
-#include "sequence.h"
+#include "engine/sequence.h"
+#include "protocol/modulefacts.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "request.h"
+#include "engine/request.h"
 
-#include "modulefacts.h"
+#include "protocol/modulefacts.h"
 
 namespace telvora::engine {
 

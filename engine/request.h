@@ -1,7 +1,7 @@
 #pragma once
 
-#include "frame.h"
-#include "framewords.h"
+#include "protocol/frame.h"
+#include "traffic/framewords.h"
 
 #include <QString>
 #include <QtGlobal>

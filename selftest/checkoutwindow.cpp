@@ -1,10 +1,10 @@
-#include "checkoutwindow.h"
+#include "selftest/checkoutwindow.h"
 
-#include "frame.h"
-#include "report.h"
-#include "serialport.h"
-#include "settings.h"
-#include "startup.h"
+#include "checkout/report.h"
+#include "port/serialport.h"
+#include "protocol/frame.h"
+#include "selftest/startup.h"
+#include "windowcore/settings.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "checkout.h"
-#include "report.h"
-#include "sitefile.h"
+#include "checkout/checkout.h"
+#include "checkout/report.h"
+#include "files/sitefile.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
-#include "form.h"
+#include "selftest/form.h"
 
-#include "frame.h"
+#include "protocol/frame.h"
 
 namespace telvora::selftest {
 

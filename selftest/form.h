@@ -1,7 +1,7 @@
 #pragma once
 
-#include "control.h"
-#include "linepanel.h"
+#include "selftest/linepanel.h"
+#include "windowcore/control.h"
 
 #include <array>
 

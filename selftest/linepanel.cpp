@@ -1,6 +1,6 @@
-#include "linepanel.h"
+#include "selftest/linepanel.h"
 
-#include "frame.h"
+#include "protocol/frame.h"
 
 namespace telvora::selftest {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "control.h"
-#include "modulefacts.h"
+#include "protocol/modulefacts.h"
+#include "windowcore/control.h"
 
 #include <QString>
 

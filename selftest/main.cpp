@@ -1,14 +1,15 @@
-#include "desktopidentity.h"
-#include "devicewatcher.h"
-#include "filelimits.h"
-#include "mainform.h"
-#include "networkportdialog.h"
-#include "portfactory.h"
-#include "programwindow.h"
-#include "scandialog.h"
-#include "sitenames.h"
-#include "startup.h"
+#include "files/filelimits.h"
+#include "port/devicewatcher.h"
+#include "port/portfactory.h"
+#include "port/stopsignals.h"
+#include "selftest/mainform.h"
+#include "selftest/scandialog.h"
+#include "selftest/sitenames.h"
+#include "selftest/startup.h"
 #include "version.h"
+#include "widgets/desktopidentity.h"
+#include "widgets/networkportdialog.h"
+#include "widgets/programwindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -58,7 +59,8 @@ int main(int argc, char** argv)
     QObject::connect(&watcher, &DeviceWatcher::changed, &monitor, &selftest::Monitor::devicesChanged);
 
     // A signal closes the window as its Close button does.
-    onStopSignals(&window, [&window](int) { window.close(); });
+    StopSignals stopSignals(StopSignals::Second::EndsProcess);
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &window, [&window] { window.close(); });
     window.show();
     if (options->open) {
         QTimer::singleShot(0, &monitor, [&monitor] {

@@ -1,8 +1,8 @@
-#include "mainform.h"
+#include "selftest/mainform.h"
 
-#include "frame.h"
-#include "ledshape.h"
-#include "windowparts.h"
+#include "protocol/frame.h"
+#include "widgets/ledshape.h"
+#include "widgets/windowparts.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

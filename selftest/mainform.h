@@ -1,7 +1,7 @@
 #pragma once
 
-#include "binder.h"
-#include "monitor.h"
+#include "selftest/monitor.h"
+#include "widgets/binder.h"
 
 #include <QWidget>
 

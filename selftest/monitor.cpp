@@ -1,8 +1,10 @@
-#include "monitor.h"
+#include "selftest/monitor.h"
 
-#include "frame.h"
-#include "netport.h"
-#include "portnames.h"
+#include "engine/backoff.h"
+#include "port/netport.h"
+#include "port/portlist.h"
+#include "port/portnames.h"
+#include "protocol/frame.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -564,13 +566,10 @@ void Monitor::tryReconnect()
     m_link.close();
     m_connected = false;
     // A gateway that is down is asked less and less often; a local device stays at the first pace.
-    int delay = m_intervals.reconnectRetryMs;
-    if (net::isNetworkPortName(port)) {
-        for (int i = 0; i < m_failedAttempts && delay < m_intervals.reconnectMaxMs; ++i)
-            delay *= 2;
-        delay = std::min(delay, std::max(m_intervals.reconnectMaxMs, m_intervals.reconnectRetryMs));
-    }
     ++m_failedAttempts;
+    const int delay = net::isNetworkPortName(port)
+                          ? backOffMs(m_intervals.reconnectRetryMs, m_intervals.reconnectMaxMs, m_failedAttempts)
+                          : m_intervals.reconnectRetryMs;
     m_retryTimer.start(delay);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "devicelink.h"
-#include "form.h"
-#include "replywait.h"
-#include "traffic.h"
+#include "selftest/form.h"
+#include "traffic/traffic.h"
+#include "windowcore/devicelink.h"
+#include "windowcore/replywait.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,9 +1,10 @@
-#include "scandialog.h"
+#include "selftest/scandialog.h"
 
-#include "frame.h"
-#include "portfactory.h"
-#include "portnames.h"
-#include "windowparts.h"
+#include "port/portfactory.h"
+#include "port/portlist.h"
+#include "port/portnames.h"
+#include "protocol/frame.h"
+#include "widgets/windowparts.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "busscanner.h"
-#include "control.h"
-#include "monitor.h"
+#include "engine/busscanner.h"
+#include "selftest/monitor.h"
+#include "windowcore/control.h"
 
 #include <QDialog>
 
@@ -23,6 +23,12 @@ class PortComboBox;
 }
 
 namespace telvora::selftest {
+
+using engine::BusScanner;
+using engine::ScanHit;
+using engine::ScanOptions;
+using engine::SerialPortFactory;
+using engine::SkippedRate;
 
 /// "Scan bus": which modules answer on a port, at which rate and address. A double click or
 /// Enter on a module's row emits chosen() and accepts the dialog.

@@ -1,10 +1,10 @@
-#include "sitenames.h"
+#include "selftest/sitenames.h"
 
-#include "checkoutwindow.h"
-#include "form.h"
-#include "frame.h"
-#include "monitor.h"
-#include "programwindow.h"
+#include "protocol/frame.h"
+#include "selftest/checkoutwindow.h"
+#include "selftest/form.h"
+#include "selftest/monitor.h"
+#include "widgets/programwindow.h"
 
 #include <QAction>
 #include <QEvent>

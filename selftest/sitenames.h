@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sitefile.h"
+#include "files/sitefile.h"
 
 #include <QObject>
 #include <QString>

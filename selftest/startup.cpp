@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "selftest/startup.h"
 
 namespace telvora::selftest {
 

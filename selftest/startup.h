@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commandline.h"
-#include "monitor.h"
-#include "settings.h"
+#include "selftest/monitor.h"
+#include "windowcore/commandline.h"
+#include "windowcore/settings.h"
 
 namespace telvora::selftest {
 

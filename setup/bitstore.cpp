@@ -1,4 +1,4 @@
-#include "bitstore.h"
+#include "setup/bitstore.h"
 
 namespace telvora::setup {
 

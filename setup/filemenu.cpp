@@ -1,8 +1,8 @@
-#include "filemenu.h"
+#include "setup/filemenu.h"
 
-#include "programwindow.h"
-#include "setupmodel.h"
-#include "windowparts.h"
+#include "setup/setupmodel.h"
+#include "widgets/programwindow.h"
+#include "widgets/windowparts.h"
 
 #include <QAction>
 #include <QColor>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "configfile.h"
+#include "files/configfile.h"
 
 #include <QString>
 

@@ -1,13 +1,14 @@
-#include "desktopidentity.h"
-#include "devicewatcher.h"
-#include "filelimits.h"
-#include "filemenu.h"
-#include "mainform.h"
-#include "networkportdialog.h"
-#include "portfactory.h"
-#include "programwindow.h"
-#include "startup.h"
+#include "files/filelimits.h"
+#include "port/devicewatcher.h"
+#include "port/portfactory.h"
+#include "port/stopsignals.h"
+#include "setup/filemenu.h"
+#include "setup/mainform.h"
+#include "setup/startup.h"
 #include "version.h"
+#include "widgets/desktopidentity.h"
+#include "widgets/networkportdialog.h"
+#include "widgets/programwindow.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -51,7 +52,8 @@ int main(int argc, char** argv)
     QObject::connect(&watcher, &DeviceWatcher::changed, &model, &setup::SetupModel::devicesChanged);
 
     // A signal closes the window as its Close button does.
-    onStopSignals(&window, [&window](int) { window.close(); });
+    StopSignals stopSignals(StopSignals::Second::EndsProcess);
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &window, [&window] { window.close(); });
     window.show();
     if (options->open) {
         QTimer::singleShot(0, &model, [&model] {

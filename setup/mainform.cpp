@@ -1,6 +1,6 @@
-#include "mainform.h"
+#include "setup/mainform.h"
 
-#include "windowparts.h"
+#include "widgets/windowparts.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>

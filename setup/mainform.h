@@ -1,7 +1,7 @@
 #pragma once
 
-#include "binder.h"
-#include "setupmodel.h"
+#include "setup/setupmodel.h"
+#include "widgets/binder.h"
 
 #include <QWidget>
 

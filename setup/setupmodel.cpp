@@ -1,9 +1,10 @@
-#include "setupmodel.h"
+#include "setup/setupmodel.h"
 
-#include "configfile.h"
-#include "frame.h"
-#include "modulefacts.h"
-#include "portnames.h"
+#include "files/configfile.h"
+#include "port/portlist.h"
+#include "port/portnames.h"
+#include "protocol/frame.h"
+#include "protocol/modulefacts.h"
 
 #include <QRegularExpression>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "bitstore.h"
-#include "control.h"
+#include "setup/bitstore.h"
+#include "windowcore/control.h"
 
-#include "devicelink.h"
-#include "replywait.h"
-#include "traffic.h"
+#include "traffic/traffic.h"
+#include "windowcore/devicelink.h"
+#include "windowcore/replywait.h"
 
 #include <QObject>
 

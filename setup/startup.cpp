@@ -1,4 +1,4 @@
-#include "startup.h"
+#include "setup/startup.h"
 
 namespace telvora::setup {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "commandline.h"
-#include "settings.h"
-#include "setupmodel.h"
+#include "setup/setupmodel.h"
+#include "windowcore/commandline.h"
+#include "windowcore/settings.h"
 
 namespace telvora::setup {
 

@@ -1,6 +1,6 @@
-#include "bus.h"
+#include "sim/bus.h"
 
-#include "frame.h"
+#include "protocol/frame.h"
 
 #include <QRegularExpression>
 

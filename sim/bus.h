@@ -1,7 +1,7 @@
 #pragma once
 
-#include "faults.h"
-#include "module.h"
+#include "sim/faults.h"
+#include "sim/module.h"
 
 #include <QList>
 #include <QStringList>

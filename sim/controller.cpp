@@ -1,8 +1,8 @@
-#include "controller.h"
+#include "sim/controller.h"
 
-#include "frame.h"
-#include "outsidetext.h"
-#include "statefile.h"
+#include "protocol/frame.h"
+#include "protocol/outsidetext.h"
+#include "sim/statefile.h"
 
 #include <QRegularExpression>
 

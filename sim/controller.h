@@ -1,7 +1,7 @@
 #pragma once
 
-#include "demopattern.h"
-#include "ptyserver.h"
+#include "sim/demopattern.h"
+#include "sim/ptyserver.h"
 
 #include <QObject>
 #include <QString>

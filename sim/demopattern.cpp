@@ -1,4 +1,4 @@
-#include "demopattern.h"
+#include "sim/demopattern.h"
 
 namespace telvora::sim {
 

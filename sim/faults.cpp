@@ -1,6 +1,6 @@
-#include "faults.h"
+#include "sim/faults.h"
 
-#include "modulefacts.h"
+#include "protocol/modulefacts.h"
 
 namespace telvora::sim {
 

@@ -1,16 +1,17 @@
 // telvora-sim: I/O modules on one line, a pseudo-terminal registered as a virtual port.
-#include "bus.h"
-#include "controlinput.h"
-#include "controller.h"
-#include "filelimits.h"
-#include "frame.h"
-#include "outsidetext.h"
-#include "portnames.h"
-#include "ptyserver.h"
-#include "replay.h"
-#include "safefile.h"
-#include "statefile.h"
-#include "virtualport.h"
+#include "files/filelimits.h"
+#include "port/portnames.h"
+#include "port/stopsignals.h"
+#include "protocol/frame.h"
+#include "protocol/outsidetext.h"
+#include "sim/bus.h"
+#include "sim/controlinput.h"
+#include "sim/controller.h"
+#include "sim/ptyserver.h"
+#include "sim/replay.h"
+#include "sim/safefile.h"
+#include "sim/statefile.h"
+#include "sim/virtualport.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -32,20 +33,10 @@ using namespace telvora::sim;
 
 namespace {
 
-int g_signalPipe[2] = {-1, -1};
-
 // A replay file this large takes a noticeable while to read: the user is told first.
 constexpr qint64 kAnnouncedReplayBytes = qint64(8) << 20;
 // The exit status when the log lost lines (telvora's status for output that was not written).
 constexpr int kLogLinesLost = 5;
-
-void onSignal(int)
-{
-    const int saved = errno;
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &c, 1);
-    errno = saved;
-}
 
 void say(const QString& text)
 {
@@ -355,27 +346,15 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Signals end the event loop through a socket pair, so the link is removed on the way out.
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0) {
+    // Signals end the event loop, so the link is removed on the way out.
+    StopSignals stopSignals(StopSignals::Second::PassedOn, StopSignals::Hangup::Stops);
+    if (!stopSignals.isActive()) {
         complain(QStringLiteral("cannot set up signal handling: %1")
                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
         link.remove();
         return 1;
     }
-    ::fcntl(g_signalPipe[1], F_SETFL, O_NONBLOCK);
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
-        char buf[16];
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], buf, sizeof buf);
-        app.quit();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &sa, nullptr);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGHUP, &sa, nullptr);
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &app, &QCoreApplication::quit);
     // Started in the background of a terminal, reading stdin must fail (EIO), not stop us.
     ::signal(SIGTTIN, SIG_IGN);
     ::signal(SIGPIPE, SIG_IGN); // a closed output pipe must not kill us before the link is gone

@@ -1,6 +1,6 @@
-#include "module.h"
+#include "sim/module.h"
 
-#include "frame.h"
+#include "protocol/frame.h"
 
 #include <utility>
 

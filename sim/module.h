@@ -1,6 +1,6 @@
 #pragma once
 
-#include "modulefacts.h"
+#include "protocol/modulefacts.h"
 
 #include <QByteArray>
 #include <QMultiMap>

@@ -1,6 +1,6 @@
-#include "ptyserver.h"
+#include "sim/ptyserver.h"
 
-#include "frame.h"
+#include "protocol/frame.h"
 
 #include <QFileDevice>
 #include <QJsonDocument>

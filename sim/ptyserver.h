@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bus.h"
-#include "pseudoterminal.h"
+#include "sim/bus.h"
+#include "sim/pseudoterminal.h"
 
 #include <QObject>
 #include <QTimer>

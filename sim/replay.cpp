@@ -1,6 +1,6 @@
-#include "replay.h"
+#include "sim/replay.h"
 
-#include "outsidetext.h"
+#include "protocol/outsidetext.h"
 
 #include <QFile>
 #include <QJsonDocument>

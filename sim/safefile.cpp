@@ -1,7 +1,7 @@
-#include "safefile.h"
+#include "sim/safefile.h"
 
-#include "linelog.h"
-#include "wholefile.h"
+#include "files/linelog.h"
+#include "files/wholefile.h"
 
 #include <QFile>
 #include <QFileInfo>

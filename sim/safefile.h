@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linelog.h"
+#include "files/linelog.h"
 
 #include <QIODevice>
 #include <QString>

@@ -1,10 +1,10 @@
-#include "statefile.h"
+#include "sim/statefile.h"
 
 
-#include "frame.h"
-#include "jsonreader.h"
-#include "safefile.h"
-#include "wholefile.h"
+#include "files/jsonreader.h"
+#include "files/wholefile.h"
+#include "protocol/frame.h"
+#include "sim/safefile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

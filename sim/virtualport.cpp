@@ -1,4 +1,4 @@
-#include "virtualport.h"
+#include "sim/virtualport.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
-#include "aboutbox.h"
+#include "widgets/aboutbox.h"
 
-#include "settings.h"
 #include "version.h"
+#include "windowcore/settings.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "binder.h"
+#include "widgets/binder.h"
 
-#include "ledshape.h"
-#include "windowparts.h"
+#include "widgets/ledshape.h"
+#include "widgets/windowparts.h"
 
 #include <QComboBox>
 #include <QLineEdit>

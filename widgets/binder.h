@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control.h"
+#include "windowcore/control.h"
 
 #include <QObject>
 #include <QScopedValueRollback>

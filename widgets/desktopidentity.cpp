@@ -1,4 +1,4 @@
-#include "desktopidentity.h"
+#include "widgets/desktopidentity.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "ledshape.h"
+#include "widgets/ledshape.h"
 
 #include <QAccessible>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "linkstatusbar.h"
+#include "widgets/linkstatusbar.h"
 
-#include "textline.h"
+#include "widgets/textline.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "traffic.h"
+#include "traffic/traffic.h"
 
 #include <QLabel>
 #include <QStatusBar>

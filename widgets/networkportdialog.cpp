@@ -1,7 +1,8 @@
-#include "networkportdialog.h"
+#include "widgets/networkportdialog.h"
 
-#include "netport.h"
-#include "portfactory.h"
+#include "port/netport.h"
+#include "port/networkportbook.h"
+#include "port/portfactory.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,10 +1,10 @@
-#include "programwindow.h"
+#include "widgets/programwindow.h"
 
-#include "aboutbox.h"
-#include "linkstatusbar.h"
-#include "settings.h"
-#include "trafficmodel.h"
-#include "windowparts.h"
+#include "widgets/aboutbox.h"
+#include "widgets/linkstatusbar.h"
+#include "widgets/trafficmodel.h"
+#include "widgets/windowparts.h"
+#include "windowcore/settings.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "linkstatusbar.h"
-#include "trafficwindow.h"
+#include "widgets/linkstatusbar.h"
+#include "widgets/trafficwindow.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "textline.h"
+#include "widgets/textline.h"
 
 #include <QPaintEvent>
 #include <QPainter>

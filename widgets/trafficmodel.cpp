@@ -1,7 +1,7 @@
-#include "trafficmodel.h"
+#include "widgets/trafficmodel.h"
 
-#include "wholefile.h"
-#include "windowparts.h"
+#include "files/wholefile.h"
+#include "widgets/windowparts.h"
 
 #include <QBrush>
 #include <QColor>

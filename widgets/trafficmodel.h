@@ -1,7 +1,7 @@
 #pragma once
 
-#include "traffic.h"
-#include "trafficlog.h"
+#include "traffic/traffic.h"
+#include "traffic/trafficlog.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

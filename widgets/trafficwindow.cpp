@@ -1,7 +1,7 @@
-#include "trafficwindow.h"
+#include "widgets/trafficwindow.h"
 
-#include "textline.h"
-#include "windowparts.h"
+#include "widgets/textline.h"
+#include "widgets/windowparts.h"
 
 #include <QCheckBox>
 #include <QEvent>

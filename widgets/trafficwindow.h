@@ -1,7 +1,7 @@
 #pragma once
 
-#include "traffic.h"
-#include "trafficmodel.h"
+#include "traffic/traffic.h"
+#include "widgets/trafficmodel.h"
 
 #include <QWidget>
 

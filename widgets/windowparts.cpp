@@ -1,4 +1,4 @@
-#include "windowparts.h"
+#include "widgets/windowparts.h"
 
 #include <QFocusEvent>
 #include <QMessageBox>

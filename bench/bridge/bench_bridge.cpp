@@ -4,9 +4,9 @@
 // (4) the polls kept under a flood of switch requests, (5) the latency beside an absent module.
 // Run: bench_bridge [--only cpu] [--cpu-seconds N] [CHANGES [SECONDS]]; --help says how (2) is
 // measured. Exits 3 when a goal is missed.
-#include "brokerprocess.h"
-#include "modulefacts.h"
-#include "simlog.h"
+#include "bench/bridge/simlog.h"
+#include "protocol/modulefacts.h"
+#include "tests/bridge/brokerprocess.h"
 
 #include <QCoreApplication>
 #include <QDir>

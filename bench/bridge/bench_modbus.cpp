@@ -5,9 +5,9 @@
 // times, the bus idle between polls of 1 s); (3) the polls of the bus, quiet and while ten
 // masters read as fast as they can (goal: at least 90% kept).
 // Usage: bench_modbus [SECONDS]. Exits 3 when a goal is missed.
-#include "modulefacts.h"
-#include "simlog.h"
-#include "waitfor.h"
+#include "bench/bridge/simlog.h"
+#include "protocol/modulefacts.h"
+#include "tests/support/waitfor.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

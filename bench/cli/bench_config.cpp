@@ -1,10 +1,10 @@
 // `telvora config read` and `config write --verify` against the simulator program with its wire
 // paced at 9600 bit/s, as a ratio to the line time of the frames they exchanged (counted from the
 // simulator's log), side by side with the plain Python script a user would otherwise write.
-#include "configcommand.h"
-#include "configfile.h"
-#include "simprocess.h"
-#include "systemserialport.h"
+#include "bench/selftest/simprocess.h"
+#include "cli/configcommand.h"
+#include "files/configfile.h"
+#include "port/systemserialport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

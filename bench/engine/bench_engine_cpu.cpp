@@ -7,12 +7,12 @@
 // default 30, at least 30 for the figure) after two seconds of settling, per module, as % of one
 // core. Target: under 0.1% of one core per module in every case; exit status 3 when it is missed.
 // Run: build/bench/engine/bench_engine_cpu [--seconds N] [--case bus|one|both]
-#include "engine.h"
-#include "modulefacts.h"
-#include "request.h"
-#include "processusage.h"
-#include "simprocess.h"
-#include "systemserialport.h"
+#include "bench/selftest/processusage.h"
+#include "bench/selftest/simprocess.h"
+#include "engine/engine.h"
+#include "engine/request.h"
+#include "port/systemserialport.h"
+#include "protocol/modulefacts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,12 +2,12 @@
 // nothing else, and with the least window that shows it. --help says how they are measured.
 // Run: build/bench/selftest/bench_poll_floor [--seconds N]
 //      xvfb-run -a -s "-screen 0 1024x768x24" build/bench/selftest/bench_poll_floor --window
-#include "cputime.h"
-#include "desktopidentity.h"
-#include "ledshape.h"
-#include "processusage.h"
-#include "request.h"
-#include "simprocess.h"
+#include "bench/selftest/processusage.h"
+#include "bench/selftest/simprocess.h"
+#include "engine/request.h"
+#include "tests/support/cputime.h"
+#include "widgets/desktopidentity.h"
+#include "widgets/ledshape.h"
 
 #include <QApplication>
 #include <QGridLayout>

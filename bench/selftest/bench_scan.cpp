@@ -10,10 +10,10 @@
 // Each rate's time is printed beside its floor: every planned probe on the wire and the
 // patience after it, as an address that does not answer costs.
 // Run: build/bench/selftest/bench_scan [--patience MS]; exit status 3 when a goal is missed.
-#include "busscanner.h"
-#include "modulefacts.h"
-#include "simprocess.h"
-#include "systemserialport.h"
+#include "bench/selftest/simprocess.h"
+#include "engine/busscanner.h"
+#include "port/systemserialport.h"
+#include "protocol/modulefacts.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,7 +24,7 @@
 #include <map>
 
 using namespace telvora;
-using namespace telvora::selftest;
+using namespace telvora::engine;
 using telvora::bench::SimProcess;
 
 namespace {

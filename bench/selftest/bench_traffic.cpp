@@ -1,15 +1,15 @@
 // What the traffic window costs: the monitor polling the simulator with the traffic window
 // closed and open in turns; --help says how it is measured.
 // Run: build/bench/selftest/bench_traffic [--seconds N] [--turns]
-#include "desktopidentity.h"
-#include "mainform.h"
-#include "monitor.h"
-#include "programwindow.h"
-#include "processusage.h"
-#include "simprocess.h"
-#include "systemserialport.h"
-#include "trafficwindow.h"
-#include "windowparts.h"
+#include "bench/selftest/processusage.h"
+#include "bench/selftest/simprocess.h"
+#include "port/systemserialport.h"
+#include "selftest/mainform.h"
+#include "selftest/monitor.h"
+#include "widgets/desktopidentity.h"
+#include "widgets/programwindow.h"
+#include "widgets/trafficwindow.h"
+#include "widgets/windowparts.h"
 
 #include <QApplication>
 #include <QComboBox>

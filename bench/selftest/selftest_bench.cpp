@@ -12,14 +12,14 @@
 // Exit status 3 when the figure misses the target. Run it on a virtual X display:
 //   xvfb-run -a -s "-screen 0 1024x768x24" build/bench/selftest/selftest_bench --cpu 30
 // Without --cpu the bench runs its short figures offscreen (or on QT_QPA_PLATFORM if set).
-#include "cputime.h"
-#include "desktopidentity.h"
-#include "mainform.h"
-#include "modulefacts.h"
-#include "monitor.h"
-#include "processusage.h"
-#include "simprocess.h"
-#include "systemserialport.h"
+#include "bench/selftest/processusage.h"
+#include "bench/selftest/simprocess.h"
+#include "port/systemserialport.h"
+#include "protocol/modulefacts.h"
+#include "selftest/mainform.h"
+#include "selftest/monitor.h"
+#include "tests/support/cputime.h"
+#include "widgets/desktopidentity.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -2,11 +2,11 @@
 // 9600 bit/s, as a ratio to the pure line time of their frames, and the CPU the program
 // used meanwhile. The module runs on a thread of its own, so the GUI thread's CPU time is
 // the setup program's alone.
-#include "cputime.h"
-#include "module.h"
-#include "ptyserver.h"
-#include "setupmodel.h"
-#include "systemserialport.h"
+#include "port/systemserialport.h"
+#include "setup/setupmodel.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
+#include "tests/support/cputime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

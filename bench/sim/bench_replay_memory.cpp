@@ -3,7 +3,7 @@
 // of the file (it grows with the commands and turns learned, not with the file's bytes), and
 // the port line before the reading.
 // Usage: bench_replay_memory [MB, default 100]
-#include "procstatus.h"
+#include "bench/sim/procstatus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // the pty takes them: how soon a control line on standard input is answered and SIGTERM ends
 // the program, and how much memory it holds. Target: both served within 100 ms.
 // Usage: bench_sim_flood [more telvora-sim options]
-#include "procstatus.h"
+#include "bench/sim/procstatus.h"
 
 #include <QCoreApplication>
 #include <QFile>

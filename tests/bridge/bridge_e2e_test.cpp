@@ -1,6 +1,6 @@
-#include "brokerprocess.h"
-#include "simprogram.h"
-#include "waitfor.h"
+#include "tests/bridge/brokerprocess.h"
+#include "tests/sim/simprogram.h"
+#include "tests/support/waitfor.h"
 
 #include <QDir>
 #include <QElapsedTimer>

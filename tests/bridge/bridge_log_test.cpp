@@ -1,9 +1,9 @@
 // What the bridge writes to its log about commands it ignores: outside text escaped, each
 // topic and reason once a minute, however many there are.
-#include "bridge.h"
-#include "fakemqttclient.h"
-#include "fakeserialport.h"
-#include "waitfor.h"
+#include "bridge/bridge.h"
+#include "tests/bridge/fakemqttclient.h"
+#include "tests/support/fakeserialport.h"
+#include "tests/support/waitfor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "bridgeconfig.h"
-#include "mqttclient.h"
-#include "topics.h"
+#include "bridge/bridgeconfig.h"
+#include "bridge/mqttclient.h"
+#include "bridge/topics.h"
 
 #include <QFile>
 #include <QJsonDocument>

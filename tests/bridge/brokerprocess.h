@@ -13,7 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "waitfor.h"
+#include "tests/support/waitfor.h"
 
 namespace telvora::bridge::testing {
 

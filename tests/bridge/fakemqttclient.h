@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mqttclient.h"
+#include "bridge/mqttclient.h"
 
 #include <QHash>
 #include <QList>

@@ -1,9 +1,9 @@
 // The bridge's line poller through a real serial device server (ser2net) on localhost: a
 // gateway that goes away takes every module offline, is tried again less and less often,
 // and the modules come back when it does.
-#include "buspoller.h"
-#include "portfactory.h"
-#include "gatewayfixture.h"
+#include "bridge/buspoller.h"
+#include "port/portfactory.h"
+#include "tests/sim/gatewayfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,12 @@
 // The bus as a Modbus TCP server, asked by real Modbus masters (pymodbus and mbpoll) on
 // localhost; the bus is two simulated modules at different rates on a fake line.
-#include "buspoller.h"
-#include "fakeserialport.h"
-#include "modbusserver.h"
-#include "module.h"
-#include "simline.h"
-#include "waitfor.h"
+#include "bridge/buspoller.h"
+#include "bridge/listenaddress.h"
+#include "bridge/modbusserver.h"
+#include "sim/module.h"
+#include "tests/bridge/simline.h"
+#include "tests/support/fakeserialport.h"
+#include "tests/support/waitfor.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

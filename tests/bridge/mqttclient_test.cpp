@@ -1,6 +1,6 @@
-#include "brokerprocess.h"
-#include "mqttclient.h"
-#include "topics.h"
+#include "bridge/mqttclient.h"
+#include "bridge/topics.h"
+#include "tests/bridge/brokerprocess.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // The bus poller's turns on a line that takes its time: each reply comes after the line time of
 // its command and itself at the module's rate, as on a real RS485 line.
-#include "buspoller.h"
-#include "fakeserialport.h"
-#include "module.h"
-#include "waitfor.h"
+#include "bridge/buspoller.h"
+#include "sim/module.h"
+#include "tests/support/fakeserialport.h"
+#include "tests/support/waitfor.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fakeserialport.h"
-#include "module.h"
+#include "sim/module.h"
+#include "tests/support/fakeserialport.h"
 
 #include <QStringList>
 

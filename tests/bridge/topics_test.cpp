@@ -1,9 +1,9 @@
-#include "bridge.h"
-#include "fakemqttclient.h"
-#include "fakeserialport.h"
-#include "module.h"
-#include "simline.h"
-#include "waitfor.h"
+#include "bridge/bridge.h"
+#include "sim/module.h"
+#include "tests/bridge/fakemqttclient.h"
+#include "tests/bridge/simline.h"
+#include "tests/support/fakeserialport.h"
+#include "tests/support/waitfor.h"
 
 #include <QJsonArray>
 #include <QTest>

@@ -1,11 +1,11 @@
 // The checkout of a simulated module with a scripted operator: the field is the simulator's
 // loopbacks and the inputs the script moves.
-#include "checkout.h"
-#include "filesizelimit.h"
-#include "module.h"
-#include "portfactory.h"
-#include "ptyserver.h"
-#include "waitfor.h"
+#include "checkout/checkout.h"
+#include "port/portfactory.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
+#include "tests/support/filesizelimit.h"
+#include "tests/support/waitfor.h"
 
 #include <QTemporaryDir>
 #include <QTimer>

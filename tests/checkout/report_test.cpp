@@ -1,6 +1,6 @@
 // The checkout's printed record read back page by page with pdftotext: every page says whose
 // it is and which of how many it is, no row is split, the verdict leads and the sign-off ends.
-#include "report.h"
+#include "checkout/report.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,9 +1,9 @@
 // telvora checkout, the program itself, against a simulated module served by the test, with
 // the operator's answers written to its standard input and the field moved by the test.
-#include "module.h"
-#include "ptyserver.h"
-#include "record.h"
-#include "waitfor.h"
+#include "checkout/record.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
+#include "tests/support/waitfor.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,11 +1,11 @@
 // telvora config through the real serial port on a pseudo-terminal, against the simulated
 // module in setup mode served in this process (the model's waits run the server).
-#include "casename.h"
-#include "configcommand.h"
-#include "configfile.h"
-#include "module.h"
-#include "ptyserver.h"
-#include "systemserialport.h"
+#include "cli/configcommand.h"
+#include "files/configfile.h"
+#include "port/systemserialport.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
+#include "tests/support/casename.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,10 +1,10 @@
 // telvora over Ethernet gateways that misbehave: one that never sets the line, one whose
 // connection is never answered, one that refuses a rate, one that floods. A fault of the
 // gateway is named as the gateway's, with its exit status, never as a silent module.
-#include "gatewaystandin.h"
-#include "netport.h"
-#include "telvora.h"
-#include "waitfor.h"
+#include "cli/telvora.h"
+#include "port/netport.h"
+#include "tests/support/gatewaystandin.h"
+#include "tests/support/waitfor.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,10 +1,10 @@
 // telvora against a module stand-in on a line that is not clean: stale bytes, late and wrong
 // replies, a module that goes silent, and stops by signal. Results are never taken from the
 // wrong reply, and a failure is never reported as success.
-#include "configfile.h"
-#include "filesizelimit.h"
-#include "standin.h"
-#include "telvora.h"
+#include "cli/telvora.h"
+#include "files/configfile.h"
+#include "tests/support/filesizelimit.h"
+#include "tests/support/standin.h"
 
 #include <QDir>
 #include <QElapsedTimer>

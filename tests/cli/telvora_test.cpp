@@ -1,12 +1,12 @@
 // telvora's subcommands through the real serial port against simulated modules.
-#include "fakeporttree.h"
-#include "module.h"
-#include "ptyserver.h"
-#include "simline.h"
-#include "telvora.h"
-#include "traffic.h"
+#include "cli/telvora.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
+#include "tests/selftest/simline.h"
+#include "tests/support/fakeporttree.h"
+#include "tests/support/waitfor.h"
+#include "traffic/traffic.h"
 #include "version.h"
-#include "waitfor.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,15 +1,15 @@
 // Help > About in both windows: the last menu, and a box with the build's version, the licence
 // and the real path of the program's settings file.
-#include "aboutbox.h"
-#include "configdir.h"
-#include "desktopidentity.h"
-#include "fakeserialport.h"
-#include "filemenu.h"
-#include "programwindow.h"
+#include "setup/filemenu.h"
+#include "tests/support/configdir.h"
+#include "tests/support/fakeserialport.h"
 #include "version.h"
+#include "widgets/aboutbox.h"
+#include "widgets/desktopidentity.h"
+#include "widgets/programwindow.h"
 
-#include "../../selftest/mainform.h"
-#include "../../setup/mainform.h"
+#include "selftest/mainform.h"
+#include "setup/mainform.h"
 
 #include <QAction>
 #include <QApplication>

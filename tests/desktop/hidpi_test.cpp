@@ -1,14 +1,14 @@
 // Both windows at the scale factor of this binary (QT_SCALE_FACTOR, hidpi_main.cpp): the
 // window, its LEDs and its fonts grow together, no child sticks out of its parent and every
 // label's and button's text fits. The screenshots stay in the build folder to be looked at.
-#include "configdir.h"
-#include "fakeserialport.h"
-#include "filemenu.h"
-#include "ledshape.h"
-#include "programwindow.h"
+#include "setup/filemenu.h"
+#include "tests/support/configdir.h"
+#include "tests/support/fakeserialport.h"
+#include "widgets/ledshape.h"
+#include "widgets/programwindow.h"
 
-#include "../../selftest/mainform.h"
-#include "../../setup/mainform.h"
+#include "selftest/mainform.h"
+#include "setup/mainform.h"
 
 #include <QAbstractButton>
 #include <QApplication>

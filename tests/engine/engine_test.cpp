@@ -1,11 +1,11 @@
 // The engine against a stand-in that keeps stale bytes, answers late, in batches and wrongly.
-#include "engine.h"
-#include "modulestate.h"
-#include "pseudoterminal.h"
-#include "standin.h"
-#include "systemserialport.h"
-#include "traffic.h"
-#include "waitfor.h"
+#include "engine/engine.h"
+#include "engine/modulestate.h"
+#include "port/systemserialport.h"
+#include "sim/pseudoterminal.h"
+#include "tests/support/standin.h"
+#include "tests/support/waitfor.h"
+#include "traffic/traffic.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,8 +1,8 @@
 #pragma once
 
 // Both assembler targets feed a stream the same way.
-#include "chunks.h"
-#include "packetassembler.h"
+#include "protocol/packetassembler.h"
+#include "tests/fuzz/chunks.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 // The receive assembler and the reply field helpers without any QObject: chunked bytes in,
 // reply texts out, each text cut into fields by both protocols' rules. The thrown-away bytes
 // are fuzz_assembler_drops' part.
-#include "assembly.h"
-#include "frame.h"
-#include "modulefacts.h"
+#include "protocol/frame.h"
+#include "protocol/modulefacts.h"
+#include "tests/fuzz/assembly.h"
 
 #include <QString>
 

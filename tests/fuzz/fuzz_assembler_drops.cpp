@@ -1,7 +1,7 @@
 // The receive assembler's thrown-away bytes, as the traffic recorder gets them: listening for
 // them changes nothing handed on, and what is thrown away does not depend on how the bytes
 // were split. Apart from fuzz_assembler, whose every run would cost twice as much with these.
-#include "assembly.h"
+#include "tests/fuzz/assembly.h"
 
 using namespace telvora;
 using telvora::fuzz::Input;

@@ -6,12 +6,12 @@
 //
 // The models are made once: making them (a hundred controls each) costs far more than a
 // run. Every pass starts from the same state and frees what it left (finish()).
-#include "chunks.h"
-#include "fakeserialport.h"
-#include "frame.h"
-#include "modulefacts.h"
-#include "monitor.h"
-#include "setupmodel.h"
+#include "protocol/frame.h"
+#include "protocol/modulefacts.h"
+#include "selftest/monitor.h"
+#include "setup/setupmodel.h"
+#include "tests/fuzz/chunks.h"
+#include "tests/support/fakeserialport.h"
 
 #include <QCoreApplication>
 

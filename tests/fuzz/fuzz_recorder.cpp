@@ -3,10 +3,10 @@
 // by the input's protocol) and every byte thrown away. Checked: it keeps what was handed on,
 // in order and before the dispatcher sees it, counts what it keeps, and every entry survives
 // the log formats. Apart from fuzz_dispatch, whose models run without a recorder for speed.
-#include "chunks.h"
-#include "devicelink.h"
-#include "fakeserialport.h"
-#include "traffic.h"
+#include "tests/fuzz/chunks.h"
+#include "tests/support/fakeserialport.h"
+#include "traffic/traffic.h"
+#include "windowcore/devicelink.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

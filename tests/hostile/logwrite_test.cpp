@@ -1,9 +1,9 @@
 // Every write is checked: a log that cannot take a line says so once, goes on without it, and
 // never ends in half a line; a whole-file write names the real reason.
-#include "filesizelimit.h"
-#include "linelog.h"
-#include "trafficlog.h"
-#include "wholefile.h"
+#include "files/linelog.h"
+#include "files/wholefile.h"
+#include "tests/support/filesizelimit.h"
+#include "traffic/trafficlog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,8 @@
 // Messages that lead somewhere: what --open lacks, a port that never was, too many open files.
-#include "commandline.h"
-#include "errortext.h"
-#include "portdoctor.h"
+#include "port/errortext.h"
+#include "port/portdoctor.h"
+#include "port/portlist.h"
+#include "windowcore/commandline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // One rule for text from outside: control bytes and invalid UTF-8 as \xHH, cut with "…".
-#include "bridgeconfig.h"
-#include "configfile.h"
-#include "controller.h"
-#include "module.h"
-#include "outsidetext.h"
-#include "ptyserver.h"
-#include "statefile.h"
-#include "topics.h"
+#include "bridge/bridgeconfig.h"
+#include "bridge/topics.h"
+#include "files/configfile.h"
+#include "protocol/outsidetext.h"
+#include "sim/controller.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
+#include "sim/statefile.h"
 
 #include <gtest/gtest.h>
 

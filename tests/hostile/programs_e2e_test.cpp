@@ -1,9 +1,9 @@
 // The programs in a hostile environment: an output nobody reads, a file-size limit, a torn
 // replay file, a log path that is a device. Each goes on serving and says what happened.
-#include "devicelink.h"
-#include "simprogram.h"
-#include "systemserialport.h"
-#include "waitfor.h"
+#include "port/systemserialport.h"
+#include "tests/sim/simprogram.h"
+#include "tests/support/waitfor.h"
+#include "windowcore/devicelink.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Readers forgive a torn tail, and a replay reads its file as a stream within a stated limit.
-#include "replay.h"
+#include "sim/replay.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // A window's --log that stops on a full disk: said once on standard error and in the status bar.
-#include "commandline.h"
-#include "filesizelimit.h"
-#include "programwindow.h"
-#include "traffic.h"
+#include "tests/support/filesizelimit.h"
+#include "traffic/traffic.h"
+#include "widgets/programwindow.h"
+#include "windowcore/commandline.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

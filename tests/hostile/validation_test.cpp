@@ -1,8 +1,8 @@
 // Validation names its key and matches what the libraries accept.
-#include "bridgeconfig.h"
-#include "mqttclient.h"
-#include "statefile.h"
-#include "topics.h"
+#include "bridge/bridgeconfig.h"
+#include "bridge/mqttclient.h"
+#include "bridge/topics.h"
+#include "sim/statefile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,18 +1,18 @@
 // The site file on the monitor and the checkout window, against the simulated module on a
 // pseudo-terminal.
-#include "checkoutwindow.h"
-#include "form.h"
-#include "report.h"
-#include "ledshape.h"
-#include "mainform.h"
-#include "module.h"
-#include "portfactory.h"
-#include "ptyserver.h"
-#include "sitenames.h"
-#include "systemserialport.h"
-#include "traffic.h"
-#include "waitfor.h"
-#include "windowparts.h"
+#include "checkout/report.h"
+#include "port/portfactory.h"
+#include "port/systemserialport.h"
+#include "selftest/checkoutwindow.h"
+#include "selftest/form.h"
+#include "selftest/mainform.h"
+#include "selftest/sitenames.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
+#include "tests/support/waitfor.h"
+#include "traffic/traffic.h"
+#include "widgets/ledshape.h"
+#include "widgets/windowparts.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The real window and serial port against the simulated module on a pseudo-terminal.
-#include "ledshape.h"
-#include "mainform.h"
-#include "module.h"
-#include "windowparts.h"
-#include "ptyserver.h"
-#include "systemserialport.h"
-#include "waitfor.h"
+#include "port/systemserialport.h"
+#include "selftest/mainform.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
+#include "tests/support/waitfor.h"
+#include "widgets/ledshape.h"
+#include "widgets/windowparts.h"
 
 #include <QBuffer>
 #include <QComboBox>

@@ -1,11 +1,12 @@
 // The monitor and the command line through a real serial device server (ser2net) on localhost,
 // serving the simulator's pseudo-terminal once as raw TCP and once with RFC 2217.
-#include "busscanner.h"
-#include "monitor.h"
-#include "monitorsimprogram.h"
-#include "portfactory.h"
-#include "ser2netgateway.h"
-#include "waitfor.h"
+#include "engine/busscanner.h"
+#include "port/portfactory.h"
+#include "port/portlist.h"
+#include "selftest/monitor.h"
+#include "tests/selftest/monitorsimprogram.h"
+#include "tests/support/ser2netgateway.h"
+#include "tests/support/waitfor.h"
 
 #include <QFile>
 #include <QTest>
@@ -13,6 +14,9 @@
 
 using namespace telvora;
 using namespace telvora::selftest;
+using telvora::engine::BusScanner;
+using telvora::engine::ScanHit;
+using telvora::engine::ScanOptions;
 using telvora::testing::Ser2netGateway;
 using telvora::testing::waitFor;
 

@@ -1,5 +1,5 @@
-#include "casename.h"
-#include "linepanel.h"
+#include "selftest/linepanel.h"
+#include "tests/support/casename.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-#include "fakeserialport.h"
-#include "ledshape.h"
-#include "mainform.h"
-#include "moduleresponder.h"
-#include "testmodule.h"
-#include "windowparts.h"
+#include "port/portlist.h"
+#include "selftest/mainform.h"
+#include "tests/selftest/testmodule.h"
+#include "tests/support/fakeserialport.h"
+#include "tests/support/moduleresponder.h"
+#include "widgets/ledshape.h"
+#include "widgets/windowparts.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

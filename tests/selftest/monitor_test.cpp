@@ -1,4 +1,4 @@
-#include "monitorfixture.h"
+#include "tests/selftest/monitorfixture.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -2,11 +2,11 @@
 
 // The monitor on the fake serial port against the simulated module at address 01, selected
 // port "sim0" and 9600 bit/s: shared by the monitor's model tests.
-#include "fakeserialport.h"
-#include "moduleresponder.h"
-#include "monitor.h"
-#include "testmodule.h"
-#include "waitfor.h"
+#include "selftest/monitor.h"
+#include "tests/selftest/testmodule.h"
+#include "tests/support/fakeserialport.h"
+#include "tests/support/moduleresponder.h"
+#include "tests/support/waitfor.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 // The monitor on the real serial port against the real simulator program, which runs in a
 // private runtime folder that the monitor finds its virtual ports in too.
-#include "simprogram.h"
+#include "tests/sim/simprogram.h"
 
 #include <QByteArray>
 #include <gtest/gtest.h>

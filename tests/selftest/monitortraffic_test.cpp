@@ -1,6 +1,6 @@
 // What the monitor records of its line: paired commands and replies in words, one time-out
 // entry per wait that ran out, and health that starts again at each Open.
-#include "monitorfixture.h"
+#include "tests/selftest/monitorfixture.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,14 +1,14 @@
 // The monitor's form inside the program window: size, title, the Port menu, and a close that
 // ends the running wait.
-#include "configdir.h"
-#include "fakeserialport.h"
-#include "mainform.h"
-#include "moduleresponder.h"
-#include "programwindow.h"
-#include "scandialog.h"
-#include "settings.h"
-#include "testmodule.h"
-#include "windowparts.h"
+#include "selftest/mainform.h"
+#include "selftest/scandialog.h"
+#include "tests/selftest/testmodule.h"
+#include "tests/support/configdir.h"
+#include "tests/support/fakeserialport.h"
+#include "tests/support/moduleresponder.h"
+#include "widgets/programwindow.h"
+#include "widgets/windowparts.h"
+#include "windowcore/settings.h"
 
 #include <QAction>
 #include <QComboBox>

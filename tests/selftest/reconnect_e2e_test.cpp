@@ -1,11 +1,11 @@
 // The monitor in its window on the real serial port, polling the real simulator program, which
 // is killed and started again under the same name while nobody touches the monitor.
-#include "devicewatcher.h"
-#include "mainform.h"
-#include "programwindow.h"
-#include "monitorsimprogram.h"
-#include "systemserialport.h"
-#include "waitfor.h"
+#include "port/devicewatcher.h"
+#include "port/systemserialport.h"
+#include "selftest/mainform.h"
+#include "tests/selftest/monitorsimprogram.h"
+#include "tests/support/waitfor.h"
+#include "widgets/programwindow.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

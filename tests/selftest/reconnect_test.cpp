@@ -1,6 +1,6 @@
 // Automatic reconnect of the monitor after a lost device, on the fake serial port with the
 // device watcher's report played by the test.
-#include "monitorfixture.h"
+#include "tests/selftest/monitorfixture.h"
 
 #include <QSignalSpy>
 #include <QTest>

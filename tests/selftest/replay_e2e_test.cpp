@@ -1,11 +1,11 @@
 // A monitor session against the simulator, logged, then played back by the simulator from the
 // log: the monitor shows the same lines and texts as in the recording.
-#include "mainform.h"
-#include "monitorsimprogram.h"
-#include "programwindow.h"
-#include "systemserialport.h"
-#include "trafficlog.h"
-#include "waitfor.h"
+#include "port/systemserialport.h"
+#include "selftest/mainform.h"
+#include "tests/selftest/monitorsimprogram.h"
+#include "tests/support/waitfor.h"
+#include "traffic/trafficlog.h"
+#include "widgets/programwindow.h"
 
 #include <QMap>
 

@@ -1,11 +1,11 @@
 // Renders the scan dialog after a scan of a simulated three-module line to a PNG:
-// scan_screenshot docs/scan.png
-#include "scandialog.h"
+// scan_screenshot doc/screenshots/scan.png
+#include "selftest/scandialog.h"
 
-#include "portnames.h"
-#include "simline.h"
-#include "systemserialport.h"
-#include "virtualport.h"
+#include "port/portnames.h"
+#include "port/systemserialport.h"
+#include "sim/virtualport.h"
+#include "tests/selftest/simline.h"
 
 #include <QApplication>
 #include <QPushButton>

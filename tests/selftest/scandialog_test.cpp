@@ -1,12 +1,12 @@
 // The scan dialog on the real serial port against a simulated three-module line.
-#include "scandialog.h"
+#include "selftest/scandialog.h"
 
-#include "fakeserialport.h"
-#include "gatewaystandin.h"
-#include "netport.h"
-#include "module.h"
-#include "simline.h"
-#include "systemserialport.h"
+#include "port/netport.h"
+#include "port/systemserialport.h"
+#include "sim/module.h"
+#include "tests/selftest/simline.h"
+#include "tests/support/fakeserialport.h"
+#include "tests/support/gatewaystandin.h"
 
 #include <QCheckBox>
 #include <QComboBox>

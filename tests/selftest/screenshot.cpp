@@ -1,11 +1,11 @@
 // Renders the monitor window, connected to the simulated module with some inputs and
-// outputs lit, to a PNG: selftest_screenshot docs/selftest.png
-#include "ledshape.h"
-#include "mainform.h"
-#include "module.h"
-#include "windowparts.h"
-#include "ptyserver.h"
-#include "systemserialport.h"
+// outputs lit, to a PNG: selftest_screenshot doc/screenshots/selftest.png
+#include "port/systemserialport.h"
+#include "selftest/mainform.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
+#include "widgets/ledshape.h"
+#include "widgets/windowparts.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "bus.h"
-#include "module.h"
-#include "ptyserver.h"
+#include "sim/bus.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
 // The monitor's start: remembered choices, command-line choices over them, and what an Open
 // leaves in the settings.
-#include "casename.h"
-#include "configdir.h"
-#include "monitorfixture.h"
-#include "startup.h"
+#include "selftest/startup.h"
+#include "tests/selftest/monitorfixture.h"
+#include "tests/support/casename.h"
+#include "tests/support/configdir.h"
 
 #include <gtest/gtest.h>
 

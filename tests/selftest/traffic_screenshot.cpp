@@ -1,12 +1,12 @@
 // Renders the traffic window beside the monitor, polling the simulated module, to PNGs:
-// traffic_screenshot docs/traffic.png [window.png]
-#include "mainform.h"
-#include "module.h"
-#include "programwindow.h"
-#include "ptyserver.h"
-#include "systemserialport.h"
-#include "trafficwindow.h"
-#include "windowparts.h"
+// traffic_screenshot doc/screenshots/traffic.png [window.png]
+#include "port/systemserialport.h"
+#include "selftest/mainform.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
+#include "widgets/programwindow.h"
+#include "widgets/trafficwindow.h"
+#include "widgets/windowparts.h"
 
 #include <QApplication>
 #include <QComboBox>

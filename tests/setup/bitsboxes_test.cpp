@@ -1,6 +1,6 @@
-#include "modelfixture.h"
+#include "tests/setup/modelfixture.h"
 
-#include "frame.h"
+#include "protocol/frame.h"
 
 using namespace telvora;
 using namespace telvora::setup;

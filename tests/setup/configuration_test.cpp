@@ -1,7 +1,7 @@
 // Loading a configuration into the window, taking it back out, and SAVE CONFIG's read-back check.
-#include "configfile.h"
-#include "frame.h"
-#include "modelfixture.h"
+#include "files/configfile.h"
+#include "protocol/frame.h"
+#include "tests/setup/modelfixture.h"
 
 using namespace telvora;
 using namespace telvora::setup;

@@ -1,9 +1,9 @@
-#include "windowfixture.h"
+#include "tests/setup/windowfixture.h"
 
-#include "frame.h"
-#include "module.h"
-#include "ptyserver.h"
-#include "systemserialport.h"
+#include "port/systemserialport.h"
+#include "protocol/frame.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
 
 using namespace telvora;
 using namespace telvora::setup;

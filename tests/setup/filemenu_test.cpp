@@ -1,12 +1,12 @@
 // The File menu of the setup program: its dialogs, driven as a user would, and what they do.
-#include "configfile.h"
-#include "fakeserialport.h"
-#include "filemenu.h"
-#include "mainform.h"
-#include "moduleresponder.h"
-#include "programwindow.h"
-#include "testmodule.h"
-#include "waitfor.h"
+#include "files/configfile.h"
+#include "setup/filemenu.h"
+#include "setup/mainform.h"
+#include "tests/setup/testmodule.h"
+#include "tests/support/fakeserialport.h"
+#include "tests/support/moduleresponder.h"
+#include "tests/support/waitfor.h"
+#include "widgets/programwindow.h"
 
 #include <QAction>
 #include <QDialog>

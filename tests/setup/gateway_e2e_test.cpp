@@ -1,8 +1,9 @@
 // The setup tool's open and READ CONFIG through a real serial device server (ser2net) on
 // localhost, raw TCP and RFC 2217, serving the simulator program in setup mode.
-#include "portfactory.h"
-#include "setupmodel.h"
-#include "gatewayfixture.h"
+#include "port/portfactory.h"
+#include "port/portlist.h"
+#include "setup/setupmodel.h"
+#include "tests/sim/gatewayfixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-#include "windowfixture.h"
+#include "tests/setup/windowfixture.h"
 
-#include "frame.h"
-#include "moduleresponder.h"
-#include "testmodule.h"
+#include "port/portlist.h"
+#include "protocol/frame.h"
+#include "tests/setup/testmodule.h"
+#include "tests/support/moduleresponder.h"
 
 #include <QElapsedTimer>
 #include <QGroupBox>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "fakeserialport.h"
-#include "moduleresponder.h"
-#include "setupmodel.h"
-#include "testmodule.h"
+#include "setup/setupmodel.h"
+#include "tests/setup/testmodule.h"
+#include "tests/support/fakeserialport.h"
+#include "tests/support/moduleresponder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The setup form inside the program window: the form stays where the shell puts it.
-#include "fakeserialport.h"
-#include "mainform.h"
-#include "programwindow.h"
+#include "setup/mainform.h"
+#include "tests/support/fakeserialport.h"
+#include "widgets/programwindow.h"
 
 #include <QAction>
 #include <QMenuBar>

@@ -1,9 +1,9 @@
 // The setup tool after a lost device: the port list follows the devices and offers Open again;
 // it never opens by itself. And its start choices.
-#include "configdir.h"
-#include "modelfixture.h"
-#include "startup.h"
-#include "waitfor.h"
+#include "setup/startup.h"
+#include "tests/setup/modelfixture.h"
+#include "tests/support/configdir.h"
+#include "tests/support/waitfor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Renders the setup window after READ CONFIG against the simulated module to a PNG.
-#include "mainform.h"
-#include "module.h"
-#include "ptyserver.h"
-#include "systemserialport.h"
+#include "port/systemserialport.h"
+#include "setup/mainform.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
 
 #include <QApplication>
 #include <QTextStream>

@@ -1,6 +1,6 @@
 // What the setup model records of its line: register commands and replies in words, paired,
 // one time-out per wait that ran out, health again at each Open.
-#include "modelfixture.h"
+#include "tests/setup/modelfixture.h"
 
 #include <gtest/gtest.h>
 

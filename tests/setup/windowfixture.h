@@ -1,7 +1,7 @@
 #pragma once
 
-#include "fakeserialport.h"
-#include "mainform.h"
+#include "setup/mainform.h"
+#include "tests/support/fakeserialport.h"
 
 #include <QApplication>
 #include <QComboBox>

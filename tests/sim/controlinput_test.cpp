@@ -1,4 +1,4 @@
-#include "controlinput.h"
+#include "sim/controlinput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "faults.h"
-#include "frame.h"
-#include "packetassembler.h"
+#include "protocol/frame.h"
+#include "protocol/packetassembler.h"
+#include "sim/faults.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ser2netgateway.h"
-#include "simprogram.h"
+#include "tests/sim/simprogram.h"
+#include "tests/support/ser2netgateway.h"
 
 namespace telvora::testing {
 

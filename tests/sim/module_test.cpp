@@ -1,5 +1,5 @@
-#include "frame.h"
-#include "module.h"
+#include "protocol/frame.h"
+#include "sim/module.h"
 
 #include <QRandomGenerator>
 #include <QSet>

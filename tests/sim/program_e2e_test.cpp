@@ -1,8 +1,8 @@
-#include "devicelink.h"
-#include "simprogram.h"
-#include "frame.h"
-#include "replywait.h"
-#include "systemserialport.h"
+#include "port/systemserialport.h"
+#include "protocol/frame.h"
+#include "tests/sim/simprogram.h"
+#include "windowcore/devicelink.h"
+#include "windowcore/replywait.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>

@@ -1,10 +1,11 @@
 // The real program against files and ports a careless or hostile user may hand it.
-#include "devicelink.h"
-#include "simprogram.h"
-#include "portnames.h"
-#include "pseudoterminal.h"
-#include "replywait.h"
-#include "systemserialport.h"
+#include "port/portlist.h"
+#include "port/portnames.h"
+#include "port/systemserialport.h"
+#include "sim/pseudoterminal.h"
+#include "tests/sim/simprogram.h"
+#include "windowcore/devicelink.h"
+#include "windowcore/replywait.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "controller.h"
-#include "devicelink.h"
-#include "frame.h"
-#include "replywait.h"
-#include "statefile.h"
-#include "systemserialport.h"
-#include "virtualport.h"
+#include "port/systemserialport.h"
+#include "protocol/frame.h"
+#include "sim/controller.h"
+#include "sim/statefile.h"
+#include "sim/virtualport.h"
+#include "windowcore/devicelink.h"
+#include "windowcore/replywait.h"
 
 #include <QDir>
 #include <QFile>

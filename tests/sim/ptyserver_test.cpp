@@ -1,9 +1,9 @@
-#include "devicelink.h"
-#include "frame.h"
-#include "ptyserver.h"
-#include "replywait.h"
-#include "systemserialport.h"
-#include "waitfor.h"
+#include "port/systemserialport.h"
+#include "protocol/frame.h"
+#include "sim/ptyserver.h"
+#include "tests/support/waitfor.h"
+#include "windowcore/devicelink.h"
+#include "windowcore/replywait.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

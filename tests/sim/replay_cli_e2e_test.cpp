@@ -1,6 +1,6 @@
 // Record telvora against the simulator, replay the log, and telvora cannot tell the difference.
-#include "simprogram.h"
-#include "waitfor.h"
+#include "tests/sim/simprogram.h"
+#include "tests/support/waitfor.h"
 
 #include <QFile>
 #include <QRegularExpression>

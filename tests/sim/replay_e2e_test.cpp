@@ -1,7 +1,7 @@
 // telvora-sim --replay: the real program plays a recorded module over the pseudo-terminal.
-#include "devicelink.h"
-#include "simprogram.h"
-#include "systemserialport.h"
+#include "port/systemserialport.h"
+#include "tests/sim/simprogram.h"
+#include "windowcore/devicelink.h"
 
 #include <QElapsedTimer>
 #include <QFile>

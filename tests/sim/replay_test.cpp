@@ -1,9 +1,9 @@
-#include "devicelink.h"
-#include "module.h"
-#include "ptyserver.h"
-#include "replay.h"
-#include "systemserialport.h"
-#include "waitfor.h"
+#include "port/systemserialport.h"
+#include "sim/module.h"
+#include "sim/ptyserver.h"
+#include "sim/replay.h"
+#include "tests/support/waitfor.h"
+#include "windowcore/devicelink.h"
 
 #include <QTemporaryDir>
 

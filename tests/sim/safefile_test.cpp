@@ -1,6 +1,6 @@
-#include "filesizelimit.h"
-#include "safefile.h"
-#include "statefile.h"
+#include "sim/safefile.h"
+#include "sim/statefile.h"
+#include "tests/support/filesizelimit.h"
 
 #include <QDir>
 #include <QFile>

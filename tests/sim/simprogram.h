@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devicelink.h"
-#include "replywait.h"
+#include "windowcore/devicelink.h"
+#include "windowcore/replywait.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "portnames.h"
+#include "port/portnames.h"
 
 #include <QDir>
 #include <QFile>

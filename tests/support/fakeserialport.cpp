@@ -1,4 +1,4 @@
-#include "fakeserialport.h"
+#include "tests/support/fakeserialport.h"
 
 #include <QTimer>
 

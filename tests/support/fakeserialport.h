@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serialport.h"
+#include "port/serialport.h"
 
 #include <QByteArrayList>
 #include <QStringList>

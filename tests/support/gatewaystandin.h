@@ -1,7 +1,7 @@
 #pragma once
 
-#include "module.h"
-#include "netport.h"
+#include "port/netport.h"
+#include "sim/module.h"
 
 #include <QList>
 #include <QTcpServer>

@@ -2,7 +2,7 @@
 
 // A real serial device server (ser2net) on localhost serving one pseudo-terminal on two free
 // ports: raw TCP and Telnet with RFC 2217. Tests skip when ser2net is not installed.
-#include "waitfor.h"
+#include "tests/support/waitfor.h"
 
 #include <QFile>
 #include <QProcess>

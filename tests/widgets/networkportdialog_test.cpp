@@ -1,10 +1,12 @@
 // "Add network port...": checked by connecting once, remembered for every program, listed
 // with the other ports with its details.
-#include "configdir.h"
-#include "networkportdialog.h"
-#include "portfactory.h"
-#include "portnames.h"
-#include "waitfor.h"
+#include "port/networkportbook.h"
+#include "port/portfactory.h"
+#include "port/portlist.h"
+#include "port/portnames.h"
+#include "tests/support/configdir.h"
+#include "tests/support/waitfor.h"
+#include "widgets/networkportdialog.h"
 
 #include <QComboBox>
 #include <QLabel>

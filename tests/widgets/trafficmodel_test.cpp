@@ -1,7 +1,7 @@
 // The traffic table over the recorder's ring: batches of inserts and removals as the ring
 // fills and rolls, the cells, the filter and the log files of the rows.
-#include "trafficmodel.h"
-#include "waitfor.h"
+#include "tests/support/waitfor.h"
+#include "widgets/trafficmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>

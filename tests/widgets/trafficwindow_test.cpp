@@ -1,9 +1,9 @@
 // The traffic window offscreen, fed by hand: rows arrive, follow and pause, export, filter,
 // clear; and the program window's status bar, View > Traffic and File > Save session log.
-#include "linkstatusbar.h"
-#include "programwindow.h"
-#include "trafficwindow.h"
-#include "waitfor.h"
+#include "tests/support/waitfor.h"
+#include "widgets/linkstatusbar.h"
+#include "widgets/programwindow.h"
+#include "widgets/trafficwindow.h"
 
 #include <QAction>
 #include <QApplication>
