@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# completion_test.sh COMPLETION: the bash completion of telvora, driven as bash drives it
+# completion_test.sh COMPLETION TELVORA: the bash completion of telvora, driven as bash drives it
 # (COMP_WORDS and the completion function). `telvora ports` is a stand-in printing a list in
 # the program's format: the real one would probe the machine's own serial ports.
 set -uo pipefail
 completion=$1
+program=$2
 
 bin=$(mktemp -d)
 trap 'rm -rf "$bin"' EXIT
@@ -82,5 +83,37 @@ check "telvora set " "$(printf 'all\n'; seq 1 40)"
 check "telvora set 4" $'4\n40'
 check "telvora --port bench-a set all " $'0\n1'
 check "telvora set 7 1 " ""
+
+# What the program's own --help offers is offered: its commands, in its order, and each
+# command's options as its usage line names them.
+commands=$("$program" --help | sed -n '/^Commands/,/^$/p' | sed -n 's/^  \([a-z]\+\).*/\1/p')
+[ -n "$commands" ] || { echo "no commands in telvora --help"; failures=$((failures + 1)); }
+check "telvora " "$commands"
+# offered "WORDS TYPED" OPTION: whether completing the last word offers OPTION.
+offered()
+{
+    read -r -a COMP_WORDS <<<"$1"
+    COMP_WORDS[0]=$telvora
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMPREPLY=()
+    _telvora
+    printf '%s\n' "${COMPREPLY[@]}" | grep -qx -- "$2"
+}
+for command in $commands; do
+    # The usage runs from "Usage:" to the first empty line; its lowercase words after the
+    # command are the subcommands an option may belong to ("config write FILE [--verify]").
+    usage=$("$program" "$command" --help 2>/dev/null | sed -n '/^Usage: /,/^$/p')
+    subcommands=$(sed -n 's/^Usage: telvora [a-z]* //p' <<<"$usage" | grep -o '\b[a-z]\+\b' | sort -u)
+    for option in $(grep -o -- '--[a-z-]\+' <<<"$usage" | sort -u); do
+        found=0
+        for sub in "" $subcommands; do
+            offered "telvora $command${sub:+ $sub} $option" "$option" && found=1 && break
+        done
+        if [ $found -eq 0 ]; then
+            echo "FAIL: 'telvora $command ... $option' does not complete the option its usage names"
+            failures=$((failures + 1))
+        fi
+    done
+done
 
 [[ $failures -eq 0 ]] || { echo "$failures failed"; exit 1; }
