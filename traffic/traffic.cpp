@@ -188,6 +188,7 @@ void Recorder::recordReceived(const QString& reply, qint64 tUs)
         entry.latencyUs = tUs - m_pendingUs;
         m_pending = false;
         ++m_latencyCounts[bucketOf(entry.latencyUs)];
+        ++m_paired;
     }
     ++m_health.replies;
     emit appended(m_lastEvicted);
@@ -247,9 +248,7 @@ void Recorder::clear()
 Health Recorder::health() const
 {
     Health health = m_health;
-    quint64 paired = 0;
-    for (const quint64 count : m_latencyCounts)
-        paired += count;
+    const quint64 paired = m_paired;
     if (paired == 0)
         return health;
     // Nearest rank: the smallest latency with at least p of the replies at or below it.
@@ -275,6 +274,7 @@ void Recorder::resetHealth()
     m_health = {};
     m_pending = false;
     std::fill(m_latencyCounts.begin(), m_latencyCounts.end(), 0);
+    m_paired = 0;
     emit healthChanged();
 }
 

@@ -133,6 +133,7 @@ private:
     mutable QHash<QString, QString> m_words;
     // Latencies as a log-linear histogram (under 1 % error): constant memory for a run of hours.
     std::vector<quint64> m_latencyCounts;
+    quint64 m_paired = 0; // their sum
 };
 
 } // namespace telvora::traffic

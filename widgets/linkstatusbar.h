@@ -16,7 +16,9 @@ class TextLine;
 class LinkStatusBar final : public QStatusBar {
     Q_OBJECT
 public:
-    static constexpr int kDefaultIntervalMs = 250;
+    // Read by a person: once a second is plenty, and laying out and drawing the line at every
+    // poll cost the monitor more than the rest of its window together.
+    static constexpr int kDefaultIntervalMs = 1000;
 
     explicit LinkStatusBar(const traffic::Recorder& recorder, int intervalMs = kDefaultIntervalMs,
                            QWidget* parent = nullptr);

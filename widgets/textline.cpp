@@ -2,6 +2,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <utility>
 
@@ -34,19 +35,21 @@ void TextLine::setText(const QString& text)
     m_text = text;
     setAccessibleName(m_text);
     const std::vector<Piece> before = std::exchange(m_pieces, layOut());
-    QRectF changed;
+    // A region, not one rectangle around them: a count at the start and a latency at the end
+    // that change together repaint two short runs, not the whole line between them.
+    QRegion changed;
     for (size_t i = 0; i < qMax(before.size(), m_pieces.size()); ++i) {
         const Piece* was = i < before.size() ? &before[i] : nullptr;
         const Piece* is = i < m_pieces.size() ? &m_pieces[i] : nullptr;
         if (was && is && was->string == is->string && was->rect == is->rect)
             continue;
         if (was)
-            changed |= was->rect;
+            changed += was->rect.toAlignedRect();
         if (is)
-            changed |= is->rect;
+            changed += is->rect.toAlignedRect();
     }
     if (!changed.isEmpty())
-        update(changed.toAlignedRect());
+        update(changed);
 }
 
 void TextLine::paintEvent(QPaintEvent* event)
@@ -54,7 +57,7 @@ void TextLine::paintEvent(QPaintEvent* event)
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
     for (const Piece& piece : m_pieces) {
-        if (piece.rect.intersects(event->rect()))
+        if (event->region().intersects(piece.rect.toAlignedRect()))
             painter.drawStaticText(piece.rect.topLeft(), piece.text);
     }
 }
