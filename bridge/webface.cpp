@@ -240,7 +240,7 @@ void WebFace::close()
     while (!m_viewers.empty())
         dropViewer(m_viewers.begin()->first, QString());
     for (const QPointer<QTcpSocket>& socket : std::as_const(m_upgrading)) {
-        if (socket && !socket->parent())
+        if (socket)
             socket->deleteLater();
     }
     m_upgrading.clear();
@@ -250,16 +250,15 @@ int WebFace::clientCount() const
 {
     int upgrading = 0;
     for (const QPointer<QTcpSocket>& socket : m_upgrading)
-        upgrading += socket && !socket->parent() && socket->state() == QAbstractSocket::ConnectedState;
+        upgrading += socket && socket->state() == QAbstractSocket::ConnectedState;
     return int(m_clients.size() + m_viewers.size()) + upgrading;
 }
 
 void WebFace::pruneUpgrading()
 {
-    // A connection in its WebSocket handshake has no owner until it is done: the WebSocket then
-    // owns it; one that failed or timed out is closed and left to us.
+    // A handshake that failed or took too long leaves its connection closed, and ours to delete.
     m_upgrading.removeIf([](const QPointer<QTcpSocket>& socket) {
-        if (!socket || socket->parent())
+        if (!socket)
             return true;
         if (socket->state() == QAbstractSocket::ConnectedState)
             return false;
@@ -531,6 +530,15 @@ void WebFace::upgrade(quint64 id)
 void WebFace::onWebSocket()
 {
     while (QWebSocket* socket = m_webSockets.nextPendingConnection()) {
+        // Its connection goes with the WebSocket, which does not own it.
+        m_upgrading.removeIf([socket](const QPointer<QTcpSocket>& s) {
+            if (!s)
+                return true;
+            if (s->peerPort() != socket->peerPort() || s->peerAddress() != socket->peerAddress())
+                return false;
+            s->setParent(socket);
+            return true;
+        });
         pruneUpgrading();
         socket->setParent(this);
         socket->setMaxAllowedIncomingFrameSize(kMaxViewerMessage);
