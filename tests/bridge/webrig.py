@@ -20,12 +20,13 @@ class Rig:
     """Modules 05 and 06 in the simulator, the bridge polling them every `poll_ms` with its web
     face on a port the system chooses."""
 
-    def __init__(self, bridge, sim, poll_ms=100, token=True, extra_http=None):
+    def __init__(self, bridge, sim, poll_ms=100, token=True, paced=False):
         self.dir = tempfile.TemporaryDirectory(prefix="telvora-web-")
         self.path = self.dir.name
         os.chmod(self.path, 0o700)
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.path)
-        self.sim = subprocess.Popen([sim, "--module", "05", "--module", "06", "--log", self.file("sim.log")],
+        self.sim = subprocess.Popen([sim, "--module", "05", "--module", "06", "--log", self.file("sim.log")] +
+                                    (["--pace", "auto"] if paced else []),
                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                     env=self.env, cwd=self.path)
         self.output = {}
@@ -36,7 +37,6 @@ class Rig:
                 f.write(TOKEN + "\n")
             os.chmod(self.file("web-token"), 0o600)
             http["tokenFile"] = "web-token"
-        http.update(extra_http or {})
         config = {"format": "telvora-bridge-config", "version": 1, "port": "sim0",
                   "modules": [{"id": "05", "name": "press 1"}, {"id": "06", "name": "conveyor"}],
                   "pollMs": poll_ms, "http": http}
