@@ -13,7 +13,7 @@
 #include <QJsonObject>
 #include <QSslCertificate>
 #include <QSslKey>
-#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUrl>
@@ -88,6 +88,31 @@ QString peerText(const QTcpSocket* socket)
 {
     return socket->peerAddress().toString();
 }
+
+/// Hands over a connection at once, TLS or not: with TLS it is counted and timed from its first
+/// byte, the handshake included, like any other.
+class Listener final : public QTcpServer {
+public:
+    explicit Listener(std::optional<QSslConfiguration> tls) : m_tls(std::move(tls)) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!m_tls)
+            return QTcpServer::incomingConnection(descriptor);
+        auto* socket = new QSslSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            delete socket;
+            return;
+        }
+        socket->setSslConfiguration(*m_tls);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
+
+private:
+    std::optional<QSslConfiguration> m_tls;
+};
 
 } // namespace
 
@@ -202,14 +227,7 @@ WebFace::~WebFace()
 
 bool WebFace::listen(QString* error)
 {
-    if (m_settings.tls) {
-        auto server = std::make_unique<QSslServer>();
-        server->setSslConfiguration(*m_settings.tls);
-        server->setHandshakeTimeout(m_settings.idleMs);
-        m_server = std::move(server);
-    } else {
-        m_server = std::make_unique<QTcpServer>();
-    }
+    m_server = std::make_unique<Listener>(m_settings.tls);
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &WebFace::onNewConnection);
     if (!m_server->listen(m_settings.address, m_settings.port)) {
         *error = QStringLiteral("http.listen: cannot listen on %1 port %2: %3")

@@ -1,5 +1,6 @@
 // The web face on localhost, asked by Qt's HTTP and WebSocket clients and by raw sockets, over
 // the poller on a fake line of two simulated modules.
+#include "brokerprocess.h"
 #include "bridgeconfig.h"
 #include "buspoller.h"
 #include "fakemqttclient.h"
@@ -13,6 +14,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <gtest/gtest.h>
@@ -82,7 +85,10 @@ protected:
 
     QUrl url(const QString& path) const
     {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(face->port()).arg(path));
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                        .arg(settings.tls ? QStringLiteral("https") : QStringLiteral("http"))
+                        .arg(face->port())
+                        .arg(path));
     }
 
     Reply ask(QNetworkRequest request, const QByteArray& method = "GET", const QByteArray& body = {})
@@ -335,6 +341,88 @@ TEST_F(WebFaceTest, MalformedRequestsCloseTheirConnectionAndAreToldOnce)
     const QByteArray two = raw("GET /api/bus HTTP/1.1\r\nHost: a\r\n\r\nGET /nothing HTTP/1.1\r\nConnection: close\r\n\r\n");
     EXPECT_TRUE(two.startsWith("HTTP/1.1 200")) << two.left(200).constData();
     EXPECT_TRUE(two.contains("HTTP/1.1 404")) << two.right(200).constData();
+}
+
+TEST_F(WebFaceTest, HttpsWithTheCertificateAndKeyOfTheCredentials)
+{
+    QTemporaryDir credentials;
+    ASSERT_TRUE(credentials.isValid());
+    ASSERT_TRUE(testing::makeCertificates(credentials.path(), "web", "IP:127.0.0.1"));
+    QFile token(credentials.filePath("web-token"));
+    ASSERT_TRUE(token.open(QIODevice::WriteOnly));
+    token.write(kToken + "\n");
+    token.close();
+    HttpConfig http;
+    http.listen = "127.0.0.1:0";
+    http.tokenFile = "web-token";
+    http.certFile = "web.pem";
+    http.keyFile = "web.key";
+    QString warning;
+    QString error;
+    const std::optional<WebSettings> read = webSettings(http, credentials.path(), &warning, &error);
+    ASSERT_TRUE(read) << error.toStdString();
+    ASSERT_TRUE(read->tls);
+    EXPECT_EQ(read->token, kToken);
+    settings.tls = read->tls;
+    start();
+    // Checked against the test authority, as a browser would against the plant's.
+    QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+    trust.setCaCertificates(QSslCertificate::fromPath(credentials.filePath("web-ca.pem")));
+    QNetworkRequest request(url("/api/bus"));
+    request.setSslConfiguration(trust);
+    const Reply bus = ask(request);
+    EXPECT_EQ(bus.status, 200);
+    EXPECT_EQ(QJsonDocument::fromJson(bus.body).object().value("bus").toString(), "hall");
+    QWebSocket viewer;
+    viewer.setSslConfiguration(trust);
+    QStringList updates;
+    QObject::connect(&viewer, &QWebSocket::textMessageReceived, [&](const QString& text) { updates << text; });
+    viewer.open(QUrl(QStringLiteral("wss://127.0.0.1:%1/ws").arg(face->port())));
+    EXPECT_TRUE(waitFor([&] { return !updates.isEmpty(); }));
+    // Plain HTTP on the HTTPS port gets nothing.
+    EXPECT_FALSE(raw("GET /api/bus HTTP/1.1\r\n\r\n", 500).contains("\"bus\""));
+    // A connection counts from its first byte, before any handshake: silent ones cannot pile up.
+    const int before = face->clientCount();
+    QTcpSocket silent;
+    silent.connectToHost(QHostAddress::LocalHost, face->port());
+    ASSERT_TRUE(silent.waitForConnected(2000));
+    EXPECT_TRUE(waitFor([&] { return face->clientCount() == before + 1; }));
+}
+
+TEST(WebSettings, EveryUnusableFileIsNamedByItsKey)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(testing::makeCertificates(dir.path(), "web", "IP:127.0.0.1"));
+    QFile empty(dir.filePath("empty"));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    struct Case {
+        const char* name;
+        const char* tokenFile;
+        const char* certFile;
+        const char* keyFile;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"an empty token file", "empty", "", "", "http.tokenFile: "},
+        {"no token file", "missing", "", "", "http.tokenFile: "},
+        {"no certificate file", "", "missing", "web.key", "http.certFile: "},
+        {"a key for a certificate", "", "web.key", "web.key", "http.certFile: "},
+        {"no key file", "", "web.pem", "missing", "http.keyFile: "},
+        {"a certificate for a key", "", "web.pem", "web.pem", "http.keyFile: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpConfig http;
+        http.tokenFile = c.tokenFile;
+        http.certFile = c.certFile;
+        http.keyFile = c.keyFile;
+        QString warning;
+        QString error;
+        EXPECT_FALSE(webSettings(http, dir.path(), &warning, &error));
+        EXPECT_TRUE(error.startsWith(c.error)) << error.toStdString();
+    }
 }
 
 /// A WebSocket client that never reads: the face's updates pile up for it.
