@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace telvora::bridge {
@@ -93,17 +95,19 @@ QByteArray metricsText(const BusPoller& poller, const BridgeFigures& bridge, con
                                                              labelValue(bridge.bus)),
              1);
 
-    w.family("telvora_module_online", "gauge", "1 while the module answers its polls, else 0.");
-    for (int i = 0; i < n; ++i)
-        w.sample(QStringLiteral("telvora_module_online"), moduleLabel(poller, i), poller.state(i).online ? 1 : 0);
-    w.family("telvora_module_polls_total", "counter", "Reads of the module's state asked (polls and open attempts).");
-    for (int i = 0; i < n; ++i)
-        w.sample(QStringLiteral("telvora_module_polls_total"), moduleLabel(poller, i), double(poller.stats(i).polls));
-    w.family("telvora_module_missed_polls_total", "counter",
-             "Reads of the module's state left unanswered or answered with nonsense.");
-    for (int i = 0; i < n; ++i)
-        w.sample(QStringLiteral("telvora_module_missed_polls_total"), moduleLabel(poller, i),
-                 double(poller.stats(i).missedPolls));
+    const auto perModule = [&](const char* name, const char* type, const char* help,
+                               const std::function<double(int)>& value) {
+        w.family(name, type, help);
+        for (int i = 0; i < n; ++i)
+            w.sample(QString::fromLatin1(name), moduleLabel(poller, i), value(i));
+    };
+    perModule("telvora_module_online", "gauge", "1 while the module answers its polls, else 0.",
+              [&](int i) { return poller.state(i).online ? 1 : 0; });
+    perModule("telvora_module_polls_total", "counter", "Reads of the module's state asked (polls and open attempts).",
+              [&](int i) { return double(poller.stats(i).polls); });
+    perModule("telvora_module_missed_polls_total", "counter",
+              "Reads of the module's state left unanswered or answered with nonsense.",
+              [&](int i) { return double(poller.stats(i).missedPolls); });
 
     w.family("telvora_module_reply_seconds", "histogram", "Time from a poll's command to its whole reply.");
     for (int i = 0; i < n; ++i) {
@@ -123,34 +127,29 @@ QByteArray metricsText(const BusPoller& poller, const BridgeFigures& bridge, con
     }
 
     // Every outcome and reason is shown from the start, so that rate() sees the first one.
-    static const QStringList outcomes{QStringLiteral("confirmed"), QStringLiteral("unanswered"),
-                                      QStringLiteral("refused"), QStringLiteral("replaced"),
-                                      QStringLiteral("dropped")};
+    const auto byKey = [&](const QString& name, const QString& label, const QStringList& keys,
+                           std::map<QString, quint64> ModuleStats::*counts) {
+        for (int i = 0; i < n; ++i) {
+            const std::map<QString, quint64>& c = poller.stats(i).*counts;
+            for (const QString& key : keys) {
+                const auto it = c.find(key);
+                w.sample(name, moduleLabel(poller, i) + QStringLiteral(",%1=\"%2\"").arg(label, key),
+                         double(it == c.end() ? 0 : it->second));
+            }
+        }
+    };
     w.family("telvora_module_commands_total", "counter",
              "Switch requests by outcome: confirmed, unanswered, refused (offline module or input line), "
              "replaced by a newer one before their turn, dropped (the module or port went away).");
-    for (int i = 0; i < n; ++i) {
-        for (const QString& outcome : outcomes) {
-            const auto& c = poller.stats(i).commands;
-            const auto it = c.find(outcome);
-            w.sample(QStringLiteral("telvora_module_commands_total"),
-                     moduleLabel(poller, i) + QStringLiteral(",outcome=\"%1\"").arg(outcome),
-                     double(it == c.end() ? 0 : it->second));
-        }
-    }
-    static const QStringList reasons{QStringLiteral("unexpected"), QStringLiteral("malformed")};
+    byKey(QStringLiteral("telvora_module_commands_total"), QStringLiteral("outcome"),
+          {QStringLiteral("confirmed"), QStringLiteral("unanswered"), QStringLiteral("refused"),
+           QStringLiteral("replaced"), QStringLiteral("dropped")},
+          &ModuleStats::commands);
     w.family("telvora_module_dropped_frames_total", "counter",
              "Frames from the module thrown away: unexpected (stray, stale or late), malformed (levels that "
              "mean nothing).");
-    for (int i = 0; i < n; ++i) {
-        for (const QString& reason : reasons) {
-            const auto& d = poller.stats(i).droppedFrames;
-            const auto it = d.find(reason);
-            w.sample(QStringLiteral("telvora_module_dropped_frames_total"),
-                     moduleLabel(poller, i) + QStringLiteral(",reason=\"%1\"").arg(reason),
-                     double(it == d.end() ? 0 : it->second));
-        }
-    }
+    byKey(QStringLiteral("telvora_module_dropped_frames_total"), QStringLiteral("reason"),
+          {QStringLiteral("unexpected"), QStringLiteral("malformed")}, &ModuleStats::droppedFrames);
     w.family("telvora_bus_stranger_frames_total", "counter",
              "Frames thrown away that name no module of this bus.");
     w.sample(QStringLiteral("telvora_bus_stranger_frames_total"), QString(), double(poller.strangerFrames()));

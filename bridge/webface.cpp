@@ -236,7 +236,7 @@ bool WebFace::listen(QString* error)
                      .arg(m_server->errorString());
         return false;
     }
-    m_refresh.start(m_settings.refreshMs);
+    m_refresh.setInterval(m_settings.refreshMs);
     m_heartbeat.start(std::max(1, m_settings.idleMs / 3));
     return true;
 }
@@ -576,6 +576,9 @@ void WebFace::onWebSocket()
         });
         m_viewers.emplace(id, std::move(viewer));
         socket->sendTextMessage(QString::fromUtf8(busJson()));
+        // The figures' refresh wakes the bridge only while someone looks.
+        if (!m_refresh.isActive())
+            m_refresh.start();
     }
 }
 
@@ -638,6 +641,8 @@ void WebFace::dropViewer(quint64 id, const QString& why)
         return;
     std::unique_ptr<Viewer> viewer = std::move(it->second);
     m_viewers.erase(it);
+    if (m_viewers.empty())
+        m_refresh.stop();
     if (!why.isEmpty()) {
         ++m_droppedViewers;
         m_log(QStringLiteral("web: a page viewer at %1 %2; dropped")

@@ -3,6 +3,7 @@
 // those and a flood of page loads, (4) with a flood of switch requests from the web.
 // Run: bench_web [SECONDS] (each window, default 10). Exits 3 when a goal is missed.
 #include "brokerprocess.h"
+#include "processcpu.h"
 #include "simlog.h"
 #include "waitfor.h"
 
@@ -17,7 +18,6 @@
 #include <QWebSocket>
 
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 using telvora::testing::waitFor;
@@ -26,16 +26,6 @@ namespace {
 
 QTextStream out(stdout);
 const QByteArray kToken = "bench-web-token";
-
-double cpuSecondsOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QString text = QString::fromLatin1(stat.readAll());
-    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-    return (fields.value(11).toDouble() + fields.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-}
 
 void sleepMs(int ms)
 {

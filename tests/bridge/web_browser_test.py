@@ -96,6 +96,7 @@ class PageTest(unittest.TestCase):
         # The token is nowhere but in the page's memory.
         self.assertNotIn(TOKEN, self.browser.current_url)
         self.assertEqual(self.browser.get_cookies(), [])
+        self.assertNotIn(TOKEN, self.rig.bridge_log())
 
     def test_the_page_says_plainly_when_the_bridge_is_gone(self):
         self.wait_for(lambda: "Live" in self.browser.find_element(By.ID, "link").text, "live")

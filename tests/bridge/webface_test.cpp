@@ -343,15 +343,22 @@ TEST_F(WebFaceTest, MalformedRequestsCloseTheirConnectionAndAreToldOnce)
     EXPECT_TRUE(two.contains("HTTP/1.1 404")) << two.right(200).constData();
 }
 
+/// A folder of credentials: a server certificate web.pem for 127.0.0.1 signed by web-ca.pem, its
+/// key web.key, the token in web-token, and an empty file.
+bool makeCredentials(const QTemporaryDir& dir)
+{
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    return dir.isValid() && testing::makeCertificates(dir.path(), "web", "IP:127.0.0.1") &&
+           write("web-token", kToken + "\n") && write("empty", {});
+}
+
 TEST_F(WebFaceTest, HttpsWithTheCertificateAndKeyOfTheCredentials)
 {
     QTemporaryDir credentials;
-    ASSERT_TRUE(credentials.isValid());
-    ASSERT_TRUE(testing::makeCertificates(credentials.path(), "web", "IP:127.0.0.1"));
-    QFile token(credentials.filePath("web-token"));
-    ASSERT_TRUE(token.open(QIODevice::WriteOnly));
-    token.write(kToken + "\n");
-    token.close();
+    ASSERT_TRUE(makeCredentials(credentials));
     HttpConfig http;
     http.listen = "127.0.0.1:0";
     http.tokenFile = "web-token";
@@ -392,11 +399,7 @@ TEST_F(WebFaceTest, HttpsWithTheCertificateAndKeyOfTheCredentials)
 TEST(WebSettings, EveryUnusableFileIsNamedByItsKey)
 {
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(testing::makeCertificates(dir.path(), "web", "IP:127.0.0.1"));
-    QFile empty(dir.filePath("empty"));
-    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
-    empty.close();
+    ASSERT_TRUE(makeCredentials(dir));
     struct Case {
         const char* name;
         const char* tokenFile;

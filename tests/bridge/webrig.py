@@ -25,6 +25,14 @@ class Rig:
         self.path = self.dir.name
         os.chmod(self.path, 0o700)
         self.env = dict(os.environ, XDG_RUNTIME_DIR=self.path)
+        self.sim = self.bridge = self.browser = None
+        try:
+            self.start(bridge, sim, poll_ms, token, paced)
+        except BaseException:
+            self.close()
+            raise
+
+    def start(self, bridge, sim, poll_ms, token, paced):
         self.sim = subprocess.Popen([sim, "--module", "05", "--module", "06", "--log", self.file("sim.log")] +
                                     (["--pace", "auto"] if paced else []),
                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
@@ -48,7 +56,6 @@ class Rig:
         line = self.wait_output(self.bridge, "web on http://", 10)
         self.port = int(re.search(r"web on http://127\.0\.0\.1:(\d+)", line).group(1))
         self.url = "http://127.0.0.1:%d/" % self.port
-        self.browser = None
         # Whatever the programs say from now on is kept, so that neither blocks on a full pipe.
         self.logs = {self.sim.pid: [], self.bridge.pid: []}
         for p in (self.sim, self.bridge):
@@ -106,12 +113,14 @@ class Rig:
         if self.browser:
             self.browser.quit()
         for p in (self.bridge, self.sim):
+            if p is None:
+                continue
             if p.poll() is None:
                 p.terminate()
                 try:
                     p.wait(5)
                 except subprocess.TimeoutExpired:
                     p.kill()
-        if self.sim.stdin:
+        if self.sim and self.sim.stdin:
             self.sim.stdin.close()
         self.dir.cleanup()
