@@ -223,6 +223,31 @@ TEST_F(WebFaceTest, ASilentModulesMissedPollsCountUp)
     EXPECT_FALSE(module(QJsonDocument::fromJson(get("/api/bus").body).object(), "06").value("online").toBool());
 }
 
+TEST_F(WebFaceTest, FramesNoRequestAskedForAreCountedByTheirSender)
+{
+    start();
+    // A module's reply to a poll that comes unasked, and one of a module that is not on this bus.
+    const QStringList polls = frames.filter("*05:2,");
+    ASSERT_FALSE(polls.isEmpty()) << frames.join('\n').toStdString();
+    const QByteArray poll = polls.first().toLatin1() + "\r\n";
+    const QByteArray stray = line.modules[0].handleFrame(poll);
+    sim::Module stranger;
+    sim::Configuration config;
+    config.idCode = 0x09;
+    stranger.setConfiguration(config);
+    const QByteArray foreign = stranger.handleFrame(QByteArray(poll).replace("*05", "*09"));
+    ASSERT_FALSE(stray.isEmpty());
+    ASSERT_FALSE(foreign.isEmpty());
+    line.fake->feed(stray);
+    line.fake->feed(foreign);
+    ASSERT_TRUE(waitFor([&] { return poller->strangerFrames() == 1; }));
+    const QByteArray metrics = get("/metrics").body;
+    EXPECT_EQ(metric(metrics, R"(telvora_module_dropped_frames_total{module="05",reason="unexpected"})"), 1);
+    EXPECT_EQ(metric(metrics, R"(telvora_module_dropped_frames_total{module="06",reason="unexpected"})"), 0);
+    EXPECT_EQ(metric(metrics, "telvora_bus_stranger_frames_total"), 1);
+    EXPECT_EQ(module(QJsonDocument::fromJson(get("/api/bus").body).object(), "05").value("droppedFrames").toInt(), 1);
+}
+
 TEST_F(WebFaceTest, OnlyTheTokenInItsHeaderSwitches)
 {
     start();
