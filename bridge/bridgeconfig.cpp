@@ -208,6 +208,30 @@ void readBroker(Reader& r, const QJsonObject& root, BridgeConfig& config)
     }
 }
 
+/// A server's `listen` address, when given.
+void readListen(Reader& r, const QJsonObject& object, const QString& prefix, QString& into)
+{
+    if (const auto listen = optionalString(r, object, kListen, prefix + kListen)) {
+        QString why;
+        if (!parseListenAddress(*listen, &why))
+            r.fail(prefix + kListen, QStringLiteral("%1 %2").arg(shown(*listen), why));
+        into = *listen;
+    }
+}
+
+/// A whole number `key` of low..high, when given.
+void readRanged(Reader& r, const QJsonObject& object, const QString& prefix, const QString& key, int low, int high,
+                int& into)
+{
+    if (!object.contains(key))
+        return;
+    if (const auto n = r.wholeNumber(object.value(key), prefix + key)) {
+        if (*n < low || *n > high)
+            r.fail(prefix + key, QStringLiteral("%1 is not %2..%3 (out of range)").arg(*n).arg(low).arg(high));
+        into = static_cast<int>(*n);
+    }
+}
+
 void readModbus(Reader& r, const QJsonObject& root, BridgeConfig& config)
 {
     if (!root.contains(kModbus))
@@ -218,23 +242,9 @@ void readModbus(Reader& r, const QJsonObject& root, BridgeConfig& config)
     const QString prefix = kModbus + QLatin1Char('.');
     r.onlyKeys(modbus, prefix, {kListen, kMaxClients, kIdleSeconds});
     ModbusConfig m;
-    if (const auto listen = optionalString(r, modbus, kListen, prefix + kListen)) {
-        QString why;
-        if (!parseListenAddress(*listen, &why))
-            r.fail(prefix + kListen, QStringLiteral("%1 %2").arg(shown(*listen), why));
-        m.listen = *listen;
-    }
-    const auto number = [&](const QString& key, int low, int high, int& into) {
-        if (!modbus.contains(key))
-            return;
-        if (const auto n = r.wholeNumber(modbus.value(key), prefix + key)) {
-            if (*n < low || *n > high)
-                r.fail(prefix + key, QStringLiteral("%1 is not %2..%3 (out of range)").arg(*n).arg(low).arg(high));
-            into = static_cast<int>(*n);
-        }
-    };
-    number(kMaxClients, 1, 64, m.maxClients);
-    number(kIdleSeconds, 1, 3600, m.idleSeconds);
+    readListen(r, modbus, prefix, m.listen);
+    readRanged(r, modbus, prefix, kMaxClients, 1, 64, m.maxClients);
+    readRanged(r, modbus, prefix, kIdleSeconds, 1, 3600, m.idleSeconds);
     config.modbus = m;
 }
 
@@ -254,12 +264,7 @@ void readHttp(Reader& r, const QJsonObject& root, BridgeConfig& config)
     }
     r.onlyKeys(http, prefix, {kListen, kTokenFile, kCertFile, kKeyFile, kMaxClients});
     HttpConfig h;
-    if (const auto listen = optionalString(r, http, kListen, prefix + kListen)) {
-        QString why;
-        if (!parseListenAddress(*listen, &why))
-            r.fail(prefix + kListen, QStringLiteral("%1 %2").arg(shown(*listen), why));
-        h.listen = *listen;
-    }
+    readListen(r, http, prefix, h.listen);
     for (const auto& [key, into] : {std::pair{kTokenFile, &h.tokenFile}, std::pair{kCertFile, &h.certFile},
                                     std::pair{kKeyFile, &h.keyFile}}) {
         if (const auto file = optionalString(r, http, key, prefix + key)) {
@@ -272,13 +277,7 @@ void readHttp(Reader& r, const QJsonObject& root, BridgeConfig& config)
     if (h.certFile.isEmpty() != h.keyFile.isEmpty())
         r.fail(prefix + (h.certFile.isEmpty() ? kCertFile : kKeyFile),
                QStringLiteral("is missing: HTTPS needs both http.certFile and http.keyFile"));
-    if (http.contains(kMaxClients)) {
-        if (const auto n = r.wholeNumber(http.value(kMaxClients), prefix + kMaxClients)) {
-            if (*n < 1 || *n > 1024)
-                r.fail(prefix + kMaxClients, QStringLiteral("%1 is not 1..1024 (out of range)").arg(*n));
-            h.maxClients = static_cast<int>(*n);
-        }
-    }
+    readRanged(r, http, prefix, kMaxClients, 1, 1024, h.maxClients);
     config.http = h;
 }
 
