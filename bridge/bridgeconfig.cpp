@@ -48,6 +48,10 @@ const QString kSite = QStringLiteral("site");
 const QString kListen = QStringLiteral("listen");
 const QString kMaxClients = QStringLiteral("maxClients");
 const QString kIdleSeconds = QStringLiteral("idleSeconds");
+const QString kHttp = QStringLiteral("http");
+const QString kTokenFile = QStringLiteral("tokenFile");
+const QString kCertFile = QStringLiteral("certFile");
+const QString kKeyFile = QStringLiteral("keyFile");
 
 constexpr qint64 kMaxFileBytes = 64 * 1024;
 constexpr qint64 kMaxPollMs = 3600 * 1000;
@@ -204,6 +208,30 @@ void readBroker(Reader& r, const QJsonObject& root, BridgeConfig& config)
     }
 }
 
+/// A server's `listen` address, when given.
+void readListen(Reader& r, const QJsonObject& object, const QString& prefix, QString& into)
+{
+    if (const auto listen = optionalString(r, object, kListen, prefix + kListen)) {
+        QString why;
+        if (!parseListenAddress(*listen, &why))
+            r.fail(prefix + kListen, QStringLiteral("%1 %2").arg(shown(*listen), why));
+        into = *listen;
+    }
+}
+
+/// A whole number `key` of low..high, when given.
+void readRanged(Reader& r, const QJsonObject& object, const QString& prefix, const QString& key, int low, int high,
+                int& into)
+{
+    if (!object.contains(key))
+        return;
+    if (const auto n = r.wholeNumber(object.value(key), prefix + key)) {
+        if (*n < low || *n > high)
+            r.fail(prefix + key, QStringLiteral("%1 is not %2..%3 (out of range)").arg(*n).arg(low).arg(high));
+        into = static_cast<int>(*n);
+    }
+}
+
 void readModbus(Reader& r, const QJsonObject& root, BridgeConfig& config)
 {
     if (!root.contains(kModbus))
@@ -214,24 +242,43 @@ void readModbus(Reader& r, const QJsonObject& root, BridgeConfig& config)
     const QString prefix = kModbus + QLatin1Char('.');
     r.onlyKeys(modbus, prefix, {kListen, kMaxClients, kIdleSeconds});
     ModbusConfig m;
-    if (const auto listen = optionalString(r, modbus, kListen, prefix + kListen)) {
-        QString why;
-        if (!parseListenAddress(*listen, &why))
-            r.fail(prefix + kListen, QStringLiteral("%1 %2").arg(shown(*listen), why));
-        m.listen = *listen;
-    }
-    const auto number = [&](const QString& key, int low, int high, int& into) {
-        if (!modbus.contains(key))
-            return;
-        if (const auto n = r.wholeNumber(modbus.value(key), prefix + key)) {
-            if (*n < low || *n > high)
-                r.fail(prefix + key, QStringLiteral("%1 is not %2..%3 (out of range)").arg(*n).arg(low).arg(high));
-            into = static_cast<int>(*n);
-        }
-    };
-    number(kMaxClients, 1, 64, m.maxClients);
-    number(kIdleSeconds, 1, 3600, m.idleSeconds);
+    readListen(r, modbus, prefix, m.listen);
+    readRanged(r, modbus, prefix, kMaxClients, 1, 64, m.maxClients);
+    readRanged(r, modbus, prefix, kIdleSeconds, 1, 3600, m.idleSeconds);
     config.modbus = m;
+}
+
+void readHttp(Reader& r, const QJsonObject& root, BridgeConfig& config)
+{
+    if (!root.contains(kHttp))
+        return;
+    const QJsonObject http = r.object(root.value(kHttp), kHttp);
+    if (r.failed())
+        return;
+    const QString prefix = kHttp + QLatin1Char('.');
+    if (http.contains(QStringLiteral("token"))) {
+        r.fail(prefix + QStringLiteral("token"),
+               QStringLiteral("a token is never kept in the configuration; name a file that holds it in "
+                              "http.tokenFile"));
+        return;
+    }
+    r.onlyKeys(http, prefix, {kListen, kTokenFile, kCertFile, kKeyFile, kMaxClients});
+    HttpConfig h;
+    readListen(r, http, prefix, h.listen);
+    for (const auto& [key, into] : {std::pair{kTokenFile, &h.tokenFile}, std::pair{kCertFile, &h.certFile},
+                                    std::pair{kKeyFile, &h.keyFile}}) {
+        if (const auto file = optionalString(r, http, key, prefix + key)) {
+            if (file->isEmpty())
+                r.fail(prefix + key, QStringLiteral("is empty"));
+            *into = *file;
+        }
+    }
+    // One without the other is a mistake, not plain HTTP.
+    if (h.certFile.isEmpty() != h.keyFile.isEmpty())
+        r.fail(prefix + (h.certFile.isEmpty() ? kCertFile : kKeyFile),
+               QStringLiteral("is missing: HTTPS needs both http.certFile and http.keyFile"));
+    readRanged(r, http, prefix, kMaxClients, 1, 1024, h.maxClients);
+    config.http = h;
 }
 
 } // namespace
@@ -283,7 +330,7 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
     else if (version && *version < 1)
         r.fail(kVersion, QStringLiteral("%1 is not a version").arg(*version));
     r.onlyKeys(root, QString(),
-               {kFormat, kVersion, kPort, kModules, kPollMs, kReplyMs, kBroker, kModbus, kTopicPrefix,
+               {kFormat, kVersion, kPort, kModules, kPollMs, kReplyMs, kBroker, kModbus, kHttp, kTopicPrefix,
                 kDiscoveryPrefix, kBusId, kSite});
 
     BridgeConfig config;
@@ -315,13 +362,14 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
         }
     }
     readModbus(r, root, config);
+    readHttp(r, root, config);
     if (const auto site = optionalString(r, root, kSite, kSite)) {
         if (site->trimmed().isEmpty())
             r.fail(kSite, QStringLiteral("is empty"));
         config.site = *site;
     }
-    // A bus served over Modbus alone needs no broker.
-    config.hasBroker = root.contains(kBroker) || !config.modbus;
+    // A bus served over Modbus or the web alone needs no broker.
+    config.hasBroker = root.contains(kBroker) || (!config.modbus && !config.http);
     if (config.hasBroker)
         readBroker(r, root, config);
     config.topicPrefix = QStringLiteral("telvora/") + busName;
@@ -392,26 +440,33 @@ QString credentialPath(const QString& path, const QString& credentialsDir)
 
 std::optional<QByteArray> readPasswordFile(const QString& path, QString* warning, QString* error)
 {
+    return readSecretFile(kBroker + QLatin1Char('.') + kPasswordFile, QStringLiteral("password"), path,
+                          warning, error);
+}
+
+std::optional<QByteArray> readSecretFile(const QString& key, const QString& what, const QString& path,
+                                         QString* warning, QString* error)
+{
     const auto refuse = [&](const QString& text) {
         if (error)
-            *error = QStringLiteral("broker.passwordFile: %1: %2").arg(outsideText(path), text);
+            *error = QStringLiteral("%1: %2: %3").arg(key, outsideText(path), text);
         return std::nullopt;
     };
     QString problem;
     const std::optional<QByteArray> data =
-        readSmallFile(path, kMaxFileBytes, QStringLiteral("a password file"), &problem);
+        readSmallFile(path, kMaxFileBytes, QStringLiteral("a %1 file").arg(what), &problem);
     if (!data)
         return refuse(problem);
-    QByteArray password = data->left(data->indexOf('\n') < 0 ? data->size() : data->indexOf('\n'));
-    while (password.endsWith('\n') || password.endsWith('\r'))
-        password.chop(1);
-    if (password.isEmpty())
-        return refuse(QStringLiteral("holds no password"));
+    QByteArray secret = data->left(data->indexOf('\n') < 0 ? data->size() : data->indexOf('\n'));
+    while (secret.endsWith('\n') || secret.endsWith('\r'))
+        secret.chop(1);
+    if (secret.isEmpty())
+        return refuse(QStringLiteral("holds no %1").arg(what));
     if (warning && (QFileInfo(path).permissions() & QFileDevice::ReadOther))
-        *warning = QStringLiteral("broker.passwordFile: %1 can be read by every user of this machine; "
-                                  "make it readable by the bridge's user only (chmod 600)")
-                       .arg(outsideText(path));
-    return password;
+        *warning = QStringLiteral("%1: %2 can be read by every user of this machine; make it readable by "
+                                  "the bridge's user only (chmod 600)")
+                       .arg(key, outsideText(path));
+    return secret;
 }
 
 } // namespace telvora::bridge

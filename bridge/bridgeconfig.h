@@ -43,6 +43,15 @@ struct ModbusConfig {
     int idleSeconds = 60;
 };
 
+/// The bridge's web face: the bus as a page, JSON and metrics.
+struct HttpConfig {
+    QString listen = QStringLiteral("127.0.0.1:8080"); ///< address:port, checked when read
+    QString tokenFile; ///< empty: no switching from the web
+    QString certFile;  ///< with keyFile: HTTPS
+    QString keyFile;
+    int maxClients = 32;
+};
+
 struct BridgeConfig {
     QString busName; ///< the file's base name: names the bus in topics and discovery
     QString port;
@@ -53,6 +62,7 @@ struct BridgeConfig {
     BrokerSettings broker;
     bool hasBroker = true; ///< false: no MQTT, a Modbus gateway alone
     std::optional<ModbusConfig> modbus;
+    std::optional<HttpConfig> http;
     QString topicPrefix;     ///< no trailing '/'
     QString discoveryPrefix; ///< empty: discovery off
     QString busId;           ///< the bus in discovery ids; empty: derived from topicPrefix
@@ -83,5 +93,10 @@ QString credentialPath(const QString& path, const QString& credentialsDir);
 
 /// The password in `path`: its first line. A file others may read gives a `warning`.
 std::optional<QByteArray> readPasswordFile(const QString& path, QString* warning, QString* error);
+
+/// The secret in `path` (a "password", a "token": `what`), its first line, from the file named by
+/// configuration key `key`: messages start with the key. A file others may read gives a `warning`.
+std::optional<QByteArray> readSecretFile(const QString& key, const QString& what, const QString& path,
+                                         QString* warning, QString* error);
 
 } // namespace telvora::bridge

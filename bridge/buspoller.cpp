@@ -2,8 +2,10 @@
 
 #include "engine/backoff.h"
 #include "port/netport.h"
+#include "protocol/frame.h"
 #include "protocol/outsidetext.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
@@ -40,6 +42,7 @@ BusPoller::BusPoller(const QString& portName, const QList<ModuleEntry>& modules,
         if (!m_portDown)
             onPortLost(text);
     });
+    connect(&m_engine, &engine::Engine::dropped, this, &BusPoller::onDropped);
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &BusPoller::step);
@@ -106,10 +109,12 @@ bool BusPoller::request(const LineCommand& command, QString* why, Confirmation d
     const Module& m = *m_modules.at(size_t(command.moduleIndex));
     if (!m.open || !m.state.online) {
         *why = QStringLiteral("module %1 is offline").arg(m.entry.id());
+        countCommand(command.moduleIndex, QStringLiteral("refused"));
         return false;
     }
     if (command.line != module::kAllLines && !m.read.isOutput(command.line)) {
         *why = QStringLiteral("line %1 of module %2 is an input").arg(command.line).arg(m.entry.id());
+        countCommand(command.moduleIndex, QStringLiteral("refused"));
         return false;
     }
     // One request per line waits: a newer one replaces it, so a flood never grows the queue.
@@ -121,6 +126,7 @@ bool BusPoller::request(const LineCommand& command, QString* why, Confirmation d
     if (same != m_commands.end()) {
         queued.waiters = std::move(same->waiters);
         m_commands.erase(same);
+        countCommand(command.moduleIndex, QStringLiteral("replaced"));
     } else if (m_commands.empty()) {
         m_lastCommandAt = m_clock(); // its wait for a turn starts now
     }
@@ -141,6 +147,7 @@ void BusPoller::dropCommands(const std::function<bool(const LineCommand&)>& whic
         }
         for (Confirmation& w : it->waiters)
             waiters.push_back(std::move(w));
+        countCommand(it->command.moduleIndex, QStringLiteral("dropped"));
         it = m_commands.erase(it);
     }
     // From the event loop: a waiter may ask again, and this may run inside request().
@@ -245,8 +252,10 @@ void BusPoller::startTurn(Turn turn, int index)
         // A module that does not answer stops its open sequence at the first request, so a
         // silent one costs one patience. One that answers gives the line back between its
         // requests when another module's poll falls due, and goes on from there next turn.
-        if (m.openStep == 0)
+        if (m.openStep == 0) {
             m.read = engine::ModuleState{};
+            ++m.stats.polls;
+        }
         m_sequence = std::make_unique<engine::Sequence>(m_engine);
         // Every request at the module's rate: the line may have another module's rate now.
         engine::addOpenSequence(*m_sequence, address, m_intervals.replyMs, m.read, m.entry.rate);
@@ -285,6 +294,7 @@ void BusPoller::startTurn(Turn turn, int index)
                 m.dueAt = m_clock() + 1;
             } else if (stoppedBy->outcome != Outcome::Cancelled) {
                 m.openStep = 0;
+                ++m.stats.missedPolls;
                 missed(index, problem);
             }
             // From the event loop: the next turn may be an open sequence, which replaces this one.
@@ -295,9 +305,13 @@ void BusPoller::startTurn(Turn turn, int index)
     }
     const qint64 started = m_clock();
     const bool latches = turn == Turn::Latches;
+    if (!latches)
+        ++m.stats.polls;
+    QElapsedTimer took;
+    took.start();
     const engine::Request r = requestFor(
         m, engine::monitorRequest(address, latches ? module::kOpReadOutput : module::kOpReadInput, module::kAllLines));
-    m_engine.submit(r, [this, index, started, latches](const Result& result) {
+    m_engine.submit(r, [this, index, started, latches, took](const Result& result) {
         if (!m_running)
             return;
         Module& m = *m_modules.at(size_t(index));
@@ -317,12 +331,20 @@ void BusPoller::startTurn(Turn turn, int index)
             auto& bytes = latches ? m.read.outputs : m.read.inputs;
             if (engine::ModuleState::takeLevels(result, bytes)) {
                 m.read.inputsRead = m.read.inputsRead || !latches;
+                if (!latches)
+                    m.stats.addReply(double(took.nsecsElapsed()) / 1e9, m_clock(),
+                                     QDateTime::currentMSecsSinceEpoch());
                 answered(index);
             } else {
+                ++m.stats.droppedFrames[QStringLiteral("malformed")];
+                if (!latches)
+                    ++m.stats.missedPolls;
                 missed(index, QStringLiteral("%1 sent levels that mean nothing: %2")
                                   .arg(moduleText(m.entry), outsideText(result.reply)));
             }
         } else if (result.outcome == Outcome::TimedOut) {
+            if (!latches)
+                ++m.stats.missedPolls;
             missed(index, QString());
         }
         turnEnded();
@@ -359,6 +381,7 @@ void BusPoller::runCommand(Queued queued)
         }
         if (result.answered() && engine::ModuleState::takeLevels(result, m.read.outputs)) {
             outcome.answered = true;
+            countCommand(index, QStringLiteral("confirmed"));
             if (command.line != module::kAllLines)
                 outcome.level = m.read.level(command.line);
             // The level is the one the module reports, whatever was asked.
@@ -376,6 +399,7 @@ void BusPoller::runCommand(Queued queued)
             }
             answered(index);
         } else if (result.outcome != Outcome::Cancelled) {
+            countCommand(index, QStringLiteral("unanswered"));
             report(QStringLiteral("%1 did not answer a switch request").arg(moduleText(m.entry)));
             missed(index, QString());
         }
@@ -446,6 +470,8 @@ void BusPoller::publish(int index)
     }
     if (m.reported && next == m.state)
         return;
+    if (!m.reported || next.online != m.state.online)
+        m.stats.sinceMs = QDateTime::currentMSecsSinceEpoch();
     m.state = next;
     m.reported = true;
     emit moduleChanged(index);
@@ -499,6 +525,25 @@ void BusPoller::onPortLost(const QString& text)
 void BusPoller::report(const QString& text)
 {
     emit note(text);
+}
+
+void BusPoller::countCommand(int index, const QString& outcome)
+{
+    if (index >= 0 && index < moduleCount())
+        ++m_modules[size_t(index)]->stats.commands[outcome];
+}
+
+void BusPoller::onDropped(const QString& frameText)
+{
+    // A frame still names its sender; one that names no module here is a stranger's.
+    const std::optional<int> address = decimalField(SplitReplyFrame(frameText, kMonitorOpWidth).target);
+    for (auto& m : m_modules) {
+        if (address && m->entry.address == *address) {
+            ++m->stats.droppedFrames[QStringLiteral("unexpected")];
+            return;
+        }
+    }
+    ++m_strangerFrames;
 }
 
 } // namespace telvora::bridge

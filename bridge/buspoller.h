@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bridge/bridgeconfig.h"
+#include "bridge/pollstats.h"
 #include "bridge/topics.h"
 #include "engine/engine.h"
 #include "engine/modulestate.h"
@@ -78,6 +79,9 @@ public:
     /// The wait before an offline module is asked again.
     int silentDelayMs(int index) const;
     engine::Engine& engine() { return m_engine; }
+    const ModuleStats& stats(int index) const { return m_modules.at(size_t(index))->stats; }
+    /// Frames thrown away that name no module of this bus.
+    quint64 strangerFrames() const { return m_strangerFrames; }
 
 signals:
     /// Module `index` has an outcome (it answered, or it is offline) or its state changed.
@@ -99,6 +103,7 @@ private:
         bool saidSilent = false;
         qint64 dueAt = 0;      ///< its next poll, or its next try while not open
         qint64 latchDueAt = 0; ///< its next read of the output latches
+        ModuleStats stats;
     };
     enum class Turn { Command, Open, Poll, Latches };
     struct Queued {
@@ -123,6 +128,8 @@ private:
     bool reopen();
     engine::Request requestFor(const Module& m, engine::Request r) const;
     void report(const QString& text);
+    void countCommand(int index, const QString& outcome);
+    void onDropped(const QString& frameText);
 
     QString m_portName;
     PollerIntervals m_intervals;
@@ -143,6 +150,7 @@ private:
     /// Losses of the port since a module last opened on it.
     int m_portFailures = 0;
     QString m_lastPortNote;
+    quint64 m_strangerFrames = 0;
 };
 
 } // namespace telvora::bridge

@@ -3,6 +3,7 @@
 #include "bridge/bridgeconfig.h"
 #include "bridge/modbusserver.h"
 #include "bridge/mqttclient.h"
+#include "bridge/webface.h"
 #include "files/filelimits.h"
 #include "port/devicewatcher.h"
 #include "port/portfactory.h"
@@ -147,6 +148,18 @@ int main(int argc, char** argv)
         mqtt.firstRetryMs = qMin(ms, mqtt.firstRetryMs);
     }
 
+    std::optional<WebSettings> web;
+    if (settings->http) {
+        QString warning;
+        web = webSettings(*settings->http, qEnvironmentVariable("CREDENTIALS_DIRECTORY"), &warning, &error);
+        if (!web) {
+            log(error);
+            return kBadUsage;
+        }
+        if (!warning.isEmpty())
+            log(QStringLiteral("warning: ") + warning);
+    }
+
     std::unique_ptr<MqttClient> client;
     if (settings->hasBroker) {
         auto mosquitto = std::make_unique<MosquittoClient>(mqtt);
@@ -163,12 +176,23 @@ int main(int argc, char** argv)
         log(error);
         return kCannotServe;
     }
+    std::unique_ptr<WebFace> webFace;
+    if (web) {
+        webFace = std::make_unique<WebFace>(*settings, bridge.poller(), settings->hasBroker ? client.get() : nullptr,
+                                            bridge.modbus(), *web, log);
+        if (!webFace->listen(&error)) {
+            log(error);
+            return kCannotServe;
+        }
+    }
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &bridge,
                      [&bridge] { bridge.poller().devicesChanged(); });
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &bridge, [&] {
         log(QStringLiteral("stopping"));
+        if (webFace)
+            webFace->close();
         bridge.stop();
         QTimer::singleShot(kStopLimitMs, &app, &QCoreApplication::quit);
     });
@@ -182,6 +206,14 @@ int main(int argc, char** argv)
                      .arg(outsideText(settings->topicPrefix));
     if (bridge.modbus())
         faces << QStringLiteral("Modbus TCP on %1").arg(outsideText(settings->modbus->listen));
+    if (webFace)
+        faces << QStringLiteral("web on %1://%2:%3%4")
+                     .arg(web->tls ? QStringLiteral("https") : QStringLiteral("http"),
+                          web->address.protocol() == QAbstractSocket::IPv6Protocol
+                              ? QStringLiteral("[%1]").arg(web->address.toString())
+                              : web->address.toString())
+                     .arg(webFace->port())
+                     .arg(web->token.isEmpty() ? QStringLiteral(" (read-only)") : QString());
     log(QStringLiteral("bus %1 on %2, %3 module(s), polling every %4 ms, %5")
             .arg(outsideText(settings->busName), outsideText(settings->port))
             .arg(settings->modules.size())

@@ -366,6 +366,7 @@ void ModbusServer::write(Client& client, int index, const QByteArray& request, c
 
 void ModbusServer::reply(Client& client, const QByteArray& request, int exception)
 {
+    ++m_answered[{quint8(request[kMbapBytes]), exception}];
     if (!client.socket)
         return;
     if (exception >= 0) {

@@ -40,6 +40,8 @@ public:
     /// The port listened on (the one given, or the one the system chose for port 0).
     quint16 port() const { return m_server.serverPort(); }
     int clientCount() const { return int(m_clients.size()); }
+    /// Requests answered since the start, by function code and exception code (-1: none).
+    const std::map<std::pair<int, int>, quint64>& answered() const { return m_answered; }
     /// Closes every connection and stops listening.
     void close();
 
@@ -66,6 +68,7 @@ private:
     int m_ourFd = -1;
     quint64 m_nextClient = 1;
     std::map<quint64, std::unique_ptr<Client>> m_clients;
+    std::map<std::pair<int, int>, quint64> m_answered;
 };
 
 } // namespace telvora::bridge

@@ -19,6 +19,7 @@ packages=(
     libmosquitto-dev mosquitto mosquitto-clients
     libmodbus-dev mbpoll python3-pymodbus python3-serial-asyncio
     iproute2
+    qt6-websockets-dev chromium chromium-driver python3-selenium prometheus
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang libclang-rt-dev llvm)

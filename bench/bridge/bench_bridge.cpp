@@ -4,6 +4,7 @@
 // (4) the polls kept under a flood of switch requests, (5) the latency beside an absent module.
 // Run: bench_bridge [--only cpu] [--cpu-seconds N] [CHANGES [SECONDS]]; --help says how (2) is
 // measured. Exits 3 when a goal is missed.
+#include "bench/bridge/processcpu.h"
 #include "bench/bridge/simlog.h"
 #include "protocol/modulefacts.h"
 #include "tests/bridge/brokerprocess.h"
@@ -31,20 +32,6 @@ using telvora::testing::waitFor;
 namespace {
 
 QTextStream out(stdout);
-
-/// CPU seconds (user + system) a process has used so far, all its threads, those gone included;
-/// counted in clock ticks (10 ms).
-double cpuSecondsOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QString text = QString::fromLatin1(stat.readAll());
-    // The fields after the command name, which is in parentheses and may hold spaces.
-    const QStringList fields = text.mid(text.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
 
 /// What a process's threads that are still there have used so far: time on a CPU to the
 /// nanosecond (schedstat) and voluntary context switches, each of them a wake-up.

@@ -171,6 +171,24 @@ const BadCase kBadCases[] = {
      "modbus.port: unknown key"},
     {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"modbus":[]})",
      "modbus: "},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"http":{"listen":"web:80"}})",
+     "http.listen: \"web:80\" \"web\" is not an IP address"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"http":{"maxClients":0}})",
+     "http.maxClients: 0 is not 1..1024"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"http":{"maxClients":"8"}})",
+     "http.maxClients: "},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"http":{"token":"x"}})",
+     "http.token: a token is never kept in the configuration"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"http":{"tokenFile":""}})",
+     "http.tokenFile: is empty"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"http":{"certFile":"c.pem"}})",
+     "http.keyFile: is missing"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"http":{"keyFile":"k.pem"}})",
+     "http.certFile: is missing"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"http":{"idleSeconds":5}})",
+     "http.idleSeconds: unknown key"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"http":true})",
+     "http: "},
 };
 
 TEST(BridgeConfig, AModbusServerAloneOrBesideTheBroker)
@@ -193,6 +211,34 @@ TEST(BridgeConfig, AModbusServerAloneOrBesideTheBroker)
     EXPECT_EQ(config->modbus->listen, "0.0.0.0:502");
     EXPECT_EQ(config->modbus->maxClients, 64);
     EXPECT_EQ(config->modbus->idleSeconds, 1);
+}
+
+TEST(BridgeConfig, AWebFaceIsOffUnlessNamedAndNeedsNoBroker)
+{
+    QString error;
+    auto config = configFromJson(
+        R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"}})",
+        "hall", &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_FALSE(config->http);
+    config = configFromJson(
+        R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"http":{}})", "hall",
+        &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_FALSE(config->hasBroker);
+    ASSERT_TRUE(config->http);
+    EXPECT_EQ(config->http->listen, "127.0.0.1:8080");
+    EXPECT_EQ(config->http->maxClients, 32);
+    EXPECT_TRUE(config->http->tokenFile.isEmpty());
+    config = configFromJson(R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],
+        "http":{"listen":"[::]:443","tokenFile":"web-token","certFile":"web.crt","keyFile":"web.key","maxClients":1024}})",
+                            "hall", &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_EQ(config->http->listen, "[::]:443");
+    EXPECT_EQ(config->http->tokenFile, "web-token");
+    EXPECT_EQ(config->http->certFile, "web.crt");
+    EXPECT_EQ(config->http->keyFile, "web.key");
+    EXPECT_EQ(config->http->maxClients, 1024);
 }
 
 TEST(BridgeConfig, EveryErrorNamesItsKey)
@@ -382,14 +428,23 @@ TEST(BridgeConfig, PasswordFiles)
         QString warning;
         QString error;
         const auto password = readPasswordFile(path, &warning, &error);
+        QString tokenWarning;
+        QString tokenError;
+        // The web face's token file is read the same way, its messages naming its own key.
+        const auto token = readSecretFile("http.tokenFile", "token", path, &tokenWarning, &tokenError);
         if (!c.password) {
             EXPECT_FALSE(password);
             EXPECT_EQ(error, "broker.passwordFile: " + path + ": holds no password");
+            EXPECT_FALSE(token);
+            EXPECT_EQ(tokenError, "http.tokenFile: " + path + ": holds no token");
             continue;
         }
         ASSERT_TRUE(password) << error.toStdString();
         EXPECT_EQ(*password, c.password);
         EXPECT_EQ(!warning.isEmpty(), c.warned) << warning.toStdString();
+        ASSERT_TRUE(token) << tokenError.toStdString();
+        EXPECT_EQ(*token, c.password);
+        EXPECT_EQ(tokenWarning.startsWith("http.tokenFile: "), c.warned) << tokenWarning.toStdString();
     }
 }
 
