@@ -18,8 +18,6 @@ namespace net {
 
 namespace {
 
-constexpr QLatin1StringView kRawScheme("tcp://");
-constexpr QLatin1StringView kRfc2217Scheme("rfc2217://");
 /// A gateway that closes sooner than this after accepting turned us away.
 constexpr qint64 kClosedAtOnceMs = 1000;
 /// What may be held while the connection is made; the programs write a frame or two.
