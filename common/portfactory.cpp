@@ -25,6 +25,7 @@ public:
             connect(m_port.get(), &SerialPort::ready, this, &SerialPort::ready);
             connect(m_port.get(), &SerialPort::overflowed, this, &SerialPort::overflowed);
         }
+        m_port->setLineSettings(lineSettings());
         return m_port->open(portName, baudRate, error);
     }
     void close() override
@@ -78,6 +79,15 @@ std::unique_ptr<SerialPort> makeSerialPort(const QString& portName)
     if (net::isNetworkPortName(portName))
         return std::make_unique<NetworkPort>();
     return std::make_unique<SystemSerialPort>();
+}
+
+PortMaker portMakerWith(const LineSettings& settings, PortMaker make)
+{
+    return [settings, make = std::move(make)] {
+        std::unique_ptr<SerialPort> port = make ? make() : makeSerialPort();
+        port->setLineSettings(settings);
+        return port;
+    };
 }
 
 bool canSetRate(const QString& portName)

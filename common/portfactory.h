@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace telvora {
@@ -20,6 +21,10 @@ bool canSetRate(const QString& portName);
 /// A port whose kind follows the name of each open: for programs that create their port
 /// before the user picks one.
 std::unique_ptr<SerialPort> makeSerialPort();
+
+using PortMaker = std::function<std::unique_ptr<SerialPort>()>;
+/// A maker of ports that come with `settings`: made by `make`, or makeSerialPort() without one.
+PortMaker portMakerWith(const LineSettings& settings, PortMaker make = {});
 
 /// A network port the user added, as remembered for every program.
 struct NetworkPortEntry {

@@ -36,6 +36,8 @@ bool SharedPort::openFor(SharedPortUser* user, const QString& portName, qint32 r
         return false;
     }
     if (!m_device->isOpen()) {
+        // The first user to open sets how the line is driven.
+        m_device->setLineSettings(user->lineSettings());
         if (!m_device->open(portName, rate, error))
             return false;
         m_portName = portName;
