@@ -77,8 +77,9 @@ public:
         if (context.log)
             context.log->attach(m_recorder);
         m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
-        QObject::connect(&m_engine, &Engine::flooded, &m_engine,
-                         [this](const QString& text) { m_io.err() << "telvora: " << text << '\n' << Qt::flush; });
+        for (const auto said : {&Engine::flooded, &Engine::noticed})
+            QObject::connect(&m_engine, said, &m_engine,
+                             [this](const QString& text) { m_io.err() << "telvora: " << text << '\n' << Qt::flush; });
     }
 
     Output& io() { return m_io; }

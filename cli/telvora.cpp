@@ -116,7 +116,12 @@ QString commandHelp(const CommandHelp& help)
                "  --site FILE     read, set, watch: the lines' tags from a site file\n"
                "  --json          one JSON document on standard output\n"
                "  --log FILE      append the traffic as JSON lines to FILE ('-': standard output;\n"
-               "                  refused with --json, whose document is standard output's)\n\n")
+               "                  refused with --json, whose document is standard output's)\n"
+               "  --rs485 MODE    who switches an RS485 line's direction: off (default), kernel, rts\n"
+               "  --rs485-config KEY=VALUE,...  RTS_ON_SEND, RTS_AFTER_SEND (0|1), RTS_DELAY_BEFORE_SEND,\n"
+               "                  RTS_DELAY_AFTER_SEND (ms), RX_DURING_TX (0|1)\n"
+               "  --echo MODE     the adapter's echo: auto (default), on, off\n"
+               "  --guard MS      quiet time after a reply before the next command (default 0)\n\n")
                .arg(QLatin1String(help.usage), QLatin1String(help.text)) +
            kExitStatuses + QLatin1Char('\n');
 }
@@ -165,8 +170,9 @@ public:
         if (log.isOpen())
             log.attach(m_recorder);
         m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
-        QObject::connect(&m_engine, &Engine::flooded, &m_engine,
-                         [this](const QString& text) { m_io.err() << "telvora: " << text << '\n' << Qt::flush; });
+        for (const auto said : {&Engine::flooded, &Engine::noticed})
+            QObject::connect(&m_engine, said, &m_engine,
+                             [this](const QString& text) { m_io.err() << "telvora: " << text << '\n' << Qt::flush; });
     }
 
     Engine& engine() { return m_engine; }
@@ -728,7 +734,8 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
 const QStringList kValueOptions{QStringLiteral("port"),   QStringLiteral("rate"),     QStringLiteral("id"),
                                 QStringLiteral("log"),    QStringLiteral("ids"),      QStringLiteral("patience"),
                                 QStringLiteral("site"),   QStringLiteral("module"),   QStringLiteral("operator"),
-                                QStringLiteral("dir"),    QStringLiteral("paper")};
+                                QStringLiteral("dir"),    QStringLiteral("paper"),    QStringLiteral("rs485"),
+                                QStringLiteral("rs485-config"), QStringLiteral("echo"), QStringLiteral("guard")};
 
 bool takesValue(const QString& token)
 {
@@ -763,8 +770,9 @@ bool splitConfig(const QStringList& arguments, QStringList& ours, QStringList& c
 
 } // namespace
 
-int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err, const RunHooks& hooks)
+int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err, const RunHooks& given)
 {
+    RunHooks hooks = given; // its ports get the line settings of the options
     QStringList ours;
     QStringList configArgs;
     const bool config = splitConfig(arguments, ours, configArgs);
@@ -811,8 +819,23 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
                                        QStringLiteral("checkout: every module of the site file, in its order."));
     const QCommandLineOption paperOption(QStringLiteral("paper"), QStringLiteral("checkout: a4 or letter."),
                                          QStringLiteral("SIZE"));
+    const QCommandLineOption rs485Option(
+        QStringLiteral("rs485"), QStringLiteral("Who switches an RS485 line's direction: off (default), kernel, rts."),
+        QStringLiteral("MODE"));
+    const QCommandLineOption rs485ConfigOption(
+        QStringLiteral("rs485-config"),
+        QStringLiteral("RS485 levels and delays: RTS_ON_SEND, RTS_AFTER_SEND, RX_DURING_TX (0|1), "
+                       "RTS_DELAY_BEFORE_SEND, RTS_DELAY_AFTER_SEND (ms)."),
+        QStringLiteral("KEY=VALUE,..."));
+    const QCommandLineOption echoOption(QStringLiteral("echo"),
+                                        QStringLiteral("The adapter's echo of what is sent: auto (default), on, off."),
+                                        QStringLiteral("MODE"));
+    const QCommandLineOption guardOption(
+        QStringLiteral("guard"), QStringLiteral("Quiet time after a reply before the next command (default 0)."),
+        QStringLiteral("MS"));
     parser.addOptions({help, version, port, rate, id, jsonOption, log, ids, patience, siteOption, moduleOption,
-                       operatorOption, dirOption, newOption, paperOption, allOption});
+                       operatorOption, dirOption, newOption, paperOption, allOption, rs485Option, rs485ConfigOption,
+                       echoOption, guardOption});
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("ports, info, read, set, watch, scan, config, checkout"));
 
@@ -866,6 +889,15 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
                            QStringLiteral("telvora: --id takes 01..32, not '%1'").arg(parser.value(id)));
         common.address = *address;
     }
+    LineSettings line;
+    const auto optionValue = [&parser](const QCommandLineOption& o) {
+        return parser.isSet(o) ? std::optional<QString>(parser.value(o)) : std::nullopt;
+    };
+    if (QString error; !applyLineOptions({optionValue(rs485Option), optionValue(rs485ConfigOption),
+                                          optionValue(echoOption), optionValue(guardOption)},
+                                         &line, &error))
+        return io.fail(kBadUsage, QStringLiteral("telvora: ") + error);
+    hooks.makePort = portMakerWith(line, given.makePort);
     std::optional<int> patienceMs;
     if (parser.isSet(patience)) {
         bool ok = false;

@@ -135,6 +135,7 @@ int main(int argc, char** argv)
                                    "N[:GAPMS]");
     const QCommandLineOption wrongAddress("wrong-address", "Replies carry another target field.");
     const QCommandLineOption strayCr("stray-cr", "An extra CR after each reply.");
+    const QCommandLineOption echo("echo", "Hand back every byte the program sends (an adapter that echoes).");
     const QCommandLineOption replay(
         "replay",
         "Play the module of a traffic log written by the programs: each command gets its recorded reply.",
@@ -142,7 +143,7 @@ int main(int argc, char** argv)
     const QCommandLineOption fast("fast", "With --replay: answer at once, not after the recorded latency.");
     parser.addOptions({name,         moduleOption, mode,  address,      idCode,  input,  demo,
                        demoInterval, pace,         log,   state,        silent,  delay,  drop,
-                       noise,        noiseBytes,   split, wrongAddress, strayCr, replay, fast,
+                       noise,        noiseBytes,   split, wrongAddress, strayCr, replay, fast, echo,
                        loopback});
     // Not process(): it ends a bad command line with status 1, which means "no pty or port name".
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -283,6 +284,8 @@ int main(int argc, char** argv)
         lines << QStringLiteral("stray-cr on");
     if (parser.isSet(pace))
         lines << QStringLiteral("pace ") + parser.value(pace);
+    if (parser.isSet(echo))
+        lines << QStringLiteral("echo on");
     if (parser.isSet(demo))
         lines << QStringLiteral("demo on ") + parser.value(demoInterval);
     for (const QString& line : lines) {
