@@ -39,6 +39,8 @@ BusPoller::BusPoller(const QString& portName, const QList<ModuleEntry>& modules,
         if (!m_portDown)
             onPortLost(text);
     });
+    // The adapter's echo, said once: it is no fault, but worth knowing on a new line.
+    connect(&m_engine, &engine::Engine::noticed, this, &BusPoller::note);
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &BusPoller::step);

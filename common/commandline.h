@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linesettings.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +23,9 @@ struct StartOptions {
     std::optional<int> address; ///< --id: module address 1..32
     bool open = false;          ///< --open: press Open once the window is shown
     QString logPath{};          ///< --log: append the session's traffic to this file
+    LineOptionValues line{};    ///< --rs485, --rs485-config, --echo; checked
 };
+
 
 /// The result of reading a command line: either run with `options`, or print `message`
 /// (to standard output for status 0, else to standard error) and exit with `exitStatus`.

@@ -94,15 +94,14 @@ bool setRs485ConfigKey(const QString& key, const QString& value, Rs485Config* co
     const bool delay = name == kDelayBefore || name == kDelayAfter;
     if (!rs485ConfigKeys().contains(name)) {
         if (error)
-            *error = QStringLiteral("%1: unknown key (%2)")
-                         .arg(outsideText(key.trimmed()), rs485ConfigKeys().join(QLatin1String(", ")));
+            *error = QStringLiteral("unknown key (%1)").arg(rs485ConfigKeys().join(QLatin1String(", ")));
         return false;
     }
     const std::optional<int> n = wholeNumber(value, delay ? LineSettings::kMaxDelayMs : 1);
     if (!n) {
         if (error)
-            *error = QStringLiteral("%1: %2 is not %3")
-                         .arg(name, quotedOutsideText(value),
+            *error = QStringLiteral("%1 is not %2")
+                         .arg(quotedOutsideText(value),
                               delay ? QStringLiteral("0..%1 ms").arg(LineSettings::kMaxDelayMs)
                                     : QStringLiteral("0 or 1"));
         return false;
@@ -130,8 +129,12 @@ bool parseRs485Config(const QString& text, Rs485Config* config, QString* error)
                 *error = QStringLiteral("%1 is not KEY=VALUE").arg(quotedOutsideText(item.trimmed()));
             return false;
         }
-        if (!setRs485ConfigKey(item.left(eq), item.mid(eq + 1), &result, error))
+        QString why;
+        if (!setRs485ConfigKey(item.left(eq), item.mid(eq + 1), &result, &why)) {
+            if (error)
+                *error = outsideText(item.left(eq).trimmed()) + QStringLiteral(": ") + why;
             return false;
+        }
     }
     *config = result;
     return true;

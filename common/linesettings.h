@@ -73,7 +73,7 @@ bool parseGuardMs(const QString& text, int* ms, QString* error);
 /// The keys of the RS485 settings, as in "RTS_ON_SEND=1,RTS_DELAY_BEFORE_SEND=2".
 const QStringList& rs485ConfigKeys();
 /// Sets one key (any case) to `value`: 0|1 for a level or RX_DURING_TX, 0..kMaxDelayMs for a delay.
-/// On failure `error` starts with the key as given.
+/// On failure `error` says what is wrong; the caller names the key.
 bool setRs485ConfigKey(const QString& key, const QString& value, Rs485Config* config, QString* error);
 /// "KEY=VALUE,..." on top of `config`; an empty text changes nothing.
 bool parseRs485Config(const QString& text, Rs485Config* config, QString* error);

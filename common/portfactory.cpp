@@ -12,8 +12,13 @@ namespace {
 /// Forwards to a system or a network port, chosen again at each open.
 class AnySerialPort final : public SerialPort {
 public:
+    using LineFor = std::function<LineSettings(const QString& portName)>;
+    explicit AnySerialPort(LineFor lineFor = {}) : m_lineFor(std::move(lineFor)) {}
+
     bool open(const QString& portName, qint32 baudRate, QString* error) override
     {
+        if (m_lineFor)
+            setLineSettings(m_lineFor(portName));
         const bool network = net::isNetworkPortName(portName);
         if (!m_port || network != m_network) {
             if (m_port)
@@ -46,6 +51,7 @@ public:
         return false;
     }
     QByteArray read(qint64 maxCount) override { return m_port ? m_port->read(maxCount) : QByteArray(); }
+    QString driverReport() override { return m_port ? m_port->driverReport() : QString(); }
     bool canSetRate() const override { return !m_port || m_port->canSetRate(); }
     // The engine's hints reach the port they are for.
     void setReadGathering(int bytes) override
@@ -62,6 +68,7 @@ public:
 private:
     std::unique_ptr<SerialPort> m_port;
     bool m_network = false;
+    LineFor m_lineFor;
 };
 
 QSettings bookSettings()
@@ -99,6 +106,11 @@ bool canSetRate(const QString& portName)
 std::unique_ptr<SerialPort> makeSerialPort()
 {
     return std::make_unique<AnySerialPort>();
+}
+
+std::unique_ptr<SerialPort> makeSerialPort(std::function<LineSettings(const QString& portName)> lineFor)
+{
+    return std::make_unique<AnySerialPort>(std::move(lineFor));
 }
 
 QList<NetworkPortEntry> NetworkPortBook::entries()

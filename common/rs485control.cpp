@@ -79,6 +79,26 @@ LineCalls& LineCalls::system()
     return calls;
 }
 
+QString driverText(const serial_rs485& s)
+{
+    const LineSettings held = settingsOf(s);
+    return QStringLiteral("RS485 mode %1 (%2)")
+        .arg(held.rs485 == Rs485Mode::Kernel ? QStringLiteral("on") : QStringLiteral("off"),
+             rs485ConfigText(held.config));
+}
+
+LineSettings settingsOf(const serial_rs485& s)
+{
+    LineSettings settings;
+    settings.rs485 = (s.flags & SER_RS485_ENABLED) ? Rs485Mode::Kernel : Rs485Mode::Off;
+    settings.config.rtsOnSend = s.flags & SER_RS485_RTS_ON_SEND;
+    settings.config.rtsAfterSend = s.flags & SER_RS485_RTS_AFTER_SEND;
+    settings.config.rxDuringTx = s.flags & SER_RS485_RX_DURING_TX;
+    settings.config.delayBeforeSendMs = int(s.delay_rts_before_send);
+    settings.config.delayAfterSendMs = int(s.delay_rts_after_send);
+    return settings;
+}
+
 serial_rs485 kernelRs485(const Rs485Config& config, const serial_rs485& from)
 {
     serial_rs485 s = from;
@@ -109,9 +129,10 @@ bool DirectionControl::start(int fd, const LineSettings& settings, const QString
                                          "by themselves: leave rs485 off")
                               .arg(portLabel));
         if (const int code = m_calls->setRs485(fd, kernelRs485(settings.config, saved)); code != 0)
-            return refuse(QStringLiteral("%1's driver refused these RS485 settings (%2)%3: check the delays "
-                                         "and levels the board allows, or leave rs485 off")
-                              .arg(portLabel, rs485ConfigText(settings.config), systemErrorSuffix(code)));
+            return refuse(QStringLiteral("%1's driver refused these RS485 settings (%2)%3; it holds %4: check the "
+                                         "delays and levels the board allows, or leave rs485 off")
+                              .arg(portLabel, rs485ConfigText(settings.config), systemErrorSuffix(code),
+                                   driverText(saved)));
         m_saved = saved;
         break;
     }
@@ -153,22 +174,12 @@ int DirectionControl::write(const QByteArray& data)
     return code != 0 ? code : back;
 }
 
-std::optional<LineSettings> DirectionControl::driverSettings(LineCalls& calls, int fd, int* code)
+QString DirectionControl::driverReport(LineCalls& calls, int fd)
 {
     serial_rs485 s{};
-    if (const int c = calls.getRs485(fd, &s); c != 0) {
-        if (code)
-            *code = c;
-        return std::nullopt;
-    }
-    LineSettings settings;
-    settings.rs485 = (s.flags & SER_RS485_ENABLED) ? Rs485Mode::Kernel : Rs485Mode::Off;
-    settings.config.rtsOnSend = s.flags & SER_RS485_RTS_ON_SEND;
-    settings.config.rtsAfterSend = s.flags & SER_RS485_RTS_AFTER_SEND;
-    settings.config.rxDuringTx = s.flags & SER_RS485_RX_DURING_TX;
-    settings.config.delayBeforeSendMs = int(s.delay_rts_before_send);
-    settings.config.delayAfterSendMs = int(s.delay_rts_after_send);
-    return settings;
+    if (calls.getRs485(fd, &s) != 0)
+        return QStringLiteral("no RS485 mode in its driver");
+    return driverText(s);
 }
 
 } // namespace telvora

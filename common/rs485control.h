@@ -46,9 +46,9 @@ public:
     /// after, RTS back. Blocks for the frame's time on the line. 0 or the errno of a failure.
     int write(const QByteArray& data);
 
-    /// The driver's RS485 settings in the value type; nullopt with the errno in `code` when its
-    /// driver has none. For the port doctor.
-    static std::optional<LineSettings> driverSettings(LineCalls& calls, int fd, int* code);
+    /// Whether the driver of the line open on `fd` has RS485 mode, and its settings: "RS485 mode
+    /// off (RTS_ON_SEND=1,...)", or "no RS485 mode in its driver".
+    static QString driverReport(LineCalls& calls, int fd);
 
 private:
     LineCalls* m_calls;
@@ -58,6 +58,9 @@ private:
     serial_rs485 m_saved{};
 };
 
+/// The driver's settings as the value type (rs485 kernel when its RS485 mode is on) and as text.
+LineSettings settingsOf(const serial_rs485& settings);
+QString driverText(const serial_rs485& settings);
 /// The kernel's flags and delays for `config`, the driver's other flags kept from `from`.
 serial_rs485 kernelRs485(const Rs485Config& config, const serial_rs485& from);
 

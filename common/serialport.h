@@ -56,6 +56,9 @@ public:
     /// are for whoever talks over the port.
     void setLineSettings(const LineSettings& settings) { m_lineSettings = settings; }
     const LineSettings& lineSettings() const { return m_lineSettings; }
+    /// While open: whether the device's driver has RS485 mode and what it holds; empty where
+    /// the question does not arise (a network port, a port that is not open).
+    virtual QString driverReport() { return {}; }
 
 signals:
     /// Bytes are waiting; `count` of them.

@@ -107,6 +107,11 @@ bool SystemSerialPort::open(const QString& portName, qint32 baudRate, QString* e
     return true;
 }
 
+QString SystemSerialPort::driverReport()
+{
+    return m_port.isOpen() ? DirectionControl::driverReport(*m_calls, int(m_port.handle())) : QString();
+}
+
 void SystemSerialPort::close()
 {
     m_gathering = 1;

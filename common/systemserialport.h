@@ -29,7 +29,12 @@ public:
     void setReadGathering(int bytes) override;
     void pauseReceiving(bool paused) override;
     /// The calls that switch the line's direction; tests put a fake in. Not owned.
-    void setLineCalls(LineCalls& calls) { m_direction.setCalls(calls); }
+    void setLineCalls(LineCalls& calls)
+    {
+        m_calls = &calls;
+        m_direction.setCalls(calls);
+    }
+    QString driverReport() override;
 
 private:
     void onError(QSerialPort::SerialPortError error);
@@ -43,6 +48,7 @@ private:
     bool m_paused = false;
     QPointer<QSocketNotifier> m_readNotifier; // QSerialPort's own; found when first paused
     bool m_pausable = false;                  // its descriptor does not block
+    LineCalls* m_calls = &LineCalls::system();
     DirectionControl m_direction;
 };
 

@@ -2,6 +2,7 @@
 #include "devicewatcher.h"
 #include "filelimits.h"
 #include "mainform.h"
+#include "linesettingsdialog.h"
 #include "networkportdialog.h"
 #include "portfactory.h"
 #include "programwindow.h"
@@ -32,7 +33,8 @@ int main(int argc, char** argv)
     widgets::setDesktopIdentity(QStringLiteral(TELVORA_DESKTOP_ID));
 
     ProgramSettings settings(selftest::kProgramName);
-    auto* form = new selftest::TMainForm(makeSerialPort());
+    LineChoices lineChoices(settings, options->line);
+    auto* form = new selftest::TMainForm(makeSerialPort([&lineChoices](const QString& port) { return lineChoices.forPort(port); }));
     selftest::Monitor& monitor = form->monitor();
     widgets::ProgramWindow window(form);
     window.attachTraffic(monitor.recorder(), QApplication::applicationDisplayName());
@@ -54,6 +56,7 @@ int main(int argc, char** argv)
     });
     selftest::SiteNames siteNames(*form, monitor);
     selftest::addSiteCommands(window, monitor, siteNames, [] { return makeSerialPort(); });
+    widgets::addLineSettings(window, lineChoices, monitor.link(), [&monitor] { return monitor.selectedPortName(); });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &monitor, &selftest::Monitor::devicesChanged);
 

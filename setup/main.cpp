@@ -3,6 +3,7 @@
 #include "filelimits.h"
 #include "filemenu.h"
 #include "mainform.h"
+#include "linesettingsdialog.h"
 #include "networkportdialog.h"
 #include "portfactory.h"
 #include "programwindow.h"
@@ -29,7 +30,8 @@ int main(int argc, char** argv)
     widgets::setDesktopIdentity(QStringLiteral(TELVORA_DESKTOP_ID));
 
     ProgramSettings settings(setup::kProgramName);
-    auto* form = new setup::TMainForm(makeSerialPort());
+    LineChoices lineChoices(settings, options->line);
+    auto* form = new setup::TMainForm(makeSerialPort([&lineChoices](const QString& port) { return lineChoices.forPort(port); }));
     setup::SetupModel& model = form->model();
     widgets::ProgramWindow window(form);
     setup::addFileMenu(window, model);
@@ -47,6 +49,7 @@ int main(int argc, char** argv)
         if (model.ComboPort().enabled())
             model.selectPort(name, true);
     });
+    widgets::addLineSettings(window, lineChoices, model.link(), [&model] { return model.selectedPortName(); });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &model, &setup::SetupModel::devicesChanged);
 

@@ -159,6 +159,10 @@ TEST(SystemSerialPortDirection, KernelModeIsPutBackAtCloseAndAfterALostPort)
         QString error;
         ASSERT_TRUE(port.open(pty.slavePath(), 9600, &error)) << error.toStdString();
         EXPECT_EQ(calls.calls, QStringList({"get", "set flags=23 before=0 after=0"}));
+        // What the doctor reads of the driver while ours are set.
+        EXPECT_EQ(port.driverReport().toStdString(),
+                  "RS485 mode on (RTS_ON_SEND=1,RTS_AFTER_SEND=0,RTS_DELAY_BEFORE_SEND=0,RTS_DELAY_AFTER_SEND=0,"
+                  "RX_DURING_TX=0)");
         calls.calls.clear();
         if (lose) {
             pty.close();
@@ -196,8 +200,9 @@ TEST(SystemSerialPortDirection, APseudoTerminalIsRefusedWithWhatToDo)
         EXPECT_EQ(error.toStdString(), (name + QLatin1String(c.error)).toStdString());
         EXPECT_FALSE(port.isOpen());
     }
-    // Refused, nothing held: the same port opens with rs485 off.
+    // Refused, nothing held: the same port opens with rs485 off, and the doctor says why.
     SystemSerialPort port;
     QString error;
     EXPECT_TRUE(port.open(pty.slavePath(), 9600, &error)) << error.toStdString();
+    EXPECT_EQ(port.driverReport(), "no RS485 mode in its driver");
 }
