@@ -819,23 +819,9 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
                                        QStringLiteral("checkout: every module of the site file, in its order."));
     const QCommandLineOption paperOption(QStringLiteral("paper"), QStringLiteral("checkout: a4 or letter."),
                                          QStringLiteral("SIZE"));
-    const QCommandLineOption rs485Option(
-        QStringLiteral("rs485"), QStringLiteral("Who switches an RS485 line's direction: off (default), kernel, rts."),
-        QStringLiteral("MODE"));
-    const QCommandLineOption rs485ConfigOption(
-        QStringLiteral("rs485-config"),
-        QStringLiteral("RS485 levels and delays: RTS_ON_SEND, RTS_AFTER_SEND, RX_DURING_TX (0|1), "
-                       "RTS_DELAY_BEFORE_SEND, RTS_DELAY_AFTER_SEND (ms)."),
-        QStringLiteral("KEY=VALUE,..."));
-    const QCommandLineOption echoOption(QStringLiteral("echo"),
-                                        QStringLiteral("The adapter's echo of what is sent: auto (default), on, off."),
-                                        QStringLiteral("MODE"));
-    const QCommandLineOption guardOption(
-        QStringLiteral("guard"), QStringLiteral("Quiet time after a reply before the next command (default 0)."),
-        QStringLiteral("MS"));
     parser.addOptions({help, version, port, rate, id, jsonOption, log, ids, patience, siteOption, moduleOption,
-                       operatorOption, dirOption, newOption, paperOption, allOption, rs485Option, rs485ConfigOption,
-                       echoOption, guardOption});
+                       operatorOption, dirOption, newOption, paperOption, allOption});
+    parser.addOptions(lineOptions(true));
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("ports, info, read, set, watch, scan, config, checkout"));
 
@@ -890,12 +876,7 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         common.address = *address;
     }
     LineSettings line;
-    const auto optionValue = [&parser](const QCommandLineOption& o) {
-        return parser.isSet(o) ? std::optional<QString>(parser.value(o)) : std::nullopt;
-    };
-    if (QString error; !applyLineOptions({optionValue(rs485Option), optionValue(rs485ConfigOption),
-                                          optionValue(echoOption), optionValue(guardOption)},
-                                         &line, &error))
+    if (QString error; !applyLineOptions(lineOptionValues(parser), &line, &error))
         return io.fail(kBadUsage, QStringLiteral("telvora: ") + error);
     hooks.makePort = portMakerWith(line, given.makePort);
     std::optional<int> patienceMs;

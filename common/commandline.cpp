@@ -229,20 +229,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
     }
     parser.addOption(open);
     parser.addOption(log);
-    const QCommandLineOption rs485(QStringLiteral("rs485"),
-                                   QStringLiteral("Who switches an RS485 line's direction: off, kernel or rts."),
-                                   QStringLiteral("mode"));
-    const QCommandLineOption rs485Config(
-        QStringLiteral("rs485-config"),
-        QStringLiteral("RS485 levels and delays: RTS_ON_SEND, RTS_AFTER_SEND, RX_DURING_TX (0|1), "
-                       "RTS_DELAY_BEFORE_SEND, RTS_DELAY_AFTER_SEND (ms)."),
-        QStringLiteral("key=value,..."));
-    const QCommandLineOption echo(QStringLiteral("echo"),
-                                  QStringLiteral("The adapter's echo of what is sent: auto, on or off."),
-                                  QStringLiteral("mode"));
     // No guard time: a window sends its next command from its reply wait, and keeping the line
     // quiet there would take a sleep or a second nested wait on the GUI thread.
-    parser.addOptions({rs485, rs485Config, echo});
+    parser.addOptions(lineOptions(false));
 
     CommandLine out;
     QString why;
@@ -296,10 +285,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
         if (out.options.logPath.isEmpty())
             return fail(QStringLiteral("--log needs a file name."));
     }
-    const auto last = [&parser](const QCommandLineOption& o) {
-        return parser.isSet(o) ? std::optional<QString>(parser.values(o).constLast()) : std::nullopt;
-    };
-    out.options.line = {last(rs485), last(rs485Config), last(echo), {}};
+    out.options.line = lineOptionValues(parser);
     if (LineSettings checked; !applyLineOptions(out.options.line, &checked, &why))
         return fail(why + QLatin1Char('.'));
     out.options.open = parser.isSet(open);

@@ -2,6 +2,8 @@
 
 #include "outsidetext.h"
 
+#include <QCommandLineParser>
+
 namespace telvora {
 
 namespace {
@@ -161,6 +163,38 @@ QString lineSettingsText(const LineSettings& settings)
     if (settings.rs485 != Rs485Mode::Off)
         text += QStringLiteral(" (%1)").arg(rs485ConfigText(settings.config));
     return text + QStringLiteral(", echo %1, guard %2 ms").arg(echoModeName(settings.echo)).arg(settings.guardMs);
+}
+
+QList<QCommandLineOption> lineOptions(bool guard)
+{
+    QList<QCommandLineOption> options{
+        {QStringLiteral("rs485"),
+         QStringLiteral("Who switches an RS485 line's direction: off (default), kernel, rts."), QStringLiteral("MODE")},
+        {QStringLiteral("rs485-config"),
+         QStringLiteral("RS485 levels and delays: RTS_ON_SEND, RTS_AFTER_SEND, RX_DURING_TX (0|1), "
+                        "RTS_DELAY_BEFORE_SEND, RTS_DELAY_AFTER_SEND (ms)."),
+         QStringLiteral("KEY=VALUE,...")},
+        {QStringLiteral("echo"), QStringLiteral("The adapter's echo of what is sent: auto (default), on, off."),
+         QStringLiteral("MODE")},
+    };
+    if (guard)
+        options.append({QStringLiteral("guard"),
+                         QStringLiteral("Quiet time after a reply before the next command (default 0)."),
+                         QStringLiteral("MS")});
+    return options;
+}
+
+LineOptionValues lineOptionValues(const QCommandLineParser& parser)
+{
+    // A repeated option takes its last value.
+    const auto last = [&parser](const char* name) {
+        const QString n = QLatin1String(name);
+        return parser.isSet(n) ? std::optional<QString>(parser.values(n).constLast()) : std::nullopt;
+    };
+    // --guard only when given: the windows do not offer it, and asking a parser about an option
+    // it does not know is a warning.
+    const bool guard = parser.optionNames().contains(QLatin1String("guard"));
+    return {last("rs485"), last("rs485-config"), last("echo"), guard ? last("guard") : std::nullopt};
 }
 
 bool applyLineOptions(const LineOptionValues& values, LineSettings* settings, QString* error)

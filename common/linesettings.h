@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QCommandLineOption>
 #include <QString>
 #include <QStringList>
+
+class QCommandLineParser;
 
 #include <optional>
 
@@ -90,6 +93,10 @@ struct LineOptionValues {
     std::optional<QString> echo;
     std::optional<QString> guard;
 };
+/// --rs485, --rs485-config, --echo and, with `guard`, --guard, for a program's parser.
+QList<QCommandLineOption> lineOptions(bool guard);
+/// Their last values as `parser` read them.
+LineOptionValues lineOptionValues(const QCommandLineParser& parser);
 /// Applies the options; on failure `error` names the option ("--guard: ...").
 bool applyLineOptions(const LineOptionValues& values, LineSettings* settings, QString* error);
 

@@ -54,8 +54,6 @@ TEST(LineSettingsDialog, ShowsTheSettingsAndGivesBackWhatWasPicked)
     EXPECT_EQ(lineSettingsText(dialog.settings()).toStdString(),
               "rs485 rts (RTS_ON_SEND=0,RTS_AFTER_SEND=1,RTS_DELAY_BEFORE_SEND=3,RTS_DELAY_AFTER_SEND=100,"
               "RX_DURING_TX=1), echo off, guard 0 ms");
-    dialog.adjustSize();
-    dialog.grab().save(QStringLiteral("linesettingsdialog.png"));
 }
 
 TEST(LineSettingsDialog, NoPortPickedNothingToKeep)
