@@ -1,7 +1,6 @@
 #include "linesettingsdialog.h"
 
 #include "devicelink.h"
-#include "linkstatusbar.h"
 #include "programwindow.h"
 #include "settings.h"
 
@@ -14,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace telvora::widgets {
@@ -25,6 +25,9 @@ const char* const kRs485Texts[] = {"off: the adapter switches direction by itsel
                                    "rts: this program switches RTS around each command"};
 const char* const kEchoTexts[] = {"auto: recognised when it comes", "on: every command's echo is expected",
                                   "off: the line does not echo"};
+
+// How long a note stays in the status bar.
+constexpr int kNoteMs = 15000;
 
 QSpinBox* msBox(QWidget* parent, const char* name, int most, int value)
 {
@@ -154,15 +157,16 @@ void addLineSettings(ProgramWindow& window, LineChoices& choices, DeviceLink& li
     QAction* action = addLineSettingsCommand(
         menu, &window, choices, std::move(currentPort), [&link] { return link.port().driverReport(); },
         [&window](const QString& port) {
-            window.linkStatusBar()->showProblem(
-                QStringLiteral("Line settings of %1 changed: they apply from its next Open").arg(port));
+            window.statusBar()->showMessage(
+                QStringLiteral("Line settings of %1 changed: they apply from its next Open").arg(port), kNoteMs);
         });
     if (before) {
         menu->removeAction(action);
         menu->insertAction(before, action);
     }
+    // Worth knowing, no fault: not in the problem's red.
     QObject::connect(&link, &DeviceLink::noticed, &window,
-                     [&window](const QString& text) { window.linkStatusBar()->showProblem(text); });
+                     [&window](const QString& text) { window.statusBar()->showMessage(text, kNoteMs); });
 }
 
 } // namespace telvora::widgets

@@ -1,8 +1,13 @@
 // Port > Line settings...: the dialog's fields, what it remembers per port, and the start
 // options that count until it is used.
 #include "configdir.h"
+#include "devicelink.h"
+#include "fakeserialport.h"
 #include "linesettingsdialog.h"
+#include "linkstatusbar.h"
+#include "programwindow.h"
 #include "settings.h"
+#include "traffic.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -127,4 +132,31 @@ TEST(LineSettingsCommand, OpensTheDialogForThePickedPortAndKeepsWhatIsChosen)
     dialog->accept();
     EXPECT_EQ(told, "sim0");
     EXPECT_EQ(settings.lineSettings("sim0").rs485, Rs485Mode::Kernel);
+}
+
+TEST(LineSettingsCommand, SitsInThePortMenuAndTheLinksNoticesReachTheStatusBar)
+{
+    telvora::testing::forgetSettings(kProgram);
+    ProgramSettings settings(kProgram);
+    LineChoices choices(settings, {});
+    widgets::ProgramWindow window(new QWidget);
+    traffic::Recorder recorder;
+    window.attachTraffic(recorder, QStringLiteral("Traffic"));
+    auto fake = std::make_unique<telvora::testing::FakeSerialPort>();
+    telvora::testing::FakeSerialPort& port = *fake;
+    DeviceLink link(std::move(fake));
+    widgets::addLineSettings(window, choices, link, [] { return QStringLiteral("sim0"); });
+    QStringList texts;
+    for (const QAction* a : window.portMenu()->actions())
+        texts << (a->isSeparator() ? QStringLiteral("--") : a->text());
+    const qsizetype at = texts.indexOf("&Line settings...");
+    ASSERT_GE(at, 0) << texts.join(", ").toStdString();
+    EXPECT_EQ(texts.value(at + 1), "--") << "above the separator before Quit: " << texts.join(", ").toStdString();
+    EXPECT_EQ(texts.constLast(), "&Quit");
+
+    QString error;
+    ASSERT_TRUE(link.open(QStringLiteral("sim0"), 9600, &error));
+    ASSERT_TRUE(link.SendFrame(QStringLiteral("*01:1,00=00\r\n"), &error));
+    port.feed("*01:1,00=00\r\n");
+    EXPECT_EQ(window.linkStatusBar()->currentMessage(), "sim0: the adapter echoes what is sent");
 }
