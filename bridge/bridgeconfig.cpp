@@ -249,7 +249,8 @@ void readLine(Reader& r, const QJsonObject& root, LineSettings& line)
         for (auto it = rs485.begin(); it != rs485.end() && !r.failed(); ++it) {
             const QString path = prefix + outsideText(it.key());
             if (it.key() == kMode) {
-                if (const auto mode = r.string(it.value(), path); mode && !parseRs485Mode(*mode, &line.rs485, &why))
+                if (const auto mode = r.string(it.value(), path);
+                    mode && !parseRs485Mode(*mode, &line.rs485, &why))
                     r.fail(path, why);
                 continue;
             }
@@ -264,12 +265,15 @@ void readLine(Reader& r, const QJsonObject& root, LineSettings& line)
         if (!r.failed() && !rs485.contains(kMode))
             r.fail(prefix + kMode, QStringLiteral("missing (off, kernel or rts)"));
     }
-    if (const auto echo = optionalString(r, root, kEcho, kEcho); echo && !parseEchoMode(*echo, &line.echo, &why))
+    if (const auto echo = optionalString(r, root, kEcho, kEcho);
+        echo && !parseEchoMode(*echo, &line.echo, &why))
         r.fail(kEcho, why);
     if (root.contains(kGuard) && !r.failed()) {
         if (const auto ms = r.wholeNumber(root.value(kGuard), kGuard)) {
             if (*ms < 0 || *ms > LineSettings::kMaxGuardMs)
-                r.fail(kGuard, QStringLiteral("%1 is not 0..%2 ms (out of range)").arg(*ms).arg(LineSettings::kMaxGuardMs));
+                r.fail(kGuard, QStringLiteral("%1 is not 0..%2 ms (out of range)")
+                                   .arg(*ms)
+                                   .arg(LineSettings::kMaxGuardMs));
             else
                 line.guardMs = int(*ms);
         }

@@ -78,8 +78,9 @@ public:
             context.log->attach(m_recorder);
         m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
         for (const auto said : {&Engine::flooded, &Engine::noticed})
-            QObject::connect(&m_engine, said, &m_engine,
-                             [this](const QString& text) { m_io.err() << "telvora: " << text << '\n' << Qt::flush; });
+            QObject::connect(&m_engine, said, &m_engine, [this](const QString& text) {
+                m_io.err() << "telvora: " << text << '\n' << Qt::flush;
+            });
     }
 
     Output& io() { return m_io; }

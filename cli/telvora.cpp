@@ -171,8 +171,9 @@ public:
             log.attach(m_recorder);
         m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
         for (const auto said : {&Engine::flooded, &Engine::noticed})
-            QObject::connect(&m_engine, said, &m_engine,
-                             [this](const QString& text) { m_io.err() << "telvora: " << text << '\n' << Qt::flush; });
+            QObject::connect(&m_engine, said, &m_engine, [this](const QString& text) {
+                m_io.err() << "telvora: " << text << '\n' << Qt::flush;
+            });
     }
 
     Engine& engine() { return m_engine; }
@@ -731,11 +732,12 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
 
 // ---- command line ------------------------------------------------------------------
 
-const QStringList kValueOptions{QStringLiteral("port"),   QStringLiteral("rate"),     QStringLiteral("id"),
-                                QStringLiteral("log"),    QStringLiteral("ids"),      QStringLiteral("patience"),
-                                QStringLiteral("site"),   QStringLiteral("module"),   QStringLiteral("operator"),
-                                QStringLiteral("dir"),    QStringLiteral("paper"),    QStringLiteral("rs485"),
-                                QStringLiteral("rs485-config"), QStringLiteral("echo"), QStringLiteral("guard")};
+const QStringList kValueOptions{
+    QStringLiteral("port"),         QStringLiteral("rate"),   QStringLiteral("id"),
+    QStringLiteral("log"),          QStringLiteral("ids"),    QStringLiteral("patience"),
+    QStringLiteral("site"),         QStringLiteral("module"), QStringLiteral("operator"),
+    QStringLiteral("dir"),          QStringLiteral("paper"),  QStringLiteral("rs485"),
+    QStringLiteral("rs485-config"), QStringLiteral("echo"),   QStringLiteral("guard")};
 
 bool takesValue(const QString& token)
 {

@@ -26,7 +26,6 @@ struct StartOptions {
     LineOptionValues line{};    ///< --rs485, --rs485-config, --echo; checked
 };
 
-
 /// The result of reading a command line: either run with `options`, or print `message`
 /// (to standard output for status 0, else to standard error) and exit with `exitStatus`.
 struct CommandLine {

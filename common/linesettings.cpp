@@ -20,7 +20,8 @@ bool parseName(const QString& text, const QStringList& names, Mode* mode, QStrin
     const int index = int(names.indexOf(text.trimmed().toLower()));
     if (index < 0) {
         if (error)
-            *error = QStringLiteral("%1 is not one of %2").arg(quotedOutsideText(text), names.join(QLatin1String(", ")));
+            *error = QStringLiteral("%1 is not one of %2")
+                         .arg(quotedOutsideText(text), names.join(QLatin1String(", ")));
         return false;
     }
     *mode = Mode(index);
@@ -77,7 +78,9 @@ bool parseGuardMs(const QString& text, int* ms, QString* error)
     const std::optional<int> n = wholeNumber(text, LineSettings::kMaxGuardMs);
     if (!n) {
         if (error)
-            *error = QStringLiteral("%1 is not 0..%2 ms").arg(quotedOutsideText(text)).arg(LineSettings::kMaxGuardMs);
+            *error = QStringLiteral("%1 is not 0..%2 ms")
+                         .arg(quotedOutsideText(text))
+                         .arg(LineSettings::kMaxGuardMs);
         return false;
     }
     *ms = *n;
@@ -162,25 +165,28 @@ QString lineSettingsText(const LineSettings& settings)
     QString text = QStringLiteral("rs485 ") + rs485ModeName(settings.rs485);
     if (settings.rs485 != Rs485Mode::Off)
         text += QStringLiteral(" (%1)").arg(rs485ConfigText(settings.config));
-    return text + QStringLiteral(", echo %1, guard %2 ms").arg(echoModeName(settings.echo)).arg(settings.guardMs);
+    return text +
+           QStringLiteral(", echo %1, guard %2 ms").arg(echoModeName(settings.echo)).arg(settings.guardMs);
 }
 
 QList<QCommandLineOption> lineOptions(bool guard)
 {
     QList<QCommandLineOption> options{
         {QStringLiteral("rs485"),
-         QStringLiteral("Who switches an RS485 line's direction: off (default), kernel, rts."), QStringLiteral("MODE")},
+         QStringLiteral("Who switches an RS485 line's direction: off (default), kernel, rts."),
+         QStringLiteral("MODE")},
         {QStringLiteral("rs485-config"),
          QStringLiteral("RS485 levels and delays: RTS_ON_SEND, RTS_AFTER_SEND, RX_DURING_TX (0|1), "
                         "RTS_DELAY_BEFORE_SEND, RTS_DELAY_AFTER_SEND (ms)."),
          QStringLiteral("KEY=VALUE,...")},
-        {QStringLiteral("echo"), QStringLiteral("The adapter's echo of what is sent: auto (default), on, off."),
+        {QStringLiteral("echo"),
+         QStringLiteral("The adapter's echo of what is sent: auto (default), on, off."),
          QStringLiteral("MODE")},
     };
     if (guard)
         options.append({QStringLiteral("guard"),
-                         QStringLiteral("Quiet time after a reply before the next command (default 0)."),
-                         QStringLiteral("MS")});
+                        QStringLiteral("Quiet time after a reply before the next command (default 0)."),
+                        QStringLiteral("MS")});
     return options;
 }
 

@@ -83,7 +83,8 @@ bool parseRs485Config(const QString& text, Rs485Config* config, QString* error);
 /// Every key with its value, in the order of rs485ConfigKeys(): parseRs485Config() reads it back.
 QString rs485ConfigText(const Rs485Config& config);
 
-/// A short summary for a status line or the port doctor: "rs485 kernel (RTS_ON_SEND=1,...), echo auto, guard 0 ms".
+/// A short summary for a status line or the port doctor: "rs485 kernel (RTS_ON_SEND=1,...), echo auto, guard
+/// 0 ms".
 QString lineSettingsText(const LineSettings& settings);
 
 /// The four options as the command lines give them; unset ones leave `settings` as it is.

@@ -102,7 +102,8 @@ LineSettings settingsOf(const serial_rs485& s)
 serial_rs485 kernelRs485(const Rs485Config& config, const serial_rs485& from)
 {
     serial_rs485 s = from;
-    const __u32 ours = SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND | SER_RS485_RTS_AFTER_SEND | SER_RS485_RX_DURING_TX;
+    const __u32 ours =
+        SER_RS485_ENABLED | SER_RS485_RTS_ON_SEND | SER_RS485_RTS_AFTER_SEND | SER_RS485_RX_DURING_TX;
     s.flags = (from.flags & ~ours) | SER_RS485_ENABLED | (config.rtsOnSend ? SER_RS485_RTS_ON_SEND : 0) |
               (config.rtsAfterSend ? SER_RS485_RTS_AFTER_SEND : 0) |
               (config.rxDuringTx ? SER_RS485_RX_DURING_TX : 0);
@@ -125,23 +126,26 @@ bool DirectionControl::start(int fd, const LineSettings& settings, const QString
     case Rs485Mode::Kernel: {
         serial_rs485 saved{};
         if (m_calls->getRs485(fd, &saved) != 0)
-            return refuse(QStringLiteral("%1's driver has no RS485 mode; USB adapters usually switch direction "
-                                         "by themselves: leave rs485 off")
-                              .arg(portLabel));
+            return refuse(
+                QStringLiteral("%1's driver has no RS485 mode; USB adapters usually switch direction "
+                               "by themselves: leave rs485 off")
+                    .arg(portLabel));
         if (const int code = m_calls->setRs485(fd, kernelRs485(settings.config, saved)); code != 0)
-            return refuse(QStringLiteral("%1's driver refused these RS485 settings (%2)%3; it holds %4: check the "
-                                         "delays and levels the board allows, or leave rs485 off")
-                              .arg(portLabel, rs485ConfigText(settings.config), systemErrorSuffix(code),
-                                   driverText(saved)));
+            return refuse(
+                QStringLiteral("%1's driver refused these RS485 settings (%2)%3; it holds %4: check the "
+                               "delays and levels the board allows, or leave rs485 off")
+                    .arg(portLabel, rs485ConfigText(settings.config), systemErrorSuffix(code),
+                         driverText(saved)));
         m_saved = saved;
         break;
     }
     case Rs485Mode::Rts:
         // Receiving until the first write.
         if (m_calls->setRts(fd, settings.config.rtsAfterSend) != 0)
-            return refuse(QStringLiteral("%1 has no RTS line this program can switch; if its driver has RS485 "
-                                         "mode use rs485 kernel, else leave rs485 off")
-                              .arg(portLabel));
+            return refuse(
+                QStringLiteral("%1 has no RTS line this program can switch; if its driver has RS485 "
+                               "mode use rs485 kernel, else leave rs485 off")
+                    .arg(portLabel));
         break;
     }
     m_fd = fd;

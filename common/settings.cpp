@@ -68,7 +68,8 @@ LineSettings ProgramSettings::lineSettings(const QString& port) const
     m_settings.sync();
     const QStringList stored = m_settings.value(lineKey(port)).toStringList();
     LineSettings settings;
-    if (stored.size() != 4 || !applyLineOptions({stored[0], stored[1], stored[2], stored[3]}, &settings, nullptr))
+    if (stored.size() != 4 ||
+        !applyLineOptions({stored[0], stored[1], stored[2], stored[3]}, &settings, nullptr))
         return {};
     return settings;
 }
@@ -78,9 +79,9 @@ void ProgramSettings::rememberLineSettings(const QString& port, const LineSettin
     if (settings.isDefault())
         m_settings.remove(lineKey(port));
     else
-        m_settings.setValue(lineKey(port), QStringList{rs485ModeName(settings.rs485), rs485ConfigText(settings.config),
-                                                       echoModeName(settings.echo),
-                                                       QString::number(settings.guardMs)});
+        m_settings.setValue(lineKey(port),
+                            QStringList{rs485ModeName(settings.rs485), rs485ConfigText(settings.config),
+                                        echoModeName(settings.echo), QString::number(settings.guardMs)});
     m_settings.sync();
 }
 

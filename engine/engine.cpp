@@ -379,9 +379,10 @@ void Engine::onFrame(const QString& text)
         return;
     if (m_phase == Phase::Waiting && m_current && m_current->request.expect.matches(text)) {
         if (m_echo == EchoMode::On && !m_echoAwaited.isEmpty() && !std::exchange(m_echoMissingNamed, true))
-            emit noticed(QStringLiteral("%1: a reply came without the echo of its command, but echo is on: this "
-                                        "adapter does not echo; set echo auto or off")
-                             .arg(m_portName));
+            emit noticed(
+                QStringLiteral("%1: a reply came without the echo of its command, but echo is on: this "
+                               "adapter does not echo; set echo auto or off")
+                    .arg(m_portName));
         m_echoAwaited.clear(); // an echo after its reply is no echo
         // Whole at the first look: the next look may come a little sooner. Whole in the first
         // bytes that came on their own: the line hands replies over in one piece (a pseudo-

@@ -1,8 +1,8 @@
 #include "desktopidentity.h"
 #include "devicewatcher.h"
 #include "filelimits.h"
-#include "mainform.h"
 #include "linesettingsdialog.h"
+#include "mainform.h"
 #include "networkportdialog.h"
 #include "portfactory.h"
 #include "programwindow.h"
@@ -34,7 +34,8 @@ int main(int argc, char** argv)
 
     ProgramSettings settings(selftest::kProgramName);
     LineChoices lineChoices(settings, options->line);
-    auto* form = new selftest::TMainForm(makeSerialPort([&lineChoices](const QString& port) { return lineChoices.forPort(port); }));
+    auto* form = new selftest::TMainForm(
+        makeSerialPort([&lineChoices](const QString& port) { return lineChoices.forPort(port); }));
     selftest::Monitor& monitor = form->monitor();
     widgets::ProgramWindow window(form);
     window.attachTraffic(monitor.recorder(), QApplication::applicationDisplayName());
@@ -56,7 +57,8 @@ int main(int argc, char** argv)
     });
     selftest::SiteNames siteNames(*form, monitor);
     selftest::addSiteCommands(window, monitor, siteNames, [] { return makeSerialPort(); });
-    widgets::addLineSettings(window, lineChoices, monitor.link(), [&monitor] { return monitor.selectedPortName(); });
+    widgets::addLineSettings(window, lineChoices, monitor.link(),
+                             [&monitor] { return monitor.selectedPortName(); });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &monitor, &selftest::Monitor::devicesChanged);
 

@@ -2,8 +2,8 @@
 #include "devicewatcher.h"
 #include "filelimits.h"
 #include "filemenu.h"
-#include "mainform.h"
 #include "linesettingsdialog.h"
+#include "mainform.h"
 #include "networkportdialog.h"
 #include "portfactory.h"
 #include "programwindow.h"
@@ -31,7 +31,8 @@ int main(int argc, char** argv)
 
     ProgramSettings settings(setup::kProgramName);
     LineChoices lineChoices(settings, options->line);
-    auto* form = new setup::TMainForm(makeSerialPort([&lineChoices](const QString& port) { return lineChoices.forPort(port); }));
+    auto* form = new setup::TMainForm(
+        makeSerialPort([&lineChoices](const QString& port) { return lineChoices.forPort(port); }));
     setup::SetupModel& model = form->model();
     widgets::ProgramWindow window(form);
     setup::addFileMenu(window, model);
@@ -49,7 +50,8 @@ int main(int argc, char** argv)
         if (model.ComboPort().enabled())
             model.selectPort(name, true);
     });
-    widgets::addLineSettings(window, lineChoices, model.link(), [&model] { return model.selectedPortName(); });
+    widgets::addLineSettings(window, lineChoices, model.link(),
+                             [&model] { return model.selectedPortName(); });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &model, &setup::SetupModel::devicesChanged);
 

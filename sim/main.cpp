@@ -143,8 +143,8 @@ int main(int argc, char** argv)
     const QCommandLineOption fast("fast", "With --replay: answer at once, not after the recorded latency.");
     parser.addOptions({name,         moduleOption, mode,  address,      idCode,  input,  demo,
                        demoInterval, pace,         log,   state,        silent,  delay,  drop,
-                       noise,        noiseBytes,   split, wrongAddress, strayCr, replay, fast, echo,
-                       loopback});
+                       noise,        noiseBytes,   split, wrongAddress, strayCr, replay, fast,
+                       loopback,     echo});
     // Not process(): it ends a bad command line with status 1, which means "no pty or port name".
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());

@@ -21,7 +21,8 @@ namespace telvora::widgets {
 namespace {
 
 // In the order of Rs485Mode and EchoMode.
-const char* const kRs485Texts[] = {"off: the adapter switches direction by itself", "kernel: the driver's RS485 mode",
+const char* const kRs485Texts[] = {"off: the adapter switches direction by itself",
+                                   "kernel: the driver's RS485 mode",
                                    "rts: this program switches RTS around each command"};
 const char* const kEchoTexts[] = {"auto: recognised when it comes", "on: every command's echo is expected",
                                   "off: the line does not echo"};
@@ -64,18 +65,21 @@ LineSettingsDialog::LineSettingsDialog(const QString& port, const LineSettings& 
     m_kernelBox = new QGroupBox(QStringLiteral("RS485 levels and delays"), this);
     const Rs485Config& c = settings.config;
     m_rtsOnSend = checkBox(m_kernelBox, "rtsOnSend", QStringLiteral("RTS &high while sending"), c.rtsOnSend);
-    m_rtsAfterSend = checkBox(m_kernelBox, "rtsAfterSend", QStringLiteral("RTS h&igh after sending"), c.rtsAfterSend);
+    m_rtsAfterSend =
+        checkBox(m_kernelBox, "rtsAfterSend", QStringLiteral("RTS h&igh after sending"), c.rtsAfterSend);
     m_delayBefore = msBox(m_kernelBox, "delayBeforeSend", LineSettings::kMaxDelayMs, c.delayBeforeSendMs);
     m_delayAfter = msBox(m_kernelBox, "delayAfterSend", LineSettings::kMaxDelayMs, c.delayAfterSendMs);
-    m_rxDuringTx = checkBox(m_kernelBox, "rxDuringTx", QStringLiteral("&Receive while sending (the line echoes)"),
-                            c.rxDuringTx);
+    m_rxDuringTx = checkBox(m_kernelBox, "rxDuringTx",
+                            QStringLiteral("&Receive while sending (the line echoes)"), c.rxDuringTx);
     auto* kernelForm = new QFormLayout(m_kernelBox);
     kernelForm->addRow(m_rtsOnSend);
     kernelForm->addRow(m_rtsAfterSend);
     kernelForm->addRow(QStringLiteral("Delay &before sending:"), m_delayBefore);
     kernelForm->addRow(QStringLiteral("Delay &after sending:"), m_delayAfter);
     kernelForm->addRow(m_rxDuringTx);
-    const auto showKernelBox = [this] { m_kernelBox->setEnabled(m_rs485->currentIndex() != int(Rs485Mode::Off)); };
+    const auto showKernelBox = [this] {
+        m_kernelBox->setEnabled(m_rs485->currentIndex() != int(Rs485Mode::Off));
+    };
     showKernelBox();
     connect(m_rs485, &QComboBox::currentIndexChanged, this, showKernelBox);
 
@@ -87,9 +91,8 @@ LineSettingsDialog::LineSettingsDialog(const QString& port, const LineSettings& 
 
     auto* portLabel = new QLabel(port.isEmpty() ? QStringLiteral("no port picked") : port, this);
     portLabel->setObjectName(QStringLiteral("port"));
-    auto* driverLabel = new QLabel(driverReport.isEmpty() ? QStringLiteral("asked while the port is open")
-                                                          : driverReport,
-                                   this);
+    auto* driverLabel = new QLabel(
+        driverReport.isEmpty() ? QStringLiteral("asked while the port is open") : driverReport, this);
     driverLabel->setObjectName(QStringLiteral("driver"));
     driverLabel->setWordWrap(true);
 
@@ -129,7 +132,8 @@ QAction* addLineSettingsCommand(QMenu* menu, QWidget* parent, LineChoices& choic
 {
     auto* action = menu->addAction(QStringLiteral("&Line settings..."));
     action->setObjectName(QStringLiteral("lineSettingsAction"));
-    action->setStatusTip(QStringLiteral("RS485 direction, the adapter's echo and the guard time of the picked port"));
+    action->setStatusTip(
+        QStringLiteral("RS485 direction, the adapter's echo and the guard time of the picked port"));
     QObject::connect(action, &QAction::triggered, parent, [=, &choices] {
         const QString port = currentPort();
         auto* dialog = new LineSettingsDialog(port, choices.forPort(port), driverReport(), parent);
@@ -158,7 +162,8 @@ void addLineSettings(ProgramWindow& window, LineChoices& choices, DeviceLink& li
         menu, &window, choices, std::move(currentPort), [&link] { return link.port().driverReport(); },
         [&window](const QString& port) {
             window.statusBar()->showMessage(
-                QStringLiteral("Line settings of %1 changed: they apply from its next Open").arg(port), kNoteMs);
+                QStringLiteral("Line settings of %1 changed: they apply from its next Open").arg(port),
+                kNoteMs);
         });
     if (before) {
         menu->removeAction(action);

@@ -176,7 +176,8 @@ const BadCase kBadCases[] = {
     {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"busId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})",
      "busId: \"aaaa"},
     // A bus needs a broker, a Modbus server, or both.
-    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}]})", "broker: missing"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}]})",
+     "broker: missing"},
     {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"modbus":{"listen":"plc.lan:502"}})",
      "modbus.listen: \"plc.lan:502\" \"plc.lan\" is not an IP address"},
     {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"modbus":{"listen":"127.0.0.1"}})",

@@ -134,15 +134,31 @@ TEST_F(Telvora, ExitStatusAndTextOfEachPath)
          3,
          "",
          " has no RTS line this program can switch"},
-        {"an unknown RS485 mode", {"info", "--port", "PORT", "--rs485", "auto"}, 2, "",
+        {"an unknown RS485 mode",
+         {"info", "--port", "PORT", "--rs485", "auto"},
+         2,
+         "",
          "telvora: --rs485: \"auto\" is not one of off, kernel, rts"},
-        {"an unknown RS485 key", {"info", "--port", "PORT", "--rs485-config", "RTS=1"}, 2, "",
+        {"an unknown RS485 key",
+         {"info", "--port", "PORT", "--rs485-config", "RTS=1"},
+         2,
+         "",
          "telvora: --rs485-config: RTS: unknown key"},
-        {"a guard that is no number", {"info", "--port", "PORT", "--guard", "x"}, 2, "",
+        {"a guard that is no number",
+         {"info", "--port", "PORT", "--guard", "x"},
+         2,
+         "",
          "telvora: --guard: \"x\" is not 0..10000 ms"},
-        {"the line options after config", {"config", "read", "--port", "PORT", "--echo", "maybe"}, 2, "",
+        {"the line options after config",
+         {"config", "read", "--port", "PORT", "--echo", "maybe"},
+         2,
+         "",
          "telvora: --echo: \"maybe\" is not one of auto, on, off"},
-        {"help of a subcommand names the line options", {"info", "--help"}, 0, "--rs485-config KEY=VALUE", ""},
+        {"help of a subcommand names the line options",
+         {"info", "--help"},
+         0,
+         "--rs485-config KEY=VALUE",
+         ""},
         {"no port given", {"read"}, 2, "", "needs --port"},
         {"unknown command", {"blink", "--port", "PORT"}, 2, "", "unknown command 'blink'"},
         {"no command", {"--port", "PORT"}, 2, "", "a command is needed"},
@@ -207,7 +223,8 @@ TEST_F(Telvora, AnEchoingLineIsToldAndLoggedAsAnEcho)
         const Result r = run(expand({"read", "--port", "PORT", "--echo", c.echo, "--log", log}));
         EXPECT_EQ(r.status, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains("P2   i1 i1 i1 i1 o1 o1 o1 o1")) << r.out.toStdString();
-        EXPECT_EQ(r.err.count(port() + ": the adapter echoes what is sent\n"), c.toldOnce) << r.err.toStdString();
+        EXPECT_EQ(r.err.count(port() + ": the adapter echoes what is sent\n"), c.toldOnce)
+            << r.err.toStdString();
         QFile file(log);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         int sent = 0;
@@ -215,8 +232,8 @@ TEST_F(Telvora, AnEchoingLineIsToldAndLoggedAsAnEcho)
         for (const QByteArray& line : file.readAll().split('\n')) {
             const QJsonObject o = QJsonDocument::fromJson(line).object();
             sent += o.value("dir") == "tx";
-            echoes += o.value("kind") == QLatin1String(c.kind) && o.value("text").toString().startsWith('*') &&
-                      o.value("dir") == "rx";
+            echoes += o.value("kind") == QLatin1String(c.kind) &&
+                      o.value("text").toString().startsWith('*') && o.value("dir") == "rx";
         }
         EXPECT_GT(sent, 0);
         EXPECT_EQ(echoes, sent) << "every command's echo, logged as " << c.kind;

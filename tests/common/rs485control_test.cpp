@@ -32,7 +32,10 @@ public:
         return rc;
     }
     int setRts(int, bool high) override { return record(QStringLiteral("rts %1").arg(int(high))); }
-    int write(int, const QByteArray& data) override { return record(QStringLiteral("write %1").arg(data.size())); }
+    int write(int, const QByteArray& data) override
+    {
+        return record(QStringLiteral("write %1").arg(data.size()));
+    }
     int drain(int) override { return record(QStringLiteral("drain")); }
     void pauseMs(int ms) override { record(QStringLiteral("pause %1").arg(ms)); }
 
@@ -73,13 +76,13 @@ TEST(DirectionControl, EachModeMakesItsCallsInOrder)
     // Flags: 1 enabled, 2 RTS on send, 4 RTS after send, 0x10 receive during send, 0x20 termination.
     const Case cases[] = {
         {"off leaves the line alone", Rs485Mode::Off, "", "", "", ""},
-        {"kernel: read, set ours, put the driver's back", Rs485Mode::Kernel, "", "get; set flags=23 before=0 after=0",
-         "", "set flags=20 before=5 after=6"},
+        {"kernel: read, set ours, put the driver's back", Rs485Mode::Kernel, "",
+         "get; set flags=23 before=0 after=0", "", "set flags=20 before=5 after=6"},
         {"kernel with levels and delays", Rs485Mode::Kernel,
          "RTS_ON_SEND=0,RTS_AFTER_SEND=1,RTS_DELAY_BEFORE_SEND=2,RTS_DELAY_AFTER_SEND=3,RX_DURING_TX=1",
          "get; set flags=35 before=2 after=3", "", "set flags=20 before=5 after=6"},
-        {"rts: receive, then up, write, drain, down", Rs485Mode::Rts, "", "rts 0", "rts 1; write 13; drain; rts 0",
-         ""},
+        {"rts: receive, then up, write, drain, down", Rs485Mode::Rts, "", "rts 0",
+         "rts 1; write 13; drain; rts 0", ""},
         {"rts with delays and inverted levels", Rs485Mode::Rts,
          "RTS_ON_SEND=0,RTS_AFTER_SEND=1,RTS_DELAY_BEFORE_SEND=2,RTS_DELAY_AFTER_SEND=3", "rts 1",
          "rts 0; pause 2; write 13; drain; pause 3; rts 1", ""},
@@ -117,11 +120,13 @@ TEST(DirectionControl, FailuresRefuseOrStillFreeTheLine)
     };
     const Case cases[] = {
         {"no RS485 mode", Rs485Mode::Kernel, "get", ENOTTY,
-         "ttyUSB0's driver has no RS485 mode; USB adapters usually switch direction by themselves: leave rs485 off",
+         "ttyUSB0's driver has no RS485 mode; USB adapters usually switch direction by themselves: leave "
+         "rs485 off",
          "get"},
         {"settings the driver refuses", Rs485Mode::Kernel, "set", EINVAL,
          "ttyUSB0's driver refused these RS485 settings", "get; set flags=23 before=0 after=0"},
-        {"no RTS line", Rs485Mode::Rts, "rts", ENOTTY, "ttyUSB0 has no RTS line this program can switch", "rts 0"},
+        {"no RTS line", Rs485Mode::Rts, "rts", ENOTTY, "ttyUSB0 has no RTS line this program can switch",
+         "rts 0"},
         {"a failed write still takes RTS down", Rs485Mode::Rts, "write", EIO, "",
          "rts 0; rts 1; write 13; rts 0"},
         {"a failed drain still takes RTS down", Rs485Mode::Rts, "drain", EIO, "",
@@ -160,9 +165,10 @@ TEST(SystemSerialPortDirection, KernelModeIsPutBackAtCloseAndAfterALostPort)
         ASSERT_TRUE(port.open(pty.slavePath(), 9600, &error)) << error.toStdString();
         EXPECT_EQ(calls.calls, QStringList({"get", "set flags=23 before=0 after=0"}));
         // What the doctor reads of the driver while ours are set.
-        EXPECT_EQ(port.driverReport().toStdString(),
-                  "RS485 mode on (RTS_ON_SEND=1,RTS_AFTER_SEND=0,RTS_DELAY_BEFORE_SEND=0,RTS_DELAY_AFTER_SEND=0,"
-                  "RX_DURING_TX=0)");
+        EXPECT_EQ(
+            port.driverReport().toStdString(),
+            "RS485 mode on (RTS_ON_SEND=1,RTS_AFTER_SEND=0,RTS_DELAY_BEFORE_SEND=0,RTS_DELAY_AFTER_SEND=0,"
+            "RX_DURING_TX=0)");
         calls.calls.clear();
         if (lose) {
             pty.close();
@@ -183,10 +189,12 @@ TEST(SystemSerialPortDirection, APseudoTerminalIsRefusedWithWhatToDo)
         const char* error; // after the port's name
     };
     const Case cases[] = {
-        {Rs485Mode::Kernel, "'s driver has no RS485 mode; USB adapters usually switch direction by themselves: "
-                            "leave rs485 off"},
-        {Rs485Mode::Rts, " has no RTS line this program can switch; if its driver has RS485 mode use rs485 kernel, "
-                         "else leave rs485 off"},
+        {Rs485Mode::Kernel,
+         "'s driver has no RS485 mode; USB adapters usually switch direction by themselves: "
+         "leave rs485 off"},
+        {Rs485Mode::Rts,
+         " has no RTS line this program can switch; if its driver has RS485 mode use rs485 kernel, "
+         "else leave rs485 off"},
     };
     sim::PseudoTerminal pty;
     ASSERT_TRUE(pty.open());

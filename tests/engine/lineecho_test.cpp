@@ -12,8 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace telvora;
 using namespace telvora::engine;
@@ -36,7 +36,8 @@ QStringList kinds(const traffic::Recorder& recorder)
     QStringList out;
     for (qsizetype i = 0; i < recorder.size(); ++i) {
         const traffic::Entry& e = recorder.at(i);
-        out << (e.kind == traffic::Kind::Frame ? QString::fromLatin1(e.sent ? "tx" : "rx") : traffic::kindName(e.kind));
+        out << (e.kind == traffic::Kind::Frame ? QString::fromLatin1(e.sent ? "tx" : "rx")
+                                               : traffic::kindName(e.kind));
     }
     return out;
 }
@@ -62,8 +63,8 @@ struct EchoCase {
 const EchoCase kEchoCases[] = {
     {"auto on an echoing line", EchoMode::Auto, true, 0, "tx echo rx tx echo rx", 0,
      "line: the adapter echoes what is sent"},
-    {"auto, the reply in the same pieces as the echo's end", EchoMode::Auto, true, 5, "tx echo rx tx echo rx", 0,
-     "line: the adapter echoes what is sent"},
+    {"auto, the reply in the same pieces as the echo's end", EchoMode::Auto, true, 5, "tx echo rx tx echo rx",
+     0, "line: the adapter echoes what is sent"},
     {"auto on a line without echo", EchoMode::Auto, false, 0, "tx rx tx rx", 0, ""},
     {"on, the echo expected", EchoMode::On, true, 0, "tx echo rx tx echo rx", 0, ""},
     {"on, but no echo comes", EchoMode::On, false, 0, "tx rx tx rx", 0,
@@ -102,7 +103,8 @@ TEST(EngineEcho, TakenOffAndToldOnceOrDroppedAsTheModeSays)
         EXPECT_EQ(kinds(recorder).join(QLatin1Char(' ')).toStdString(), c.kinds);
         ASSERT_EQ(noticed.size(), *c.noticed ? 1 : 0) << noticed.join(QLatin1Char('\n')).toStdString();
         if (*c.noticed) {
-            EXPECT_TRUE(noticed.first().startsWith(QLatin1String(c.noticed))) << noticed.first().toStdString();
+            EXPECT_TRUE(noticed.first().startsWith(QLatin1String(c.noticed)))
+                << noticed.first().toStdString();
         }
     }
 }

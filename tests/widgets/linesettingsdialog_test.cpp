@@ -123,7 +123,8 @@ TEST(LineSettingsCommand, OpensTheDialogForThePickedPortAndKeepsWhatIsChosen)
     QString told;
     QAction* action = widgets::addLineSettingsCommand(
         &menu, &parent, choices, [] { return QStringLiteral("sim0"); },
-        [] { return QStringLiteral("RS485 mode off (RTS_ON_SEND=1)"); }, [&told](const QString& port) { told = port; });
+        [] { return QStringLiteral("RS485 mode off (RTS_ON_SEND=1)"); },
+        [&told](const QString& port) { told = port; });
     action->trigger();
     auto* dialog = parent.findChild<widgets::LineSettingsDialog*>();
     ASSERT_TRUE(dialog);
@@ -151,7 +152,8 @@ TEST(LineSettingsCommand, SitsInThePortMenuAndTheLinksNoticesReachTheStatusBar)
         texts << (a->isSeparator() ? QStringLiteral("--") : a->text());
     const qsizetype at = texts.indexOf("&Line settings...");
     ASSERT_GE(at, 0) << texts.join(", ").toStdString();
-    EXPECT_EQ(texts.value(at + 1), "--") << "above the separator before Quit: " << texts.join(", ").toStdString();
+    EXPECT_EQ(texts.value(at + 1), "--")
+        << "above the separator before Quit: " << texts.join(", ").toStdString();
     EXPECT_EQ(texts.constLast(), "&Quit");
 
     QString error;
