@@ -154,8 +154,10 @@ void Engine::pump()
 {
     if (m_phase != Phase::Idle || m_current || m_queue.empty())
         return;
-    // The guard: modules (or a repeater) that need the line quiet a while after a reply.
-    if (const qint64 left = m_quietUntilUs - nowUs(); left > 0) {
+    // The guard: modules (or a repeater) that need the line quiet a while after a reply. It
+    // counts from the last byte of the request before, so a wait that passed anyway (the rest
+    // margin, a time-out) counts too.
+    if (const qint64 left = m_lineQuietSinceUs + m_guardUs - nowUs(); m_guardUs > 0 && left > 0) {
         m_guardTimer.start(int((left + 999) / 1000));
         return;
     }
@@ -226,6 +228,7 @@ void Engine::writeCurrent()
     if (m_recorder)
         m_recorder->recordSent(frame);
     m_echoAwaited = m_echo == EchoMode::Off ? QString() : frame.trimmed();
+    m_lineQuietSinceUs = sentUs + lineTimeUs(int(frame.size()));
     m_phase = Phase::Waiting;
     m_heard = false;
     const qint64 replyUs = lineTimeUs(replyChars + module::kFrameEndBytes) + m_restMarginUs;
@@ -276,6 +279,10 @@ bool Engine::onReceived()
     const QByteArray bytes = m_port->read(1 << 16);
     if (bytes.isEmpty())
         return false;
+    // Only a request's own traffic moves the guard: noise while nothing is asked cannot hold
+    // the next command back for ever.
+    if (m_phase == Phase::Waiting || m_phase == Phase::Draining)
+        m_lineQuietSinceUs = nowUs();
     for (const char c : bytes) {
         if (c == '*')
             m_frameBytes = 1;
@@ -453,7 +460,6 @@ void Engine::finishHeld()
     m_timer.stop();
     stopGathering();
     m_phase = Phase::Idle;
-    m_quietUntilUs = nowUs() + m_guardUs;
     const std::unique_ptr<Pending> done = std::move(m_current);
     Result r;
     r.outcome = Outcome::TimedOut;
@@ -482,7 +488,6 @@ void Engine::onTimer()
     if (m_phase == Phase::Draining) {
         stopGathering();
         m_phase = Phase::Idle;
-        m_quietUntilUs = nowUs() + m_guardUs;
         schedulePump();
         return;
     }
@@ -504,8 +509,6 @@ void Engine::finishCurrent(Outcome outcome, const QString& reply, const QString&
 {
     m_timer.stop();
     stopGathering();
-    if (m_phase == Phase::Waiting)
-        m_quietUntilUs = nowUs() + m_guardUs;
     m_phase = Phase::Idle;
     const std::unique_ptr<Pending> done = std::move(m_current);
     Result r;

@@ -153,7 +153,7 @@ private:
     bool m_confirmReplies = false;
     EchoMode m_echo = EchoMode::Auto;
     qint64 m_guardUs = 0;
-    qint64 m_quietUntilUs = 0; // the guard: no command leaves before this
+    qint64 m_lineQuietSinceUs = 0; // the last byte of the request before, sent or received
     QString m_echoAwaited;     // the last frame sent, until its echo came or the next one went out
     bool m_echoNamed = false;  // told once per port
     bool m_echoMissingNamed = false;
