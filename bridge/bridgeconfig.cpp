@@ -52,6 +52,10 @@ const QString kHttp = QStringLiteral("http");
 const QString kTokenFile = QStringLiteral("tokenFile");
 const QString kCertFile = QStringLiteral("certFile");
 const QString kKeyFile = QStringLiteral("keyFile");
+const QString kRs485 = QStringLiteral("rs485");
+const QString kMode = QStringLiteral("mode");
+const QString kEcho = QStringLiteral("echo");
+const QString kGuard = QStringLiteral("guard");
 
 constexpr qint64 kMaxFileBytes = 64 * 1024;
 constexpr qint64 kMaxPollMs = 3600 * 1000;
@@ -281,6 +285,48 @@ void readHttp(Reader& r, const QJsonObject& root, BridgeConfig& config)
     config.http = h;
 }
 
+/// The port's line: "rs485": {"mode": "kernel", "RTS_DELAY_BEFORE_SEND": 2, ...}, "echo": "auto",
+/// "guard": ms. The values go through the parser the command lines use.
+void readLine(Reader& r, const QJsonObject& root, LineSettings& line)
+{
+    QString why;
+    if (root.contains(kRs485)) {
+        const QJsonObject rs485 = r.object(root.value(kRs485), kRs485);
+        const QString prefix = kRs485 + QLatin1Char('.');
+        for (auto it = rs485.begin(); it != rs485.end() && !r.failed(); ++it) {
+            const QString path = prefix + outsideText(it.key());
+            if (it.key() == kMode) {
+                if (const auto mode = r.string(it.value(), path);
+                    mode && !parseRs485Mode(*mode, &line.rs485, &why))
+                    r.fail(path, why);
+                continue;
+            }
+            QString value;
+            if (it.value().isBool())
+                value = QString::number(int(it.value().toBool()));
+            else if (const auto n = r.wholeNumber(it.value(), path))
+                value = QString::number(*n);
+            if (!r.failed() && !setRs485ConfigKey(it.key(), value, &line.config, &why))
+                r.fail(path, why);
+        }
+        if (!r.failed() && !rs485.contains(kMode))
+            r.fail(prefix + kMode, QStringLiteral("missing (off, kernel or rts)"));
+    }
+    if (const auto echo = optionalString(r, root, kEcho, kEcho);
+        echo && !parseEchoMode(*echo, &line.echo, &why))
+        r.fail(kEcho, why);
+    if (root.contains(kGuard) && !r.failed()) {
+        if (const auto ms = r.wholeNumber(root.value(kGuard), kGuard)) {
+            if (*ms < 0 || *ms > LineSettings::kMaxGuardMs)
+                r.fail(kGuard, QStringLiteral("%1 is not 0..%2 ms (out of range)")
+                                   .arg(*ms)
+                                   .arg(LineSettings::kMaxGuardMs));
+            else
+                line.guardMs = int(*ms);
+        }
+    }
+}
+
 } // namespace
 
 QString ModuleEntry::id() const
@@ -331,7 +377,7 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
         r.fail(kVersion, QStringLiteral("%1 is not a version").arg(*version));
     r.onlyKeys(root, QString(),
                {kFormat, kVersion, kPort, kModules, kPollMs, kReplyMs, kBroker, kModbus, kHttp, kTopicPrefix,
-                kDiscoveryPrefix, kBusId, kSite});
+                kDiscoveryPrefix, kBusId, kSite, kRs485, kEcho, kGuard});
 
     BridgeConfig config;
     config.busName = busName;
@@ -343,6 +389,7 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
             r.fail(kPort, why);
         config.port = *port;
     }
+    readLine(r, root, config.line);
     readModules(r, root, config);
     if (root.contains(kPollMs) && !r.failed()) {
         if (const auto ms = r.wholeNumber(root.value(kPollMs), kPollMs)) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "port/linesettings.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -55,6 +57,7 @@ struct HttpConfig {
 struct BridgeConfig {
     QString busName; ///< the file's base name: names the bus in topics and discovery
     QString port;
+    LineSettings line; ///< "rs485", "echo" and "guard" of the port
     QList<ModuleEntry> modules;
     int pollMs = kDefaultPollMs;
     /// The wait for a module's reply beyond the reply's own time on the line.

@@ -43,6 +43,8 @@ BusPoller::BusPoller(const QString& portName, const QList<ModuleEntry>& modules,
             onPortLost(text);
     });
     connect(&m_engine, &engine::Engine::dropped, this, &BusPoller::onDropped);
+    // The adapter's echo, said once: it is no fault, but worth knowing on a new line.
+    connect(&m_engine, &engine::Engine::noticed, this, &BusPoller::note);
     m_tick.setSingleShot(true);
     m_tick.setTimerType(Qt::PreciseTimer);
     connect(&m_tick, &QTimer::timeout, this, &BusPoller::step);

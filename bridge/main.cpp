@@ -171,7 +171,7 @@ int main(int argc, char** argv)
     } else {
         client = std::make_unique<NoBrokerClient>();
     }
-    Bridge bridge(*settings, makeSerialPort(), *client, intervals, log);
+    Bridge bridge(*settings, portMakerWith(settings->line)(), *client, intervals, log);
     if (!bridge.listen(&error)) {
         log(error);
         return kCannotServe;

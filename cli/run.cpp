@@ -135,8 +135,9 @@ EngineRun::EngineRun(const Setup& setup, Output& io)
     if (setup.log)
         setup.log->attach(m_recorder);
     m_loop.setStopHandler([this] { m_sequence.stopAfterCurrent(); });
-    QObject::connect(&m_engine, &engine::Engine::flooded, &m_engine,
-                     [this](const QString& text) { m_io.err() << "telvora: " << text << '\n' << Qt::flush; });
+    for (const auto said : {&engine::Engine::flooded, &engine::Engine::noticed})
+        QObject::connect(&m_engine, said, &m_engine,
+                         [this](const QString& text) { m_io.err() << "telvora: " << text << '\n' << Qt::flush; });
 }
 
 int EngineRun::exec(const QString& port, qint32 rate, const std::function<void()>& plan,

@@ -7,6 +7,7 @@
 #include "engine/modulestate.h"
 #include "files/linelog.h"
 #include "files/sitefile.h"
+#include "port/linesettings.h"
 #include "port/netport.h"
 #include "port/portfactory.h"
 #include "port/portlist.h"
@@ -65,7 +66,12 @@ QString commandHelp(const char* usage, const char* text)
                "  --site FILE     read, set, watch: the lines' tags from a site file\n"
                "  --json          one JSON document on standard output\n"
                "  --log FILE      append the traffic as JSON lines to FILE ('-': standard output;\n"
-               "                  refused with --json, whose document is standard output's)\n\n")
+               "                  refused with --json, whose document is standard output's)\n"
+               "  --rs485 MODE    who switches an RS485 line's direction: off (default), kernel, rts\n"
+               "  --rs485-config KEY=VALUE,...  RTS_ON_SEND, RTS_AFTER_SEND (0|1), RTS_DELAY_BEFORE_SEND,\n"
+               "                  RTS_DELAY_AFTER_SEND (ms), RX_DURING_TX (0|1)\n"
+               "  --echo MODE     the adapter's echo: auto (default), on, off\n"
+               "  --guard MS      quiet time after a reply before the next command (default 0)\n\n")
                .arg(QLatin1String(usage), QLatin1String(text)) +
            kExitStatuses + QLatin1Char('\n');
 }
@@ -246,7 +252,7 @@ QList<QCommandLineOption> programOptions()
         return QCommandLineOption(QLatin1String(name), QLatin1String(text),
                                   value ? QLatin1String(value) : QLatin1String());
     };
-    return {
+    return QList<QCommandLineOption>{
         QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This help.")),
         option("version", "The program's version."),
         option("port", "The port (a name of `telvora ports`).", "NAME"),
@@ -266,7 +272,7 @@ QList<QCommandLineOption> programOptions()
         option("new", "checkout: start another over a finished one."),
         option("paper", "checkout: a4 or letter.", "SIZE"),
         option("all", "checkout: every module of the site file, in its order."),
-    };
+    } + lineOptions(true);
 }
 
 bool takesValue(const QList<QCommandLineOption>& options, const QString& name)
@@ -341,8 +347,9 @@ std::optional<QString> applySite(Invocation& in, const QString& command, std::op
 
 } // namespace
 
-int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err, const RunHooks& hooks)
+int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err, const RunHooks& given)
 {
+    RunHooks hooks = given; // its ports get the line settings of the options
     const QList<QCommandLineOption> options = programOptions();
     QStringList ours;
     QStringList configArgs;
@@ -402,6 +409,10 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
             return io.fail(kBadUsage, QStringLiteral("telvora: --id takes 01..32, not '%1'").arg(in.value("id")));
         common.address = *address;
     }
+    LineSettings line;
+    if (QString error; !applyLineOptions(lineOptionValues(parser), &line, &error))
+        return io.fail(kBadUsage, QStringLiteral("telvora: ") + error);
+    hooks.makePort = portMakerWith(line, given.makePort);
     if (in.isSet("patience")) {
         bool ok = false;
         const int ms = in.value("patience").toInt(&ok);

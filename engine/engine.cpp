@@ -34,6 +34,9 @@ Engine::Engine(std::unique_ptr<SerialPort> port, QObject* parent) : QObject(pare
     m_gatherTimer.setSingleShot(true);
     m_gatherTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_gatherTimer, &QTimer::timeout, this, &Engine::onGatherBound);
+    m_guardTimer.setSingleShot(true);
+    m_guardTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_guardTimer, &QTimer::timeout, this, &Engine::pump);
     connect(m_port.get(), &SerialPort::received, this, &Engine::receive);
     connect(m_port.get(), &SerialPort::ready, this, &Engine::onPortReady);
     connect(m_port.get(), &SerialPort::overflowed, this, &Engine::onOverflow);
@@ -56,8 +59,15 @@ Engine::~Engine()
 
 bool Engine::open(const QString& portName, qint32 rate, QString* error)
 {
-    if (portName != m_portName)
+    if (portName != m_portName) {
         m_holdReplies = false; // another line: how it hands replies over is found anew
+        m_echoNamed = false;
+        m_echoMissingNamed = false;
+    }
+    const LineSettings& line = m_port->lineSettings();
+    m_echo = line.echo;
+    m_guardUs = qint64(line.guardMs) * 1000;
+    m_echoAwaited.clear();
     m_portName = portName;
     m_rate = rate;
     m_overflowBytes = 0;
@@ -68,6 +78,7 @@ void Engine::close()
 {
     cancelAll();
     m_timer.stop();
+    m_guardTimer.stop();
     stopGathering();
     m_phase = Phase::Idle;
     m_port->close();
@@ -141,8 +152,16 @@ void Engine::cancelAll()
 
 void Engine::pump()
 {
-    if (m_phase == Phase::Idle && !m_current && !m_queue.empty())
-        sendNext();
+    if (m_phase != Phase::Idle || m_current || m_queue.empty())
+        return;
+    // The guard: modules (or a repeater) that need the line quiet a while after a reply. It
+    // counts from the last byte of the request before, so a wait that passed anyway (the rest
+    // margin, a time-out) counts too.
+    if (const qint64 left = m_lineQuietSinceUs + m_guardUs - nowUs(); m_guardUs > 0 && left > 0) {
+        m_guardTimer.start(int((left + 999) / 1000));
+        return;
+    }
+    sendNext();
 }
 
 qint64 Engine::lineTimeUs(int bytes) const
@@ -208,6 +227,8 @@ void Engine::writeCurrent()
     const qint64 sentUs = nowUs();
     if (m_recorder)
         m_recorder->recordSent(frame);
+    m_echoAwaited = m_echo == EchoMode::Off ? QString() : frame.trimmed();
+    m_lineQuietSinceUs = sentUs + lineTimeUs(int(frame.size()));
     m_phase = Phase::Waiting;
     m_heard = false;
     const qint64 replyUs = lineTimeUs(replyChars + module::kFrameEndBytes) + m_restMarginUs;
@@ -258,6 +279,10 @@ bool Engine::onReceived()
     const QByteArray bytes = m_port->read(1 << 16);
     if (bytes.isEmpty())
         return false;
+    // Only a request's own traffic moves the guard: noise while nothing is asked cannot hold
+    // the next command back for ever.
+    if (m_phase == Phase::Waiting || m_phase == Phase::Draining)
+        m_lineQuietSinceUs = nowUs();
     for (const char c : bytes) {
         if (c == '*')
             m_frameBytes = 1;
@@ -341,9 +366,31 @@ void Engine::onGatherBound()
         stopGathering();
 }
 
+bool Engine::takeEcho(const QString& text)
+{
+    if (m_echoAwaited.isEmpty() || text != m_echoAwaited)
+        return false;
+    m_echoAwaited.clear();
+    if (m_recorder)
+        m_recorder->recordEcho(text);
+    if (m_echo == EchoMode::Auto && !std::exchange(m_echoNamed, true))
+        emit noticed(QStringLiteral("%1: the adapter echoes what is sent").arg(m_portName));
+    // The reply's first byte starts the rest's time, not the echo's.
+    m_heard = false;
+    return true;
+}
+
 void Engine::onFrame(const QString& text)
 {
+    if (takeEcho(text))
+        return;
     if (m_phase == Phase::Waiting && m_current && m_current->request.expect.matches(text)) {
+        if (m_echo == EchoMode::On && !m_echoAwaited.isEmpty() && !std::exchange(m_echoMissingNamed, true))
+            emit noticed(
+                QStringLiteral("%1: a reply came without the echo of its command, but echo is on: this "
+                               "adapter does not echo; set echo auto or off")
+                    .arg(m_portName));
+        m_echoAwaited.clear(); // an echo after its reply is no echo
         // Whole at the first look: the next look may come a little sooner. Whole in the first
         // bytes that came on their own: the line hands replies over in one piece (a pseudo-
         // terminal, an adapter's batches), and the next reply is awaited as it comes.

@@ -97,6 +97,9 @@ signals:
     /// A whole frame was thrown away: stray, stale, wrong or too late for its request. It
     /// still names its sender, so a caller may ask that module again.
     void dropped(const QString& frameText);
+    /// Something about the line worth telling once per port: with echo auto, that the adapter
+    /// echoes what is sent; with echo on, that a reply came without the echo before it.
+    void noticed(const QString& text);
 
 private:
     struct Pending {
@@ -129,6 +132,8 @@ private:
     bool confirm(const QString& text);
     void finishHeld();
     void onTimer();
+    /// The adapter's echo of the frame on the line, with echo on or auto: taken off, not dropped.
+    bool takeEcho(const QString& text);
     void finishCurrent(Outcome outcome, const QString& reply = {}, const QString& error = {});
     void failAll(const QString& error);
     void armUntil(qint64 deadlineUs);
@@ -146,6 +151,12 @@ private:
     qint32 m_rate = 0;
     qint64 m_restMarginUs = qint64(kDefaultRestMarginMs) * 1000;
     bool m_confirmReplies = false;
+    EchoMode m_echo = EchoMode::Auto;
+    qint64 m_guardUs = 0;
+    qint64 m_lineQuietSinceUs = 0; // the last byte of the request before, sent or received
+    QString m_echoAwaited;     // the last frame sent, until its echo came or the next one went out
+    bool m_echoNamed = false;  // told once per port
+    bool m_echoMissingNamed = false;
 
     std::deque<Pending> m_queue;
     std::unique_ptr<Pending> m_current;
@@ -167,6 +178,7 @@ private:
     Gathering m_gathering = Gathering::Off;
     QTimer m_timer;
     QTimer m_gatherTimer; // reads what is there when a gathered reply falls short
+    QTimer m_guardTimer;  // sends the next request once the guard time is over
     QElapsedTimer m_clock;
 };
 

@@ -225,6 +225,13 @@ bool NetworkPort::open(const QString& portName, qint32 baudRate, QString* error)
             *error = QStringLiteral("%1 bit/s is no rate").arg(baudRate);
         return false;
     }
+    if (lineSettings().rs485 != Rs485Mode::Off) {
+        close();
+        if (error)
+            *error = QStringLiteral("%1: a gateway switches its line's direction itself: leave rs485 off")
+                         .arg(address->name());
+        return false;
+    }
     // The same gateway again (a new rate for the next module of a line): keep the connection.
     if (m_open && *address == m_address) {
         m_rate = baudRate;

@@ -11,8 +11,13 @@ namespace {
 /// Forwards to a system or a network port, chosen again at each open.
 class AnySerialPort final : public SerialPort {
 public:
+    using LineFor = std::function<LineSettings(const QString& portName)>;
+    explicit AnySerialPort(LineFor lineFor = {}) : m_lineFor(std::move(lineFor)) {}
+
     bool open(const QString& portName, qint32 baudRate, QString* error) override
     {
+        if (m_lineFor)
+            setLineSettings(m_lineFor(portName));
         const bool network = net::isNetworkPortName(portName);
         if (!m_port || network != m_network) {
             if (m_port)
@@ -24,6 +29,7 @@ public:
             connect(m_port.get(), &SerialPort::ready, this, &SerialPort::ready);
             connect(m_port.get(), &SerialPort::overflowed, this, &SerialPort::overflowed);
         }
+        m_port->setLineSettings(lineSettings());
         return m_port->open(portName, baudRate, error);
     }
     void close() override
@@ -44,6 +50,7 @@ public:
         return false;
     }
     QByteArray read(qint64 maxCount) override { return m_port ? m_port->read(maxCount) : QByteArray(); }
+    QString driverReport() override { return m_port ? m_port->driverReport() : QString(); }
     bool canSetRate() const override { return !m_port || m_port->canSetRate(); }
     // The engine's hints reach the port they are for.
     void setReadGathering(int bytes) override
@@ -60,6 +67,7 @@ public:
 private:
     std::unique_ptr<SerialPort> m_port;
     bool m_network = false;
+    LineFor m_lineFor;
 };
 
 } // namespace
@@ -71,6 +79,15 @@ std::unique_ptr<SerialPort> makeSerialPort(const QString& portName)
     return std::make_unique<SystemSerialPort>();
 }
 
+PortMaker portMakerWith(const LineSettings& settings, PortMaker make)
+{
+    return [settings, make = std::move(make)] {
+        std::unique_ptr<SerialPort> port = make ? make() : makeSerialPort();
+        port->setLineSettings(settings);
+        return port;
+    };
+}
+
 bool canSetRate(const QString& portName)
 {
     const std::optional<net::Address> a = net::parse(portName);
@@ -80,6 +97,11 @@ bool canSetRate(const QString& portName)
 std::unique_ptr<SerialPort> makeSerialPort()
 {
     return std::make_unique<AnySerialPort>();
+}
+
+std::unique_ptr<SerialPort> makeSerialPort(std::function<LineSettings(const QString& portName)> lineFor)
+{
+    return std::make_unique<AnySerialPort>(std::move(lineFor));
 }
 
 } // namespace telvora

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace telvora {
@@ -17,7 +18,13 @@ std::unique_ptr<SerialPort> makeSerialPort(const QString& portName);
 bool canSetRate(const QString& portName);
 
 /// A port whose kind follows the name of each open: for programs that create their port
-/// before the user picks one.
+/// before the user picks one. With `lineFor`, each open takes the line settings it gives for
+/// the port's name.
 std::unique_ptr<SerialPort> makeSerialPort();
+std::unique_ptr<SerialPort> makeSerialPort(std::function<LineSettings(const QString& portName)> lineFor);
+
+using PortMaker = std::function<std::unique_ptr<SerialPort>()>;
+/// A maker of ports that come with `settings`: made by `make`, or makeSerialPort() without one.
+PortMaker portMakerWith(const LineSettings& settings, PortMaker make = {});
 
 } // namespace telvora

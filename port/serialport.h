@@ -1,5 +1,7 @@
 #pragma once
 
+#include "port/linesettings.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -49,6 +51,15 @@ public:
     /// when it chooses (a reply's rest when it is due on the line). Open and close resume.
     virtual void pauseReceiving(bool paused) { Q_UNUSED(paused) }
 
+    /// How the line is driven from the next open on. The port applies the direction part (a
+    /// network port's gateway switches direction itself and refuses it); the echo and the guard
+    /// are for whoever talks over the port.
+    void setLineSettings(const LineSettings& settings) { m_lineSettings = settings; }
+    const LineSettings& lineSettings() const { return m_lineSettings; }
+    /// While open: whether the device's driver has RS485 mode and what it holds; empty where
+    /// the question does not arise (a network port, a port that is not open).
+    virtual QString driverReport() { return {}; }
+
 signals:
     /// Bytes are waiting; `count` of them.
     void received(qint64 count);
@@ -58,6 +69,9 @@ signals:
     void overflowed(qint64 bytes);
     /// The device failed while open (adapter unplugged, far end gone). The port is closed by then.
     void lost(const QString& error);
+
+private:
+    LineSettings m_lineSettings;
 };
 
 } // namespace telvora

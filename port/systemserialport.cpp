@@ -91,6 +91,14 @@ bool SystemSerialPort::open(const QString& portName, qint32 baudRate, QString* e
     // Pseudo-terminals have no modem lines; failing to clear them there is harmless.
     m_port.setDataTerminalReady(false);
     m_port.setRequestToSend(false);
+    QString label = portName;
+    if (label.startsWith(QLatin1String("/dev/")))
+        label.remove(0, 5);
+    if (!m_direction.start(int(m_port.handle()), lineSettings(), label, error)) {
+        m_port.close();
+        m_port.clearError();
+        return false;
+    }
     // A reply left on the line from before this open would answer the first command.
     m_port.clear(QSerialPort::Input);
     m_port.clearError();
@@ -99,12 +107,19 @@ bool SystemSerialPort::open(const QString& portName, qint32 baudRate, QString* e
     return true;
 }
 
+QString SystemSerialPort::driverReport()
+{
+    return m_port.isOpen() ? DirectionControl::driverReport(*m_calls, int(m_port.handle())) : QString();
+}
+
 void SystemSerialPort::close()
 {
     m_gathering = 1;
     m_paused = false;
-    if (m_port.isOpen())
+    if (m_port.isOpen()) {
+        m_direction.finish();
         m_port.close();
+    }
     m_port.clearError();
 }
 
@@ -116,6 +131,14 @@ bool SystemSerialPort::isOpen() const
 bool SystemSerialPort::write(const QByteArray& data, QString* error)
 {
     m_lostText.clear();
+    if (m_direction.handlesWrites() && m_port.isOpen()) {
+        if (const int code = m_direction.write(data); code != 0) {
+            if (error)
+                *error = writeErrorText(code);
+            return false;
+        }
+        return true;
+    }
 #ifdef Q_OS_UNIX
     // The same write(2) that flush() would make, without QSerialPort's buffer, its write
     // notifier and the extra event-loop pass that notifier costs for every byte. Anything
@@ -246,6 +269,8 @@ void SystemSerialPort::onError(QSerialPort::SerialPortError error)
         // Qt's own message is stale by then ("Resource temporarily unavailable"): say what happened.
         const QString text = QStringLiteral("%1 was unplugged or its other end went away").arg(m_devicePath);
         m_lostText = text;
+        // Put the driver's own settings back while the descriptor is still there to take them.
+        m_direction.finish();
         m_port.close();
         m_port.clearError();
         emit lost(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "port/rs485control.h"
 #include "port/serialport.h"
 
 #include <QPointer>
@@ -27,6 +28,13 @@ public:
     QByteArray read(qint64 maxCount) override;
     void setReadGathering(int bytes) override;
     void pauseReceiving(bool paused) override;
+    /// The calls that switch the line's direction; tests put a fake in. Not owned.
+    void setLineCalls(LineCalls& calls)
+    {
+        m_calls = &calls;
+        m_direction.setCalls(calls);
+    }
+    QString driverReport() override;
 
 private:
     void onError(QSerialPort::SerialPortError error);
@@ -40,6 +48,8 @@ private:
     bool m_paused = false;
     QPointer<QSocketNotifier> m_readNotifier; // QSerialPort's own; found when first paused
     bool m_pausable = false;                  // its descriptor does not block
+    LineCalls* m_calls = &LineCalls::system();
+    DirectionControl m_direction;
 };
 
 } // namespace telvora

@@ -8,6 +8,7 @@
 #include "selftest/startup.h"
 #include "version.h"
 #include "widgets/desktopidentity.h"
+#include "widgets/linesettingsdialog.h"
 #include "widgets/networkportdialog.h"
 #include "widgets/programwindow.h"
 
@@ -33,7 +34,9 @@ int main(int argc, char** argv)
     widgets::setDesktopIdentity(QStringLiteral(TELVORA_DESKTOP_ID));
 
     ProgramSettings settings(selftest::kProgramName);
-    auto* form = new selftest::TMainForm(makeSerialPort());
+    LineChoices lineChoices(settings, options->line);
+    auto* form = new selftest::TMainForm(
+        makeSerialPort([&lineChoices](const QString& port) { return lineChoices.forPort(port); }));
     selftest::Monitor& monitor = form->monitor();
     widgets::ProgramWindow window(form);
     window.attachTraffic(monitor.recorder(), QApplication::applicationDisplayName());
@@ -55,6 +58,8 @@ int main(int argc, char** argv)
     });
     selftest::SiteNames siteNames(*form, monitor);
     selftest::addSiteCommands(window, monitor, siteNames, [] { return makeSerialPort(); });
+    widgets::addLineSettings(window, lineChoices, monitor.link(),
+                             [&monitor] { return monitor.selectedPortName(); });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &monitor, &selftest::Monitor::devicesChanged);
 

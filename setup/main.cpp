@@ -7,6 +7,7 @@
 #include "setup/startup.h"
 #include "version.h"
 #include "widgets/desktopidentity.h"
+#include "widgets/linesettingsdialog.h"
 #include "widgets/networkportdialog.h"
 #include "widgets/programwindow.h"
 
@@ -30,7 +31,9 @@ int main(int argc, char** argv)
     widgets::setDesktopIdentity(QStringLiteral(TELVORA_DESKTOP_ID));
 
     ProgramSettings settings(setup::kProgramName);
-    auto* form = new setup::TMainForm(makeSerialPort());
+    LineChoices lineChoices(settings, options->line);
+    auto* form = new setup::TMainForm(
+        makeSerialPort([&lineChoices](const QString& port) { return lineChoices.forPort(port); }));
     setup::SetupModel& model = form->model();
     widgets::ProgramWindow window(form);
     setup::addFileMenu(window, model);
@@ -48,6 +51,8 @@ int main(int argc, char** argv)
         if (model.ComboPort().enabled())
             model.selectPort(name, true);
     });
+    widgets::addLineSettings(window, lineChoices, model.link(),
+                             [&model] { return model.selectedPortName(); });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &model, &setup::SetupModel::devicesChanged);
 

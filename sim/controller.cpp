@@ -102,6 +102,7 @@ QString Controller::helpText()
         "wrong-address on|off  replies carry another target field\n"
         "stray-cr on|off       an extra CR after each reply\n"
         "pace off|auto|RATE    wire timing of the line: off, the program's rate, or RATE bit/s\n"
+        "echo on|off           the line hands back every byte the program sends\n"
         "status                show the line, the modules and their switches\n"
         "help                  this list\n"
         "quit                  end the simulator");
@@ -120,7 +121,7 @@ QString Controller::statusText() const
     if (m_server.hasListener())
         line = rate > 0 ? QStringLiteral("the program talks at %1 bit/s").arg(rate)
                         : QStringLiteral("the program talks at a rate no module uses");
-    blocks << QStringLiteral("line: %1, pace %2").arg(line, pace);
+    blocks << QStringLiteral("line: %1, pace %2, echo %3").arg(line, pace, onOffText(m_server.echo()));
     for (int i = 0; i < m_server.moduleCount(); ++i)
         blocks << moduleStatusText(i);
     return blocks.join(QLatin1Char('\n'));
@@ -204,6 +205,13 @@ Controller::Result Controller::execute(const QString& line)
         return ok(m_server.wirePacing() ? QStringLiteral("pace %1 bit/s").arg(m_server.wirePacing())
                                         : QStringLiteral("pace off"));
     }
+    if (cmd == QLatin1String("echo")) {
+        const std::optional<bool> v = onOff(a1);
+        if (argc != 1 || !v)
+            return usage("echo on|off");
+        m_server.setEcho(*v);
+        return ok(QStringLiteral("echo %1").arg(onOffText(*v)));
+    }
     if (cmd == QLatin1String("module")) {
         const std::optional<quint8> id = hexByte(a1);
         if (argc < 2 || !id)
@@ -220,7 +228,7 @@ Controller::Result Controller::execute(const QString& line)
         const QString sub = rest[0].toLower();
         if (sub == QLatin1String("status"))
             return rest.size() == 1 ? ok(moduleStatusText(station)) : usage("module ID status");
-        for (const char* lineWide : {"help", "quit", "exit", "pace", "module"}) {
+        for (const char* lineWide : {"help", "quit", "exit", "pace", "echo", "module"}) {
             if (sub == QLatin1String(lineWide))
                 return fail(QStringLiteral("\"%1\" is for the whole line, not for one module").arg(sub));
         }

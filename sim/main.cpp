@@ -126,6 +126,7 @@ int main(int argc, char** argv)
                                    "N[:GAPMS]");
     const QCommandLineOption wrongAddress("wrong-address", "Replies carry another target field.");
     const QCommandLineOption strayCr("stray-cr", "An extra CR after each reply.");
+    const QCommandLineOption echo("echo", "Hand back every byte the program sends (an adapter that echoes).");
     const QCommandLineOption replay(
         "replay",
         "Play the module of a traffic log written by the programs: each command gets its recorded reply.",
@@ -134,7 +135,7 @@ int main(int argc, char** argv)
     parser.addOptions({name,         moduleOption, mode,  address,      idCode,  input,  demo,
                        demoInterval, pace,         log,   state,        silent,  delay,  drop,
                        noise,        noiseBytes,   split, wrongAddress, strayCr, replay, fast,
-                       loopback});
+                       loopback,     echo});
     // Not process(): it ends a bad command line with status 1, which means "no pty or port name".
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());
@@ -274,6 +275,8 @@ int main(int argc, char** argv)
         lines << QStringLiteral("stray-cr on");
     if (parser.isSet(pace))
         lines << QStringLiteral("pace ") + parser.value(pace);
+    if (parser.isSet(echo))
+        lines << QStringLiteral("echo on");
     if (parser.isSet(demo))
         lines << QStringLiteral("demo on ") + parser.value(demoInterval);
     for (const QString& line : lines) {

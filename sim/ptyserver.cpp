@@ -183,6 +183,12 @@ void PtyServer::onReadable()
         return;
     }
     const qint64 now = nowNs();
+    if (m_echo) {
+        // Back before any reply: the adapter hears its own bytes while they are sent.
+        const QByteArray bytes(buf, n);
+        writeToLine(bytes);
+        log("echo", bytes);
+    }
     const qint32 rate = lineRate(); // the rate these bytes were sent at, as near as we can tell
     const qint32 pace = m_paceFollowsLine ? rate : m_pacingBaud;
     for (ssize_t i = 0; i < n; ++i) {

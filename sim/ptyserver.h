@@ -54,6 +54,10 @@ public:
         m_pacingBaud = qMax(0, baudRate);
         m_paceFollowsLine = false;
     }
+    /// Hands every byte the program sends straight back, as a 2-wire adapter without echo
+    /// suppression does; logged as "echo".
+    void setEcho(bool on) { m_echo = on; }
+    bool echo() const { return m_echo; }
     /// Paces at whatever rate the program set on the line.
     void setWirePacingFollowsLine()
     {
@@ -64,7 +68,7 @@ public:
     /// The pacing rate in force now (0 = off).
     qint32 wirePacing() const { return m_paceFollowsLine ? lineRate() : m_pacingBaud; }
 
-    /// One JSON line per frame: {"t_us":..., "dir":"rx"|"tx"|"noise", "text":"..."}; t_us is
+    /// One JSON line per frame: {"t_us":..., "dir":"rx"|"tx"|"noise"|"echo", "text":"..."}; t_us is
     /// the monotonic clock (CLOCK_MONOTONIC) in microseconds; rx lines carry the line's
     /// "rate", tx and noise lines the "module" (its ID code) that sent them. Not owned.
     void setLog(QIODevice* log) { m_log = log; }
@@ -140,6 +144,7 @@ private:
     qint64 m_busyUntilNs = 0;
     qint32 m_pacingBaud = 0;
     bool m_paceFollowsLine = false;
+    bool m_echo = false;
     QIODevice* m_log = nullptr;
     Answerer m_answerer;
 };

@@ -181,8 +181,8 @@ private:
         const QJsonValue kindValue = entry.value(QLatin1String("kind"));
         const QString kind = kindValue.isUndefined() ? QStringLiteral("frame") : kindValue.toString();
         if (kind != QLatin1String("frame") && kind != QLatin1String("timeout") &&
-            kind != QLatin1String("dropped"))
-            return fail(QStringLiteral("\"kind\" must be \"frame\", \"timeout\" or \"dropped\""));
+            kind != QLatin1String("dropped") && kind != QLatin1String("echo"))
+            return fail(QStringLiteral("\"kind\" must be \"frame\", \"timeout\", \"dropped\" or \"echo\""));
         const bool frame = kind == QLatin1String("frame");
 
         const QJsonValue tValue = entry.value(QLatin1String("t_us"));
@@ -214,8 +214,8 @@ private:
         if (!latencyValue.isUndefined() && !latencyUs)
             return fail(QStringLiteral("\"latency_us\" must be a whole number of microseconds"));
 
-        if (kind == QLatin1String("dropped"))
-            return; // noise the program threw away: no module said it
+        if (kind == QLatin1String("dropped") || kind == QLatin1String("echo"))
+            return; // noise the program threw away, or its own frame handed back: no module said it
         if (kind == QLatin1String("timeout")) {
             if (m_open)
                 m_book.record(m_open->text, {});

@@ -58,10 +58,10 @@ private:
 };
 
 /// Reads a traffic log written by the programs, one JSON object per line, seen from the
-/// program: {"dir":"tx"|"rx","t_us":N,"text":"...","kind":"frame"|"timeout"|"dropped",
+/// program: {"dir":"tx"|"rx","t_us":N,"text":"...","kind":"frame"|"timeout"|"dropped"|"echo",
 /// "latency_us":N,...}. A tx frame is a command; the rx frame after it is its reply (latency
 /// from "latency_us", else the two times); a "timeout" entry or the next command first makes
-/// the turn a silent one. "dropped" entries (noise) and rx frames that follow no command are
+/// the turn a silent one. "dropped" entries (noise), "echo" entries and rx frames that follow no command are
 /// left aside. Blank lines are skipped.
 /// Nothing, with "NAME:LINE: reason" in `error`, for a line that is not such an object or a
 /// log without any command. A last line cut in the middle (no line end, not JSON) after whole

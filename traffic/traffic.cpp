@@ -61,6 +61,8 @@ QString kindName(Kind kind)
         return QStringLiteral("timeout");
     case Kind::Dropped:
         return QStringLiteral("dropped");
+    case Kind::Echo:
+        return QStringLiteral("echo");
     }
     return {};
 }
@@ -215,6 +217,13 @@ void Recorder::recordOverflow(qint64 bytes, qint64 tUs)
     m_health.droppedBytes += quint64(qMax<qint64>(bytes, 0));
     emit appended(m_lastEvicted);
     emit healthChanged();
+}
+
+void Recorder::recordEcho(const QString& frame, qint64 tUs)
+{
+    Entry& entry = append(tUs, Kind::Echo, false, frame);
+    entry.decoded = QStringLiteral("the adapter's echo of the frame sent");
+    emit appended(m_lastEvicted);
 }
 
 void Recorder::recordTimeout(qint64 tUs)

@@ -21,9 +21,11 @@ enum class Kind {
     Frame,   ///< a frame sent or a reply received
     Timeout, ///< the command before got no reply in time
     Dropped, ///< bytes the receiver threw away (noise, an over-long run, control characters)
+    Echo,    ///< what the adapter handed back of a frame sent: no drop, no reply
 };
+constexpr int kKindCount = 4;
 
-/// "frame", "timeout", "dropped": the log's names.
+/// "frame", "timeout", "dropped", "echo": the log's names.
 QString kindName(Kind kind);
 
 struct Entry {
@@ -88,6 +90,8 @@ public:
     /// Characters of thrown-away bytes an entry keeps: a flood of noise fills the ring with
     /// short entries, not the memory with long ones.
     static constexpr qsizetype kMostDroppedText = 128;
+    /// The adapter's echo of the frame sent; it is no reply and pairs with nothing.
+    void recordEcho(const QString& frame, qint64 tUs = monotonicUs());
     /// The wait for the pending command ran out; the next reply is not paired with it.
     void recordTimeout(qint64 tUs = monotonicUs());
 

@@ -129,6 +129,8 @@ QString TrafficModel::latencyText(qint64 latencyUs)
 
 QString TrafficModel::directionText(const Entry& entry)
 {
+    if (entry.kind == Kind::Echo)
+        return QStringLiteral("received");
     if (entry.kind != Kind::Frame)
         return QStringLiteral("\u2014");
     return entry.sent ? QStringLiteral("sent") : QStringLiteral("received");
@@ -143,6 +145,8 @@ QString TrafficModel::kindText(Kind kind)
         return QStringLiteral("time-out");
     case Kind::Dropped:
         return QStringLiteral("dropped");
+    case Kind::Echo:
+        return QStringLiteral("echo");
     }
     return {};
 }
@@ -174,6 +178,8 @@ QColor TrafficModel::kindColour(Kind kind)
         return QColor(176, 0, 0);
     case Kind::Dropped:
         return QColor(160, 90, 0);
+    case Kind::Echo:
+        return QColor(96, 96, 96); // expected on this line, but not the module speaking
     case Kind::Frame:
         break;
     }

@@ -94,7 +94,7 @@ protected:
 
 private:
     TrafficModel* m_source;
-    bool m_shown[3] = {true, true, true};
+    bool m_shown[traffic::kKindCount] = {true, true, true, true};
     QString m_text;
 };
 

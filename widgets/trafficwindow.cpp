@@ -43,6 +43,7 @@ constexpr KindBox kKindBoxes[] = {
     {Kind::Frame, "&Frames", "showFrames"},
     {Kind::Timeout, "&Time-outs", "showTimeouts"},
     {Kind::Dropped, "&Dropped", "showDropped"},
+    {Kind::Echo, "&Echoes", "showEchoes"},
 };
 
 /// Pictures of cell texts, each drawn once on its row's background and copied after. A poll

@@ -61,7 +61,7 @@ private:
     TrafficModel* m_model;
     TrafficFilter* m_filter;
     QTableView* m_view;
-    QCheckBox* m_kindBoxes[3] = {};
+    QCheckBox* m_kindBoxes[traffic::kKindCount] = {};
     QLineEdit* m_textFilter;
     QPushButton* m_pause;
     QPushButton* m_export;

@@ -171,8 +171,12 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
     }
     parser.addOption(open);
     parser.addOption(log);
+    // No guard time: a window sends its next command from its reply wait, and keeping the line
+    // quiet there would take a sleep or a second nested wait on the GUI thread.
+    parser.addOptions(lineOptions(false));
 
     CommandLine out;
+    QString why;
     const auto fail = [&](const QString& text) {
         out.exitStatus = 2;
         out.message = QStringLiteral("%1: %2\nTry '%1 --help'.").arg(offer.program, text);
@@ -202,7 +206,6 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
         out.options.port = parser.values(port).constLast();
         if (out.options.port.isEmpty())
             return fail(QStringLiteral("--port needs a port name."));
-        QString why;
         if (net::isNetworkPortName(out.options.port) && !net::parse(out.options.port, &why))
             return fail(QStringLiteral("--port %1").arg(why));
     }
@@ -224,6 +227,9 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
         if (out.options.logPath.isEmpty())
             return fail(QStringLiteral("--log needs a file name."));
     }
+    out.options.line = lineOptionValues(parser);
+    if (LineSettings checked; !applyLineOptions(out.options.line, &checked, &why))
+        return fail(why + QLatin1Char('.'));
     out.options.open = parser.isSet(open);
     return out;
 }

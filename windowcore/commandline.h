@@ -1,5 +1,6 @@
 #pragma once
 
+#include "port/linesettings.h"
 #include "protocol/modulefacts.h"
 
 #include <QString>
@@ -23,6 +24,7 @@ struct StartOptions {
     std::optional<int> address; ///< --id: module address 1..32
     bool open = false;          ///< --open: press Open once the window is shown
     QString logPath{};          ///< --log: append the session's traffic to this file
+    LineOptionValues line{};    ///< --rs485, --rs485-config, --echo; checked
 };
 
 /// The result of reading a command line: either run with `options`, or print `message`

@@ -21,6 +21,9 @@ DeviceLink::~DeviceLink()
 
 bool DeviceLink::open(const QString& portName, qint32 baudRate, QString* error)
 {
+    if (portName != m_portName)
+        m_echoNamed = false;
+    m_echoAwaited.clear();
     m_portName = portName;
     return m_port->open(portName, baudRate, error);
 }
@@ -38,6 +41,13 @@ bool DeviceLink::isOpen() const
 bool DeviceLink::SendFrame(const QString& frame, QString* error)
 {
     const QByteArray bytes = frame.toLatin1();
+    if (m_port->lineSettings().rs485 == Rs485Mode::Rts) {
+        // RTS goes up and down around each write: the frame goes in one, or each byte would
+        // wait for the line to drain on its own.
+        if (!m_port->write(bytes, error))
+            return false;
+        return sent(frame);
+    }
     // One buffer for every byte; it is copied only if a port kept the previous one.
     QByteArray one(1, '\0');
     for (const char byte : bytes) {
@@ -45,8 +55,25 @@ bool DeviceLink::SendFrame(const QString& frame, QString* error)
         if (!m_port->write(one, error))
             return false;
     }
+    return sent(frame);
+}
+
+bool DeviceLink::sent(const QString& frame)
+{
     if (m_recorder)
         m_recorder->recordSent(frame);
+    m_echoAwaited = m_port->lineSettings().echo == EchoMode::Off ? QString() : frame.trimmed();
+    return true;
+}
+
+bool DeviceLink::takeEcho(const QString& text)
+{
+    if (m_echoAwaited.isEmpty() || text != std::exchange(m_echoAwaited, QString()))
+        return false;
+    if (m_recorder)
+        m_recorder->recordEcho(text);
+    if (m_port->lineSettings().echo == EchoMode::Auto && !std::exchange(m_echoNamed, true))
+        emit noticed(QStringLiteral("%1: the adapter echoes what is sent").arg(m_portName));
     return true;
 }
 
@@ -62,11 +89,13 @@ void DeviceLink::setRecorder(traffic::Recorder* recorder)
 
 void DeviceLink::ComPort1RxChar(qint64 count)
 {
-    if (!m_recorder) {
+    if (!m_recorder && m_port->lineSettings().echo == EchoMode::Off) {
         m_assembler.feed(m_port->read(count), m_dispatch);
         return;
     }
     m_assembler.feed(m_port->read(count), [this](const QString& text) {
+        if (takeEcho(text))
+            return;
         // Recorded before the dispatcher runs: it may wait for the next reply.
         if (m_recorder)
             m_recorder->recordReceived(text);

@@ -33,7 +33,8 @@ public:
     void close();
     bool isOpen() const;
 
-    /// Writes the frame one byte per write, each handed to the device before the next.
+    /// Writes the frame one byte per write, each handed to the device before the next (in one
+    /// write with rs485 rts, whose direction switch goes around each write).
     bool SendFrame(const QString& frame, QString* error);
 
     /// The receive event's handler: reads up to `count` bytes and assembles them.
@@ -46,13 +47,22 @@ signals:
     /// The device failed while open and has been closed (unplugged adapter, far end gone).
     /// `text` is the user's message: "Connection to <port> lost: <reason>".
     void lost(const QString& text);
+    /// Told once per port: with echo auto, that the adapter echoes what is sent.
+    void noticed(const QString& text);
 
 private:
+    /// Records a frame written and awaits its echo.
+    bool sent(const QString& frame);
+    /// The adapter's echo of the last frame sent (echo on or auto): recorded as such, not dispatched.
+    bool takeEcho(const QString& text);
+
     std::unique_ptr<SerialPort> m_port;
     PacketAssembler m_assembler;
     PacketAssembler::Dispatch m_dispatch;
     traffic::Recorder* m_recorder = nullptr;
     QString m_portName;
+    QString m_echoAwaited; // the last frame sent, until its echo or another frame came
+    bool m_echoNamed = false;
 };
 
 } // namespace telvora

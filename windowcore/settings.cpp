@@ -2,6 +2,8 @@
 
 #include "protocol/modulefacts.h"
 
+#include <QUrl>
+
 #include <limits>
 
 namespace telvora {
@@ -51,6 +53,50 @@ void ProgramSettings::rememberConnection(const RememberedConnection& connection)
             m_settings.remove(key);
     }
     m_settings.sync();
+}
+
+namespace {
+// A port name holds slashes, which QSettings takes for groups.
+QString lineKey(const QString& port)
+{
+    return QStringLiteral("lines/") + QString::fromLatin1(QUrl::toPercentEncoding(port));
+}
+} // namespace
+
+LineSettings ProgramSettings::lineSettings(const QString& port) const
+{
+    m_settings.sync();
+    const QStringList stored = m_settings.value(lineKey(port)).toStringList();
+    LineSettings settings;
+    if (stored.size() != 4 ||
+        !applyLineOptions({stored[0], stored[1], stored[2], stored[3]}, &settings, nullptr))
+        return {};
+    return settings;
+}
+
+void ProgramSettings::rememberLineSettings(const QString& port, const LineSettings& settings)
+{
+    if (settings.isDefault())
+        m_settings.remove(lineKey(port));
+    else
+        m_settings.setValue(lineKey(port),
+                            QStringList{rs485ModeName(settings.rs485), rs485ConfigText(settings.config),
+                                        echoModeName(settings.echo), QString::number(settings.guardMs)});
+    m_settings.sync();
+}
+
+LineSettings LineChoices::forPort(const QString& port) const
+{
+    LineSettings settings = m_settings.lineSettings(port);
+    // Checked when the command line was read: nothing can fail here.
+    applyLineOptions(m_startOptions, &settings, nullptr);
+    return settings;
+}
+
+void LineChoices::choose(const QString& port, const LineSettings& settings)
+{
+    m_settings.rememberLineSettings(port, settings);
+    m_startOptions = {};
 }
 
 bool ProgramSettings::autoReconnect() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "port/linesettings.h"
+
 #include <QSettings>
 #include <QString>
 
@@ -29,6 +31,11 @@ public:
     bool autoReconnect() const;
     void setAutoReconnect(bool on);
 
+    /// How the line of `port` is driven (Port > Line settings...); the defaults for a port
+    /// never set or whose entry does not read back.
+    LineSettings lineSettings(const QString& port) const;
+    void rememberLineSettings(const QString& port, const LineSettings& settings);
+
     /// Who ran the last checkout; empty when nobody did.
     QString lastOperator() const;
     void rememberOperator(const QString& name);
@@ -37,6 +44,23 @@ public:
 
 private:
     mutable QSettings m_settings;
+};
+
+/// A window's line settings per port: those remembered for the port, the start options over
+/// them until the user picks settings in the window.
+class LineChoices {
+public:
+    LineChoices(ProgramSettings& settings, const LineOptionValues& startOptions)
+        : m_settings(settings), m_startOptions(startOptions)
+    {
+    }
+    LineSettings forPort(const QString& port) const;
+    /// Remembers `settings` for `port`; the start options no longer count.
+    void choose(const QString& port, const LineSettings& settings);
+
+private:
+    ProgramSettings& m_settings;
+    LineOptionValues m_startOptions;
 };
 
 } // namespace telvora

@@ -97,6 +97,24 @@ const BadCase kBadCases[] = {
      "poll: unknown key"},
     {R"({"format":"telvora-bridge-config","version":1,"modules":[{"id":"01"}],"broker":{"host":"h"}})",
      "port: missing"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","rs485":"kernel","modules":[{"id":"01"}],"broker":{"host":"h"}})",
+     "rs485: \"kernel\" is not an object"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","rs485":{"RTS_ON_SEND":1},"modules":[{"id":"01"}],"broker":{"host":"h"}})",
+     "rs485.mode: missing (off, kernel or rts)"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","rs485":{"mode":"auto"},"modules":[{"id":"01"}],"broker":{"host":"h"}})",
+     "rs485.mode: \"auto\" is not one of off, kernel, rts"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","rs485":{"mode":"rts","RTS_ON_SNED":1},"modules":[{"id":"01"}],"broker":{"host":"h"}})",
+     "rs485.RTS_ON_SNED: unknown key"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","rs485":{"mode":"rts","RTS_DELAY_AFTER_SEND":250},"modules":[{"id":"01"}],"broker":{"host":"h"}})",
+     "rs485.RTS_DELAY_AFTER_SEND: \"250\" is not 0..100 ms"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","rs485":{"mode":"rts","RTS_ON_SEND":"high"},"modules":[{"id":"01"}],"broker":{"host":"h"}})",
+     "rs485.RTS_ON_SEND: \"high\" is not a whole number"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","echo":true,"modules":[{"id":"01"}],"broker":{"host":"h"}})",
+     "echo: true is not a string"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","echo":"yes","modules":[{"id":"01"}],"broker":{"host":"h"}})",
+     "echo: \"yes\" is not one of auto, on, off"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","guard":-1,"modules":[{"id":"01"}],"broker":{"host":"h"}})",
+     "guard: -1 is not 0..10000 ms"},
     {R"({"format":"telvora-bridge-config","version":1,"port":"","modules":[{"id":"01"}],"broker":{"host":"h"}})",
      "port: is empty"},
     {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[],"broker":{"host":"h"}})",
@@ -158,7 +176,8 @@ const BadCase kBadCases[] = {
     {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"},"busId":"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})",
      "busId: \"aaaa"},
     // A bus needs a broker, a Modbus server, or both.
-    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}]})", "broker: missing"},
+    {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}]})",
+     "broker: missing"},
     {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"modbus":{"listen":"plc.lan:502"}})",
      "modbus.listen: \"plc.lan:502\" \"plc.lan\" is not an IP address"},
     {R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"modbus":{"listen":"127.0.0.1"}})",
@@ -239,6 +258,25 @@ TEST(BridgeConfig, AWebFaceIsOffUnlessNamedAndNeedsNoBroker)
     EXPECT_EQ(config->http->certFile, "web.crt");
     EXPECT_EQ(config->http->keyFile, "web.key");
     EXPECT_EQ(config->http->maxClients, 1024);
+}
+
+TEST(BridgeConfig, ThePortsLineSettings)
+{
+    QString error;
+    auto config = configFromJson(R"({"format":"telvora-bridge-config","version":1,"port":"/dev/ttyAMA0",
+        "rs485":{"mode":"kernel","RTS_ON_SEND":true,"rts_after_send":0,"RTS_DELAY_BEFORE_SEND":2,"RX_DURING_TX":1},
+        "echo":"on","guard":15,"modules":[{"id":"01"}],"broker":{"host":"h"}})",
+                                 "hall", &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_EQ(lineSettingsText(config->line).toStdString(),
+              "rs485 kernel (RTS_ON_SEND=1,RTS_AFTER_SEND=0,RTS_DELAY_BEFORE_SEND=2,RTS_DELAY_AFTER_SEND=0,"
+              "RX_DURING_TX=1), echo on, guard 15 ms");
+    // Left out: the line as every program takes it by default.
+    config = configFromJson(
+        R"({"format":"telvora-bridge-config","version":1,"port":"sim0","modules":[{"id":"01"}],"broker":{"host":"h"}})",
+        "hall", &error);
+    ASSERT_TRUE(config) << error.toStdString();
+    EXPECT_TRUE(config->line.isDefault());
 }
 
 TEST(BridgeConfig, EveryErrorNamesItsKey)

@@ -36,9 +36,14 @@ protected:
     {
         auto port = std::make_unique<FakeSerialPort>();
         fake = port.get();
+        fake->setLineSettings(line);
         fake->setResponder([this](const QByteArray& frame) {
             clock.isValid() || (clock.start(), true);
             heard << Heard{clock.elapsed(), QString::fromLatin1(frame).trimmed()};
+            // An adapter that echoes hands the command back as it crosses the line.
+            if (echoes)
+                QTimer::singleShot(int(module::lineTimeUs(frame.size(), 9600) / 1000), fake,
+                                   [p = fake, frame] { p->feed(frame); });
             for (sim::Module& m : modules) {
                 if (!m.isAddressedBy(frame) || m.listeningRate() != fake->baudRate() ||
                     silent.contains(m.address()) || (dropNext.contains(m.address()) && dropNext.removeOne(m.address())))
@@ -84,6 +89,8 @@ protected:
     };
     sim::Module modules[2];
     PollerIntervals intervals;
+    LineSettings line;
+    bool echoes = false;
     FakeSerialPort* fake = nullptr;
     std::unique_ptr<BusPoller> poller;
     QElapsedTimer clock;
@@ -130,6 +137,26 @@ TEST_F(PollerTest, AFloodOfSwitchRequestsLeavesEveryModuleItsPolls)
     QTest::qWait(300);
     EXPECT_EQ(modules[0].outputLatch(0) >> 2 & 1, int(lastWord[0]));
     EXPECT_EQ(poller->state(0).lines[2].level, int(lastWord[0]));
+}
+
+// The bridge with the port's echo and guard from its configuration: the echo is told once in
+// the log and costs no module its answers; no command follows a reply sooner than the guard.
+TEST_F(PollerTest, AnEchoingLineIsToldOnceAndTheGuardSpacesTheCommands)
+{
+    echoes = true;
+    line.guardMs = 30;
+    startPoller();
+    ASSERT_TRUE(waitFor([this] { return online(0) && online(1); }));
+    heard.clear();
+    QTest::qWait(800);
+    EXPECT_EQ(notes.count("line: the adapter echoes what is sent"), 1) << allNotes().toStdString();
+    EXPECT_TRUE(online(0) && online(1)) << allNotes().toStdString();
+    ASSERT_GE(heard.size(), 4);
+    // Each command came after the one before it had crossed the line with its reply and the guard.
+    for (qsizetype i = 1; i < heard.size(); ++i) {
+        const qint64 lineMs = module::lineTimeUs(13 + 14, 9600) / 1000; // the shortest reply
+        EXPECT_GE(heard[i].ms - heard[i - 1].ms, lineMs + line.guardMs) << heard[i].frame.toStdString();
+    }
 }
 
 TEST_F(PollerTest, ALostReplyIsNoOutageAndASilentModuleCostsOnlyItsPatience)

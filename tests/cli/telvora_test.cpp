@@ -124,6 +124,41 @@ TEST_F(Telvora, ExitStatusAndTextOfEachPath)
          "Time-Out: module 07 did not answer"},
         {"wrong rate", {"read", "--port", "PORT", "--rate", "19200"}, 4, "", "Time-Out"},
         {"port missing", {"info", "--port", "DIR/nothing"}, 3, "", "Unable to open com port"},
+        {"a pseudo-terminal has no RS485 mode",
+         {"info", "--port", "PORT", "--rs485", "kernel"},
+         3,
+         "",
+         "'s driver has no RS485 mode; USB adapters usually switch direction by themselves: leave rs485 off"},
+        {"a pseudo-terminal has no RTS line",
+         {"info", "--port", "PORT", "--rs485", "rts", "--rs485-config", "RTS_DELAY_AFTER_SEND=1"},
+         3,
+         "",
+         " has no RTS line this program can switch"},
+        {"an unknown RS485 mode",
+         {"info", "--port", "PORT", "--rs485", "auto"},
+         2,
+         "",
+         "telvora: --rs485: \"auto\" is not one of off, kernel, rts"},
+        {"an unknown RS485 key",
+         {"info", "--port", "PORT", "--rs485-config", "RTS=1"},
+         2,
+         "",
+         "telvora: --rs485-config: RTS: unknown key"},
+        {"a guard that is no number",
+         {"info", "--port", "PORT", "--guard", "x"},
+         2,
+         "",
+         "telvora: --guard: \"x\" is not 0..10000 ms"},
+        {"the line options after config",
+         {"config", "read", "--port", "PORT", "--echo", "maybe"},
+         2,
+         "",
+         "telvora: --echo: \"maybe\" is not one of auto, on, off"},
+        {"help of a subcommand names the line options",
+         {"info", "--help"},
+         0,
+         "--rs485-config KEY=VALUE",
+         ""},
         {"no port given", {"read"}, 2, "", "needs --port"},
         {"unknown command", {"blink", "--port", "PORT"}, 2, "", "unknown command 'blink'"},
         {"no command", {"--port", "PORT"}, 2, "", "a command is needed"},
@@ -169,6 +204,40 @@ TEST_F(Telvora, ExitStatusAndTextOfEachPath)
     // The set cases reached the module.
     EXPECT_EQ(m_module.outputLatch(0), 0xFF);
     EXPECT_EQ(m_module.inputPort(3), 0xFF);
+}
+
+// The simulator's line echoes every command: taken off and told once, or dropped with echo off;
+// the module's answer is the same either way.
+TEST_F(Telvora, AnEchoingLineIsToldAndLoggedAsAnEcho)
+{
+    struct Case {
+        const char* echo;
+        int toldOnce;     // "the adapter echoes what is sent" on standard error
+        const char* kind; // of the echo's log lines
+    };
+    const Case cases[] = {{"auto", 1, "echo"}, {"on", 0, "echo"}, {"off", 0, "dropped"}};
+    m_server->setEcho(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.echo);
+        const QString log = m_dir.filePath(QStringLiteral("%1.jsonl").arg(QLatin1String(c.echo)));
+        const Result r = run(expand({"read", "--port", "PORT", "--echo", c.echo, "--log", log}));
+        EXPECT_EQ(r.status, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains("P2   i1 i1 i1 i1 o1 o1 o1 o1")) << r.out.toStdString();
+        EXPECT_EQ(r.err.count(port() + ": the adapter echoes what is sent\n"), c.toldOnce)
+            << r.err.toStdString();
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        int sent = 0;
+        int echoes = 0;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            sent += o.value("dir") == "tx";
+            echoes += o.value("kind") == QLatin1String(c.kind) &&
+                      o.value("text").toString().startsWith('*') && o.value("dir") == "rx";
+        }
+        EXPECT_GT(sent, 0);
+        EXPECT_EQ(echoes, sent) << "every command's echo, logged as " << c.kind;
+    }
 }
 
 TEST_F(Telvora, InfoAsJson)

@@ -78,7 +78,11 @@ check "telvora read --i" "--id"
 check "telvora config " $'read\nwrite\ndefault\ndiff'
 check "telvora --port bench-a config d" $'default\ndiff'
 check "telvora config write --v" $'--verify\n--version'
-check "telvora config read -" $'-o\n--port\n--rate\n--id\n--json\n--log\n--help\n--version'
+check "telvora config read -" $'-o\n--port\n--rate\n--id\n--json\n--log\n--help\n--version\n--rs485\n--rs485-config\n--echo\n--guard'
+check "telvora info --rs" $'--rs485\n--rs485-config'
+check "telvora --rs485 " $'off\nkernel\nrts'
+check "telvora --echo o" $'on\noff'
+check "telvora --rs485 rts --guard 5 wa" "watch"
 check "telvora set " "$(printf 'all\n'; seq 1 40)"
 check "telvora set 4" $'4\n40'
 check "telvora --port bench-a set all " $'0\n1'

@@ -129,6 +129,28 @@ TEST_F(PtyServerTest, LogsEachFrameWithMonotonicTimes)
     EXPECT_LE(last, PtyServer::monotonicUs());
 }
 
+TEST_F(PtyServerTest, AnEchoingLineHandsTheCommandBackBeforeTheReply)
+{
+    QBuffer log;
+    log.open(QIODevice::ReadWrite);
+    server.setLog(&log);
+    server.setEcho(true);
+    EXPECT_EQ(ask("*01:1,00=00\r\n"), QStringList({"*01:E1,00=00"}));
+    settle(20);
+    QStringList dirs;
+    for (const QJsonObject& line : logLines(log))
+        dirs << line.value("dir").toString() + " " + line.value("text").toString().trimmed();
+    EXPECT_EQ(dirs, QStringList({"echo *01:1,00=00", "rx *01:1,00=00", "tx *01:E1,00=00"}));
+    // The link (echo auto) took the echo off: the dispatcher heard the reply alone.
+    EXPECT_EQ(heard, QStringList({"*01:E1,00=00"}));
+    server.setEcho(false);
+    log.buffer().clear();
+    log.seek(0);
+    EXPECT_EQ(ask("*01:1,00=00\r\n"), QStringList({"*01:E1,00=00"}));
+    settle(20);
+    EXPECT_EQ(logLines(log).size(), 2) << "no echo once it is off";
+}
+
 TEST_F(PtyServerTest, FaultSwitchesReachTheProgram)
 {
     server.faults().wrongAddress = true;

@@ -162,7 +162,7 @@ TEST(AnswerBook, ABadLogIsRefusedWithItsLineNumber)
         {R"({"dir":"tx","t_us":100})", "t.jsonl:1: \"text\" is missing"},
         {R"({"dir":"tx","t_us":100,"text":42})", "t.jsonl:1: \"text\" must be a string"},
         {"{\"dir\":\"tx\",\"t_us\":100,\"text\":\"\\r\\n\"}", "t.jsonl:1: \"text\" is empty"},
-        {R"({"dir":"tx","t_us":100,"text":"*01:1,00=00","kind":"echo"})", "t.jsonl:1: \"kind\" must be"},
+        {R"({"dir":"tx","t_us":100,"text":"*01:1,00=00","kind":"noise"})", "t.jsonl:1: \"kind\" must be"},
         {R"({"dir":"tx","t_us":100,"text":"*01:1,00=00","latency_us":-1})",
          "t.jsonl:1: \"latency_us\" must be a whole number"},
         {R"({"kind":"timeout","t_us":100,"dir":"sideways"})", "t.jsonl:1: \"dir\" must be"},

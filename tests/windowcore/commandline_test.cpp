@@ -50,6 +50,12 @@ const Case kCases[] = {
     {"unknown option", {"--baud", "9600"}, true, 2, "Unknown option 'baud'", "", {}, {}, false},
     {"setup has no rate", {"--rate", "9600"}, false, 2, "Unknown option 'rate'", "", {}, {}, false},
     {"stray argument", {"sim0"}, true, 2, "unexpected argument 'sim0'", "", {}, {}, false},
+    {"line options", {"--rs485", "kernel", "--rs485-config", "RTS_DELAY_AFTER_SEND=2", "--echo", "off"}, false, -1, "", "", {}, {}, false},
+    {"help names the line options", {"--help"}, false, 0, "--rs485-config <KEY=VALUE,...>", "", {}, {}, false},
+    {"bad rs485 mode", {"--rs485", "half"}, true, 2, "--rs485: \"half\" is not one of off, kernel, rts.", "", {}, {}, false},
+    {"bad rs485 key", {"--rs485-config", "DELAY=1"}, false, 2, "--rs485-config: DELAY: unknown key", "", {}, {}, false},
+    {"bad echo", {"--echo", "yes"}, true, 2, "--echo: \"yes\" is not one of auto, on, off.", "", {}, {}, false},
+    {"no guard in a window", {"--guard", "5"}, true, 2, "Unknown option 'guard'", "", {}, {}, false},
 };
 // clang-format on
 
@@ -75,6 +81,11 @@ TEST_P(CommandLineTable, Reads)
         EXPECT_EQ(got.options.rate, c.rate);
         EXPECT_EQ(got.options.address, c.address);
         EXPECT_EQ(got.options.open, c.open);
+        LineSettings line;
+        EXPECT_TRUE(applyLineOptions(got.options.line, &line, nullptr));
+        EXPECT_EQ(line.rs485 == Rs485Mode::Kernel, c.args.contains("kernel"));
+        EXPECT_EQ(line.config.delayAfterSendMs, c.args.contains("RTS_DELAY_AFTER_SEND=2") ? 2 : 0);
+        EXPECT_EQ(line.echo, c.args.contains("--echo") ? EchoMode::Off : EchoMode::Auto);
         return;
     }
     ASSERT_EQ(got.exitStatus, c.exitStatus);

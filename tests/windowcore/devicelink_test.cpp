@@ -1,4 +1,5 @@
 #include "tests/support/fakeserialport.h"
+#include "traffic/traffic.h"
 #include "windowcore/devicelink.h"
 
 #include <gtest/gtest.h>
@@ -129,4 +130,64 @@ TEST(DeviceLink, TheRecorderGetsFramesSentRepliesBeforeTheirDispatchAndWhatWasTh
     link.setRecorder(nullptr);
     port.feed("noise*01:E1,00=00\r\n");
     EXPECT_EQ(recorder.size(), 5);
+}
+
+// The windows' link on an adapter that echoes: the echo never reaches the dispatcher unless
+// echo is off, and shows in the traffic as an echo.
+TEST(DeviceLink, TheAdaptersEchoIsTakenOffAsTheEchoModeSays)
+{
+    struct Case {
+        EchoMode mode;
+        const char* dispatched; // joined by " "
+        const char* kinds;      // of the received entries
+        int told;
+    };
+    const Case cases[] = {
+        {EchoMode::Auto, "*01:E1,00=00 *01:E1,00=00", "echo frame echo frame", 1},
+        {EchoMode::On, "*01:E1,00=00 *01:E1,00=00", "echo frame echo frame", 0},
+        {EchoMode::Off, "*01:1,00=00 *01:E1,00=00 *01:1,00=00 *01:E1,00=00", "frame frame frame frame", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(echoModeName(c.mode).toStdString());
+        auto fake = std::make_unique<FakeSerialPort>();
+        FakeSerialPort& port = *fake;
+        LineSettings line;
+        line.echo = c.mode;
+        port.setLineSettings(line);
+        DeviceLink link(std::move(fake));
+        traffic::Recorder recorder;
+        link.setRecorder(&recorder);
+        QStringList dispatched;
+        link.setDispatcher([&](const QString& text) { dispatched << text; });
+        int told = 0;
+        QObject::connect(&link, &DeviceLink::noticed, &link, [&] { ++told; });
+        QString error;
+        ASSERT_TRUE(link.open(QStringLiteral("sim0"), 9600, &error));
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(link.SendFrame(QStringLiteral("*01:1,00=00\r\n"), &error));
+            port.feed("*01:1,00=00\r\n*01:E1,00=00\r\n"); // the echo and the reply in one read
+        }
+        EXPECT_EQ(dispatched.join(' ').toStdString(), c.dispatched);
+        QStringList kinds;
+        for (qsizetype i = 0; i < recorder.size(); ++i) {
+            if (!recorder.at(i).sent)
+                kinds << traffic::kindName(recorder.at(i).kind);
+        }
+        EXPECT_EQ(kinds.join(' ').toStdString(), c.kinds);
+        EXPECT_EQ(told, c.told);
+    }
+}
+
+TEST(DeviceLink, WithRtsByHandTheFrameGoesInOneWrite)
+{
+    auto fake = std::make_unique<FakeSerialPort>();
+    FakeSerialPort& port = *fake;
+    LineSettings line;
+    line.rs485 = Rs485Mode::Rts;
+    port.setLineSettings(line);
+    DeviceLink link(std::move(fake));
+    QString error;
+    ASSERT_TRUE(link.open(QStringLiteral("sim0"), 9600, &error));
+    ASSERT_TRUE(link.SendFrame(QStringLiteral("*01:0,00=00\r\n"), &error));
+    EXPECT_EQ(port.writes(), QByteArrayList{"*01:0,00=00\r\n"}) << "RTS goes up and down once per frame";
 }
