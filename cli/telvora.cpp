@@ -27,12 +27,6 @@
 
 namespace telvora::cli {
 
-using engine::Engine;
-using engine::ModuleState;
-using engine::Outcome;
-using engine::Result;
-using engine::Sequence;
-
 namespace {
 
 
