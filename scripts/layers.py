@@ -11,19 +11,20 @@ import sys
 
 # Each folder and the folders its code may include (its own always). From the floor up.
 FLOORS = {
-    'protocol': [],
-    'port': ['protocol'],
-    'files': ['protocol'],
-    'traffic': ['protocol', 'files'],
-    'engine': ['protocol', 'port', 'files', 'traffic'],
-    'checkout': ['protocol', 'port', 'files', 'traffic', 'engine'],
-    'sim': ['protocol', 'port', 'files', 'traffic'],
-    'cli': ['protocol', 'port', 'files', 'traffic', 'engine', 'checkout'],
-    'bridge': ['protocol', 'port', 'files', 'traffic', 'engine'],
-    'windowcore': ['protocol', 'port', 'files', 'traffic'],
-    'widgets': ['protocol', 'port', 'files', 'traffic', 'windowcore'],
-    'selftest': ['protocol', 'port', 'files', 'traffic', 'engine', 'checkout', 'windowcore', 'widgets'],
-    'setup': ['protocol', 'port', 'files', 'traffic', 'windowcore', 'widgets'],
+    'i18n': [],
+    'protocol': ['i18n'],
+    'port': ['i18n', 'protocol'],
+    'files': ['i18n', 'protocol'],
+    'traffic': ['i18n', 'protocol', 'files'],
+    'engine': ['i18n', 'protocol', 'port', 'files', 'traffic'],
+    'checkout': ['i18n', 'protocol', 'port', 'files', 'traffic', 'engine'],
+    'sim': ['i18n', 'protocol', 'port', 'files', 'traffic'],
+    'cli': ['i18n', 'protocol', 'port', 'files', 'traffic', 'engine', 'checkout'],
+    'bridge': ['i18n', 'protocol', 'port', 'files', 'traffic', 'engine'],
+    'windowcore': ['i18n', 'protocol', 'port', 'files', 'traffic'],
+    'widgets': ['i18n', 'protocol', 'port', 'files', 'traffic', 'windowcore'],
+    'selftest': ['i18n', 'protocol', 'port', 'files', 'traffic', 'engine', 'checkout', 'windowcore', 'widgets'],
+    'setup': ['i18n', 'protocol', 'port', 'files', 'traffic', 'windowcore', 'widgets'],
 }
 GENERATED = {'version.h'}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
