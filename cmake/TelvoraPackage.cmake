@@ -42,5 +42,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://git.telvora.io/io-tools)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded as plug-ins, so the library dependencies cannot see it: the SVG window icons.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+# Qt's own words for standard buttons, and a font for Chinese.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-wqy-microhei")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
