@@ -16,19 +16,16 @@ QString milliseconds(qint64 us)
 } // namespace
 
 LinkStatusBar::LinkStatusBar(const traffic::Recorder& recorder, int intervalMs, QWidget* parent)
-    : QStatusBar(parent), m_recorder(recorder), m_label(new TextLine(this))
+    : QStatusBar(parent), m_recorder(recorder), m_label(new TextLine(this)), m_intervalMs(intervalMs)
 {
     setObjectName(QStringLiteral("linkStatusBar"));
     setSizeGripEnabled(false);
     m_label->setObjectName(QStringLiteral("linkHealth"));
     addWidget(m_label, 1);
-    m_coalesce.setSingleShot(true);
-    m_coalesce.setInterval(intervalMs);
-    connect(&m_coalesce, &QTimer::timeout, this, &LinkStatusBar::showHealth);
-    connect(&recorder, &traffic::Recorder::healthChanged, this, [this] {
-        if (!m_coalesce.isActive())
-            m_coalesce.start();
-    });
+    m_quiet.setSingleShot(true);
+    m_quiet.setInterval(intervalMs);
+    connect(&m_quiet, &QTimer::timeout, this, &LinkStatusBar::showHealth);
+    connect(&recorder, &traffic::Recorder::healthChanged, this, &LinkStatusBar::healthChanged);
     showHealth();
 }
 
@@ -68,8 +65,20 @@ QString LinkStatusBar::problem() const
     return m_problem ? m_problem->toolTip() : QString();
 }
 
+void LinkStatusBar::healthChanged()
+{
+    // Not a timer of its own while the replies come: a repaint of the line at another moment
+    // than the window's costs a second pass over the window and its flush to the screen.
+    if (m_shown.hasExpired(m_intervalMs))
+        showHealth();
+    else if (!m_quiet.isActive())
+        m_quiet.start();
+}
+
 void LinkStatusBar::showHealth()
 {
+    m_quiet.stop();
+    m_shown.start();
     m_label->setText(healthText(m_recorder.health()));
 }
 

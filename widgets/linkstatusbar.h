@@ -2,6 +2,7 @@
 
 #include "traffic/traffic.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QStatusBar>
 #include <QTimer>
@@ -11,8 +12,10 @@ namespace telvora::widgets {
 class TextLine;
 
 /// The link's health below the window's form: replies, time-outs, dropped bytes and the
-/// latency median and 99th percentile since the port was opened. A burst of changes is shown
-/// once, at most every `intervalMs`.
+/// latency median and 99th percentile since the port was opened. Shown at most every
+/// `intervalMs`: a change that comes when the line is due is shown at once, so that it is
+/// drawn in the same repaint as the rest of the window's answer to that reply; the last
+/// change of a burst is shown at most `intervalMs` after it.
 class LinkStatusBar final : public QStatusBar {
     Q_OBJECT
 public:
@@ -34,11 +37,14 @@ public:
 
 private:
     void showHealth();
+    void healthChanged();
 
     const traffic::Recorder& m_recorder;
     TextLine* m_label;
     QLabel* m_problem = nullptr;
-    QTimer m_coalesce;
+    const int m_intervalMs;
+    QElapsedTimer m_shown;
+    QTimer m_quiet;
 };
 
 } // namespace telvora::widgets

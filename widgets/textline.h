@@ -32,6 +32,7 @@ private:
         QString string;
         QStaticText text;
         QRectF rect;
+        qsizetype at = -1; ///< where a digit's piece is in the text; -1 for other pieces
     };
     /// A piece laid out once.
     struct Measured {
@@ -40,11 +41,18 @@ private:
     };
 
     std::vector<Piece> layOut();
+    bool replaceDigits(const QString& text);
     Measured measured(const QString& string);
+    void measureDigits();
 
     QString m_text;
     std::vector<Piece> m_pieces;
+    /// For each character of the text, the piece that shows it when it is a digit; else -1.
+    std::vector<int> m_digitPieces;
     QHash<QString, Measured> m_texts;
+    /// All ten digits are as wide as each other, as in most fonts: a count that only changes
+    /// its digits moves nothing.
+    bool m_evenDigits = false;
 };
 
 } // namespace telvora::widgets

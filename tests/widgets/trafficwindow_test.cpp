@@ -3,6 +3,7 @@
 #include "tests/support/waitfor.h"
 #include "widgets/linkstatusbar.h"
 #include "widgets/programwindow.h"
+#include "widgets/textline.h"
 #include "widgets/trafficwindow.h"
 
 #include <QAction>
@@ -314,6 +315,19 @@ TEST(LinkStatusBar, ABurstOfChangesIsShownOnceAfterTheInterval)
     EXPECT_TRUE(bar.text().startsWith(QStringLiteral("Replies 50 "))) << qPrintable(bar.text());
 }
 
+TEST(LinkStatusBar, AChangeThatComesWhenTheLineIsDueIsShownAtOnce)
+{
+    Recorder recorder;
+    LinkStatusBar bar(recorder, 20);
+    QTest::qWait(30);
+    recordPolls(recorder, 1);
+    EXPECT_TRUE(bar.text().startsWith(QStringLiteral("Replies 1 "))) << "in the turn of the reply: " << qPrintable(bar.text());
+    recordPolls(recorder, 1);
+    EXPECT_TRUE(bar.text().startsWith(QStringLiteral("Replies 1 "))) << "not again within the interval";
+    ASSERT_TRUE(waitFor([&] { return bar.text().startsWith(QStringLiteral("Replies 2 ")); }, 2000))
+        << "the last change is shown without another";
+}
+
 namespace {
 
 /// A status bar alone in a window of its own width, shown.
@@ -349,6 +363,9 @@ TEST_F(StatusBarWindow, TheScreenShowsWhatAFreshPaintShowsAsTheHealthChanges)
         [&] { recorder.recordTimeout(); },
         [&] { recordPolls(recorder, 90); },
         [&] { recorder.recordDropped("\x07\x07\x07"); },
+        // Digits change, nothing moves.
+        [&] { recordPolls(recorder, 11); },
+        [&] { recordPolls(recorder, 1); },
     };
     for (size_t i = 0; i < std::size(changes); ++i) {
         const QString before = bar->text();
@@ -370,6 +387,37 @@ TEST_F(StatusBarWindow, ANarrowBarCutsTheLineAtAWord)
     const QColor background = narrow.pixelColor(narrow.width() - 1, 0);
     for (int y = 0; y < narrow.height(); ++y)
         EXPECT_EQ(narrow.pixelColor(narrow.width() - 1, y), background);
+}
+
+TEST(TextLine, ALineThatChangesShowsWhatALineMadeWithItsTextShows)
+{
+    // Against a line made afresh for each text: a piece kept from before, or a digit swapped
+    // in place where the words after it should have moved, shows as a difference.
+    const char* const texts[] = {
+        "Replies 100 · Time-outs 0 · p99 1.2 ms",
+        "Replies 111 · Time-outs 0 · p99 1.9 ms",
+        "Replies 112 · Time-outs 13 · p99 1.9 ms",
+        "Replies 112 · Time-outs 13 · p99 —",
+        "Replies 9999 · Time-outs 13 · p99 2.0 ms",
+        "Replies 9999 · Time-outs 14 · p99 2.1 ms",
+    };
+    for (const int width : {400, 130}) {
+        QWidget window;
+        window.resize(width, 24);
+        auto* line = new TextLine(&window);
+        line->setGeometry(0, 0, width, line->height());
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (const char* text : texts) {
+            line->setText(QString::fromUtf8(text));
+            QImage shown = onScreen(window).copy(line->geometry());
+            TextLine fresh;
+            fresh.resize(line->size());
+            fresh.setText(QString::fromUtf8(text));
+            const QImage expected = fresh.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            EXPECT_EQ(shown, expected) << width << " px: " << text;
+        }
+    }
 }
 
 namespace {
