@@ -64,7 +64,7 @@ QString HexByteToStr2(quint8 value)
     return QString(QLatin1Char(kDigits[value >> 4])) + QLatin1Char(kDigits[value & 15]);
 }
 
-quint8 HexStr2ToByte(const QString& text)
+quint8 HexStr2ToByte(QStringView text)
 {
     const int high = text.size() >= 1 ? nibble(text.at(0)) : 0;
     const int low = text.size() >= 2 ? nibble(text.at(1)) : 0;

@@ -38,7 +38,7 @@ QString HexByteToStr2(quint8 value);
 int hexDigitValue(QChar c);
 
 /// First two characters as a byte; either case accepted; other or missing characters count as 0.
-quint8 HexStr2ToByte(const QString& text);
+quint8 HexStr2ToByte(QStringView text);
 
 /// A field read as a decimal number: only ASCII digits, at least one, any count of them.
 /// Values too large for an int read as INT_MAX. Anything else is "no number".

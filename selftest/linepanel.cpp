@@ -106,7 +106,7 @@ bool LinePanel::displayLevels(const LevelRule& rule, const QString& parameter, c
     if (*p == kAllLines) {
         // A pair beyond the end of a short value field reads as 0.
         for (int port = 0; port < kPortCount; ++port)
-            applyPortByte(rule, port, HexStr2ToByte(value.mid(2 * port, 2)));
+            applyPortByte(rule, port, HexStr2ToByte(QStringView(value).mid(2 * port, 2)));
     }
     return true;
 }

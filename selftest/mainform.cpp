@@ -37,7 +37,6 @@ const QString kWindowCaption =
 
 using widgets::fixedFont;
 using widgets::LedShape;
-using widgets::ledStateText;
 
 /// Object names of the five port rows on the panel, in port order.
 constexpr const char* kRowPanels[kPortCount] = {"Panel1", "Panel4", "Panel5", "Panel6", "Panel7"};
@@ -136,7 +135,6 @@ void TMainForm::buildLinePanel()
         QLabel* label = makeLabel(QLatin1String(l.label), QLatin1String(l.text), panel, QRect(32, 3, 98, 18));
         swatch->setAccessibleName(QStringLiteral("Legend ") + label->text());
         panel->setAccessibleName(label->text());
-        swatch->setAccessibleDescription(ledStateText(l.colour));
     }
 
     m_outButtons = new QButtonGroup(this);

@@ -1,9 +1,35 @@
 #include "widgets/ledshape.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 namespace telvora::widgets {
+
+namespace {
+
+// The state is read when a reader asks, not written into the widget at every change: forty
+// LEDs change at every poll, and nobody may be listening.
+class LedAccessible final : public QAccessibleWidget {
+public:
+    explicit LedAccessible(LedShape* led) : QAccessibleWidget(led) {}
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Description)
+            return ledStateText(static_cast<const LedShape*>(widget())->colour());
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* ledAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(LedShape::staticMetaObject.className()))
+        return new LedAccessible(static_cast<LedShape*>(object));
+    return nullptr;
+}
+
+} // namespace
 
 QColor ledColour(LedColour colour, const QPalette& palette)
 {
@@ -40,7 +66,8 @@ LedShape::LedShape(QWidget* parent) : QWidget(parent)
     // paintEvent covers every pixel, so a colour change need not repaint the group box
     // and panels underneath (their styled frames and titles cost far more than the LED).
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAccessibleDescription(ledStateText(m_colour));
+    static const bool readable = (QAccessible::installFactory(ledAccessible), true);
+    Q_UNUSED(readable);
 }
 
 void LedShape::setColour(LedColour colour)
@@ -48,7 +75,6 @@ void LedShape::setColour(LedColour colour)
     if (m_colour == colour)
         return;
     m_colour = colour;
-    setAccessibleDescription(ledStateText(colour));
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::DescriptionChanged);
         QAccessible::updateAccessibility(&event);

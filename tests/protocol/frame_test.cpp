@@ -49,7 +49,7 @@ TEST(Frame, HexStr2ToByteNeverFails)
         {"A5", 165}, {"a5", 165}, {"0f", 15}, {"0F", 15}, {"5", 80}, {"7", 112}, {"", 0},
         {"Z1", 1},   {"1Z", 16},  {"G0", 0},  {"FFFF", 255}, {"??", 0}, {"XY", 0}};
     for (const auto& [text, n] : cases)
-        EXPECT_EQ(HexStr2ToByte(QLatin1String(text)), n) << text;
+        EXPECT_EQ(HexStr2ToByte(QString::fromLatin1(text)), n) << text;
 }
 
 TEST(Frame, SplitReplyFrameCutsByOperationWidth)

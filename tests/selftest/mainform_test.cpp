@@ -6,6 +6,7 @@
 #include "widgets/ledshape.h"
 #include "widgets/windowparts.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -251,12 +252,15 @@ TEST_F(MainFormTest, OpenByClickThenSwitchAnOutputFromItsButton)
     EXPECT_EQ(find<LedShape>(QStringLiteral("led13"))->colour(), LedColour::Red);
 
     auto* led09 = find<LedShape>(QStringLiteral("led09"));
-    EXPECT_EQ(led09->accessibleDescription(), QStringLiteral("unlit"));
+    const auto description = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Description);
+    };
+    EXPECT_EQ(description(led09), QStringLiteral("unlit"));
     m_port->clearWrites();
     QTest::mouseClick(find<QPushButton>(QStringLiteral("out09")), Qt::LeftButton);
     EXPECT_TRUE(m_port->frames().contains(QStringLiteral("*01:4,09=00\r\n")));
     EXPECT_EQ(led09->colour(), LedColour::Red);
-    EXPECT_EQ(led09->accessibleDescription(), QStringLiteral("lit red"));
+    EXPECT_EQ(description(led09), QStringLiteral("lit red"));
 
     QTest::mouseClick(find<QPushButton>(QStringLiteral("ClosePort")), Qt::LeftButton);
     EXPECT_FALSE(m_port->isOpen());
