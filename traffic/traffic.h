@@ -99,6 +99,10 @@ public:
     /// recording a reply does only the reply's work.
     qsizetype size() const { return qsizetype(m_entries.size()); }
     const Entry& at(qsizetype index) const;
+    /// The entry's words in the reader's language (the installed catalogs), for a view; `decoded`
+    /// keeps them in English, as the logs write them. Made when asked and kept per frame, like
+    /// `decoded`; empty when the entry has none.
+    QString readerWords(qsizetype index) const;
     qsizetype capacity() const { return m_capacity; }
     /// Keeps at most `capacity` entries from now on; the oldest go at once when there are more.
     void setCapacity(qsizetype capacity);
@@ -135,6 +139,9 @@ private:
     // Frames already put in words for m_protocol: a poll repeats the same command and mostly
     // gets the same reply, and putting one in words costs more than the rest of its recording.
     mutable QHash<QString, QString> m_words;
+    // The same in the reader's language, by protocol and frame; dropped when the language changes.
+    mutable QHash<QString, QString> m_readerWords;
+    mutable QString m_readerLanguage;
     // Latencies as a log-linear histogram (under 1 % error): constant memory for a run of hours.
     std::vector<quint64> m_latencyCounts;
     quint64 m_paired = 0; // their sum
