@@ -196,9 +196,8 @@ const Entry& Recorder::at(qsizetype index) const
     return entry;
 }
 
-QString Recorder::readerWords(qsizetype index) const
+QString Recorder::readerWords(const Entry& entry) const
 {
-    const Entry& entry = at(index);
     if (entry.decoded.isEmpty())
         return {};
     if (entry.kind != Kind::Frame)
@@ -211,7 +210,7 @@ QString Recorder::readerWords(qsizetype index) const
         m_readerLanguage = language;
     }
     // Keyed by the protocol too: the ring may hold frames recorded under another one.
-    const QString key = QString::number(int(entry.spoken)) + entry.text;
+    const std::pair<int, QString> key(int(entry.spoken), entry.text);
     if (const auto known = m_readerWords.constFind(key); known != m_readerWords.constEnd())
         return known.value();
     constexpr qsizetype kMostWords = 256;

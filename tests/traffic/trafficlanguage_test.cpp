@@ -132,7 +132,7 @@ TEST(TrafficLanguage, TheLogIsTheSameInEveryLanguageAndTheViewSpeaksTheReaders)
     // The view reads first: its words must not end up in the log.
     QStringList shown;
     for (qsizetype i = 0; i < german.size(); ++i)
-        shown << german.readerWords(i);
+        shown << german.readerWords(german.at(i));
     EXPECT_EQ(logOf(german, dir.filePath(QStringLiteral("de.jsonl"))), englishJson);
     EXPECT_EQ(logOf(german, dir.filePath(QStringLiteral("de.csv"))), englishCsv);
     i18n::useLanguage(QStringLiteral("en"));
@@ -145,7 +145,7 @@ TEST(TrafficLanguage, TheLogIsTheSameInEveryLanguageAndTheViewSpeaksTheReaders)
             EXPECT_TRUE(shown.at(int(i)).isEmpty());
         else
             EXPECT_NE(shown.at(int(i)), entry.decoded);
-        EXPECT_EQ(english.readerWords(i), entry.decoded) << "under English the view shows the log's words";
+        EXPECT_EQ(english.readerWords(entry), entry.decoded) << "under English the view shows the log's words";
     }
     EXPECT_TRUE(shown.at(0).endsWith(QStringLiteral(" (P-101 RUN)"))) << qPrintable(shown.at(0));
     EXPECT_TRUE(shown.at(4).contains(QStringLiteral("21-24"))) << qPrintable(shown.at(4));
@@ -161,11 +161,15 @@ TEST(TrafficLanguage, TheViewsWordsFollowALanguageChange)
     recorder.recordReceived(QStringLiteral("*??:E06,00=F0"), 2);
 
     i18n::useLanguage(QStringLiteral("de"));
-    const QString german = recorder.readerWords(1);
+    const QString german = recorder.readerWords(recorder.at(1));
+    // A site file read later names the line in the words already made.
+    recorder.setNames([](const QString&, const QString& words) { return words + QStringLiteral(" (P-101 RUN)"); });
+    EXPECT_EQ(recorder.readerWords(recorder.at(1)), german + QStringLiteral(" (P-101 RUN)"));
+    recorder.setNames({});
     i18n::useLanguage(QStringLiteral("zh_CN"));
-    const QString chinese = recorder.readerWords(1);
+    const QString chinese = recorder.readerWords(recorder.at(1));
     i18n::useLanguage(QStringLiteral("en"));
-    const QString english = recorder.readerWords(1);
+    const QString english = recorder.readerWords(recorder.at(1));
 
     EXPECT_EQ(english, QStringLiteral("P2 direction is F0: bits 4-7 input (lines 21-24)"));
     EXPECT_EQ(recorder.at(1).decoded, english);
