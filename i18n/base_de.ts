@@ -177,11 +177,11 @@
     </message>
     <message>
         <source>write %1 direction %2: %3</source>
-        <translation>Richtung von %1 %2 schreiben: %3</translation>
+        <translation>Richtung %2 für %1 schreiben: %3</translation>
     </message>
     <message>
         <source>write %1 power-on default %2</source>
-        <translation>Einschaltzustand von %1 %2 schreiben</translation>
+        <translation>Einschaltzustand %2 für %1 schreiben</translation>
     </message>
     <message>
         <source>%1 power-on default is %2</source>
