@@ -3,6 +3,8 @@
 #include "port/errortext.h"
 #include "protocol/modulefacts.h"
 
+#include <QCoreApplication>
+
 namespace telvora::engine {
 
 namespace {
@@ -188,7 +190,8 @@ void Engine::sendNext()
     if (ended(id))
         return;
     if (!m_port->isOpen()) {
-        finishCurrent(Outcome::PortFailed, {}, QStringLiteral("The port is not open."));
+        finishCurrent(Outcome::PortFailed, {},
+                      QCoreApplication::translate("Engine", "The port is not open."));
         return;
     }
     if (!m_port->isReady()) {
@@ -255,8 +258,9 @@ void Engine::onOverflow(qint64 bytes)
         m_recorder->recordOverflow(bytes);
     if (std::exchange(m_overflowBytes, m_overflowBytes + bytes) > 0)
         return;
-    emit flooded(QStringLiteral("%1 sends more than can be read: received bytes past %2 KiB waiting are "
-                                "thrown away (noise, or a gateway that floods the line).")
+    emit flooded(QCoreApplication::translate(
+                     "Engine", "%1 sends more than can be read: received bytes past %2 KiB waiting are "
+                               "thrown away (noise, or a gateway that floods the line).")
                      .arg(m_portName)
                      .arg(SerialPort::kMaxWaiting / 1024));
 }
@@ -374,7 +378,8 @@ bool Engine::takeEcho(const QString& text)
     if (m_recorder)
         m_recorder->recordEcho(text);
     if (m_echo == EchoMode::Auto && !std::exchange(m_echoNamed, true))
-        emit noticed(QStringLiteral("%1: the adapter echoes what is sent").arg(m_portName));
+        emit noticed(
+            QCoreApplication::translate("Engine", "%1: the adapter echoes what is sent").arg(m_portName));
     // The reply's first byte starts the rest's time, not the echo's.
     m_heard = false;
     return true;
@@ -386,10 +391,11 @@ void Engine::onFrame(const QString& text)
         return;
     if (m_phase == Phase::Waiting && m_current && m_current->request.expect.matches(text)) {
         if (m_echo == EchoMode::On && !m_echoAwaited.isEmpty() && !std::exchange(m_echoMissingNamed, true))
-            emit noticed(
-                QStringLiteral("%1: a reply came without the echo of its command, but echo is on: this "
-                               "adapter does not echo; set echo auto or off")
-                    .arg(m_portName));
+            emit noticed(QCoreApplication::translate(
+                             "Engine",
+                             "%1: a reply came without the echo of its command, but echo is on: this "
+                             "adapter does not echo; set echo auto or off")
+                             .arg(m_portName));
         m_echoAwaited.clear(); // an echo after its reply is no echo
         // Whole at the first look: the next look may come a little sooner. Whole in the first
         // bytes that came on their own: the line hands replies over in one piece (a pseudo-

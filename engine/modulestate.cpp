@@ -1,12 +1,15 @@
 #include "engine/modulestate.h"
 
+#include <QCoreApplication>
+
 namespace telvora::engine {
 
 namespace {
 
-QString replyProblem(const Result& r, const char* what)
+/// `text` names the reply as %1.
+QString replyProblem(const Result& r, const char* text)
 {
-    return QStringLiteral("The module's reply %1 is not %2.").arg(r.reply, QLatin1String(what));
+    return QCoreApplication::translate("ModuleState", text).arg(r.reply);
 }
 
 } // namespace
@@ -66,7 +69,9 @@ void addOpenSequence(Sequence& sequence, int address, int patienceMs, ModuleStat
     sequence.add(request(module::kOpStatus), [&state, &sequence](const Result& r) {
         const std::optional<QString> status = module::statusText(r.fields().value);
         if (!status)
-            sequence.setProblem(replyProblem(r, "a status (00 Ready, 01 Error)"));
+            sequence.setProblem(replyProblem(
+                r, QT_TRANSLATE_NOOP("ModuleState",
+                                     "The module's reply %1 is not a status (00 Ready, 01 Error).")));
         state.status = status.value_or(QString());
         return status.has_value();
     });
@@ -74,14 +79,16 @@ void addOpenSequence(Sequence& sequence, int address, int patienceMs, ModuleStat
         sequence.add(request(module::port(p).directionOperation), [&state, &sequence, p](const Result& r) {
             const std::optional<quint8> byte = hexByte(r.fields().value);
             if (!byte)
-                sequence.setProblem(replyProblem(r, "a direction byte"));
+                sequence.setProblem(replyProblem(
+                    r, QT_TRANSLATE_NOOP("ModuleState", "The module's reply %1 is not a direction byte.")));
             state.directions[size_t(p)] = byte.value_or(0);
             return byte.has_value();
         });
     }
     sequence.add(request(module::kOpReadOutput, module::kAllLines), [&state, &sequence](const Result& r) {
         if (!ModuleState::takeLevels(r, state.outputs)) {
-            sequence.setProblem(replyProblem(r, "the output levels"));
+            sequence.setProblem(replyProblem(
+                r, QT_TRANSLATE_NOOP("ModuleState", "The module's reply %1 is not the output levels.")));
             return false;
         }
         return true;
@@ -95,7 +102,8 @@ void addInputRead(Sequence& sequence, int address, int patienceMs, ModuleState& 
     r.rate = rate;
     sequence.add(r, [&state, &sequence](const Result& reply) {
         if (!ModuleState::takeLevels(reply, state.inputs)) {
-            sequence.setProblem(replyProblem(reply, "the input levels"));
+            sequence.setProblem(replyProblem(
+                reply, QT_TRANSLATE_NOOP("ModuleState", "The module's reply %1 is not the input levels.")));
             return false;
         }
         state.inputsRead = true;

@@ -5,6 +5,7 @@
 #include "files/wholefile.h"
 #include "protocol/frame.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -70,19 +71,19 @@ std::optional<module::Configuration> fromJson(const QByteArray& json, QString* e
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
         if (error)
-            *error = QStringLiteral("not JSON (%1 at byte %2)")
+            *error = QCoreApplication::translate("JsonReader", "not JSON (%1 at byte %2)")
                          .arg(parseError.errorString())
                          .arg(parseError.offset);
         return std::nullopt;
     }
     if (!document.isObject()) {
         if (error)
-            *error = QStringLiteral("not a JSON object");
+            *error = QCoreApplication::translate("JsonReader", "not a JSON object");
         return std::nullopt;
     }
     if (const std::optional<QString> twice = json::duplicateKey(json)) {
         if (error)
-            *error = QStringLiteral("%1: the key appears twice").arg(*twice);
+            *error = QCoreApplication::translate("JsonReader", "%1: the key appears twice").arg(*twice);
         return std::nullopt;
     }
     const QJsonObject root = document.object();
@@ -90,14 +91,17 @@ std::optional<module::Configuration> fromJson(const QByteArray& json, QString* e
     // Format and version first: a file of another kind gets that answer, not a list of its keys.
     const std::optional<QString> format = r.string(r.member(root, kKeyFormat, kKeyFormat), kKeyFormat);
     if (format && *format != kFormat)
-        r.fail(kKeyFormat, QStringLiteral("%1 is not \"%2\"").arg(shown(*format), kFormat));
+        r.fail(kKeyFormat,
+               QCoreApplication::translate("JsonReader", "%1 is not \"%2\"").arg(shown(*format), kFormat));
     const std::optional<qint64> version =
         r.wholeNumber(r.member(root, kKeyVersion, kKeyVersion), kKeyVersion);
     if (version && *version > kVersion)
         r.fail(kKeyVersion,
-               QStringLiteral("%1 is newer than this program reads (%2)").arg(*version).arg(kVersion));
+               QCoreApplication::translate("JsonReader", "%1 is newer than this program reads (%2)")
+                   .arg(*version)
+                   .arg(kVersion));
     else if (version && *version < 1)
-        r.fail(kKeyVersion, QStringLiteral("%1 is not a version").arg(*version));
+        r.fail(kKeyVersion, QCoreApplication::translate("JsonReader", "%1 is not a version").arg(*version));
     r.onlyKeys(root, QString(), {kKeyFormat, kKeyVersion, kKeyIdCode, kKeyBaudRate, kKeyPorts});
 
     module::Configuration config;
@@ -109,14 +113,16 @@ std::optional<module::Configuration> fromJson(const QByteArray& json, QString* e
         if (index)
             config.baudIndex = static_cast<quint8>(*index);
         else
-            r.fail(kKeyBaudRate, QStringLiteral("%1 is not one of %2").arg(*rate).arg(bitRateList()));
+            r.fail(kKeyBaudRate, QCoreApplication::translate("JsonReader", "%1 is not one of %2")
+                                     .arg(*rate)
+                                     .arg(bitRateList()));
     }
     const QJsonObject ports = r.object(r.member(root, kKeyPorts, kKeyPorts), kKeyPorts);
     const QString portsPrefix = kKeyPorts + QLatin1Char('.');
     if (!r.failed())
-        r.onlyKeys(
-            ports, portsPrefix, portNames(),
-            QStringLiteral("unknown port (the ports are %1)").arg(portNames().join(QStringLiteral(", "))));
+        r.onlyKeys(ports, portsPrefix, portNames(),
+                   QCoreApplication::translate("ConfigFile", "unknown port (the ports are %1)")
+                       .arg(portNames().join(QStringLiteral(", "))));
     for (int p = 0; p < module::kPortCount; ++p) {
         const QString path = portsPrefix + QLatin1String(module::port(p).name);
         const QJsonObject port = r.object(r.member(ports, QLatin1String(module::port(p).name), path), path);
@@ -154,41 +160,55 @@ bool writeConfigFile(const QString& path, const module::Configuration& config, Q
     return false;
 }
 
+QString registerName(int reg, Speech speech)
+{
+    if (reg == module::kRegIdCode)
+        return spoken(speech, "ConfigFile", QT_TRANSLATE_NOOP("ConfigFile", "ID code"));
+    if (reg == module::kRegBaudRate)
+        return spoken(speech, "ConfigFile", QT_TRANSLATE_NOOP("ConfigFile", "Baud rate"));
+    for (int p = 0; p < module::kPortCount; ++p) {
+        const module::PortRow& row = module::port(p);
+        if (reg == row.directionRegister)
+            return spoken(speech, "ConfigFile", QT_TRANSLATE_NOOP("ConfigFile", "%1 direction"))
+                .arg(QLatin1String(row.name));
+        if (reg == row.defaultRegister)
+            return spoken(speech, "ConfigFile", QT_TRANSLATE_NOOP("ConfigFile", "%1 power-on default"))
+                .arg(QLatin1String(row.name));
+    }
+    return {};
+}
+
 std::vector<RegisterDifference> compareConfigurations(const module::Configuration& left,
                                                       const module::Configuration& right)
 {
     std::vector<RegisterDifference> rows;
-    const auto add = [&rows](int reg, const QString& name, const QString& l, const QString& r) {
-        rows.push_back({reg, name, l, r, l != r});
+    const auto add = [&rows](int reg, const QString& l, const QString& r) {
+        rows.push_back({reg, registerName(reg), l, r, l != r});
     };
-    add(module::kRegIdCode, QStringLiteral("ID code"), HexByteToStr2(left.idCode),
-        HexByteToStr2(right.idCode));
+    add(module::kRegIdCode, HexByteToStr2(left.idCode), HexByteToStr2(right.idCode));
     const auto rate = [](quint8 index) {
         return index < module::kBitRates.size() ? QString::number(module::kBitRates.at(index))
                                                 : QStringLiteral("?");
     };
-    add(module::kRegBaudRate, QStringLiteral("Baud rate"), rate(left.baudIndex), rate(right.baudIndex));
+    add(module::kRegBaudRate, rate(left.baudIndex), rate(right.baudIndex));
     for (int reg = module::kRegBaudRate + 1; reg <= module::kLastRegister; ++reg) {
         for (int p = 0; p < module::kPortCount; ++p) {
             const module::PortRow& row = module::port(p);
             if (reg != row.directionRegister && reg != row.defaultRegister)
                 continue;
-            const QString name = QLatin1String(row.name) + (reg == row.directionRegister
-                                                                ? QStringLiteral(" direction")
-                                                                : QStringLiteral(" power-on default"));
-            add(reg, name, HexByteToStr2(*module::portRegisterByte(left, reg)),
+            add(reg, HexByteToStr2(*module::portRegisterByte(left, reg)),
                 HexByteToStr2(*module::portRegisterByte(right, reg)));
         }
     }
     return rows;
 }
 
-QString differingRegisters(const std::vector<RegisterDifference>& rows)
+QString differingRegisters(const std::vector<RegisterDifference>& rows, Speech speech)
 {
     QStringList names;
     for (const RegisterDifference& row : rows) {
         if (row.differs)
-            names << row.name;
+            names << registerName(row.reg, speech);
     }
     return names.join(QStringLiteral(", "));
 }

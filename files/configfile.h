@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/modulefacts.h"
+#include "protocol/wording.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,7 +31,7 @@ bool writeConfigFile(const QString& path, const module::Configuration& config, Q
 /// One register of the stored set-up (02..13) in two configurations.
 struct RegisterDifference {
     int reg;
-    QString name; ///< "ID code", "Baud rate", "P2 direction"
+    QString name; ///< registerName() in English: "ID code", "Baud rate", "P2 direction"
     QString left; ///< as the window shows it: "07", "9600", "F0"
     QString right;
     bool differs;
@@ -39,6 +40,10 @@ struct RegisterDifference {
 std::vector<RegisterDifference> compareConfigurations(const module::Configuration& left,
                                                       const module::Configuration& right);
 /// The names of the registers that differ, joined with ", "; empty when all agree.
-QString differingRegisters(const std::vector<RegisterDifference>& rows);
+QString differingRegisters(const std::vector<RegisterDifference>& rows, Speech speech = Speech::English);
+
+/// A register of the stored set-up by name: "ID code", "Baud rate", "P2 direction", "P2 power-on
+/// default"; empty for a register that is not one of them. English is what JSON output carries.
+QString registerName(int reg, Speech speech = Speech::English);
 
 } // namespace telvora::config

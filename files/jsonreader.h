@@ -3,6 +3,7 @@
 #include "files/wholefile.h"
 #include "protocol/outsidetext.h"
 
+#include <QCoreApplication>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -28,13 +29,13 @@ inline QString shown(const QJsonValue& value)
     case QJsonValue::Null:
         return QStringLiteral("null");
     case QJsonValue::Array:
-        return QStringLiteral("an array");
+        return QCoreApplication::translate("JsonReader", "an array");
     case QJsonValue::Object:
-        return QStringLiteral("an object");
+        return QCoreApplication::translate("JsonReader", "an object");
     case QJsonValue::Undefined:
         break;
     }
-    return QStringLiteral("nothing");
+    return QCoreApplication::translate("JsonReader", "nothing");
 }
 
 /// Collects the first error; every check after it is a no-op.
@@ -49,20 +50,21 @@ public:
             m_error = key + QStringLiteral(": ") + text;
     }
 
-    /// Refuses any key of `object` not in `known`.
+    /// Refuses any key of `object` not in `known`, with `text` or else "unknown key".
     void onlyKeys(const QJsonObject& object, const QString& prefix, const QStringList& known,
-                  const QString& text = QStringLiteral("unknown key"))
+                  const QString& text = QString())
     {
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (!known.contains(it.key()))
-                fail(prefix + outsideText(it.key()), text);
+                fail(prefix + outsideText(it.key()),
+                     text.isNull() ? QCoreApplication::translate("JsonReader", "unknown key") : text);
         }
     }
 
     QJsonValue member(const QJsonObject& object, const QString& key, const QString& path)
     {
         if (!object.contains(key)) {
-            fail(path, QStringLiteral("missing"));
+            fail(path, QCoreApplication::translate("JsonReader", "missing"));
             return {};
         }
         return object.value(key);
@@ -73,7 +75,7 @@ public:
         if (failed())
             return std::nullopt;
         if (!value.isString()) {
-            fail(path, shown(value) + QStringLiteral(" is not a string"));
+            fail(path, QCoreApplication::translate("JsonReader", "%1 is not a string").arg(shown(value)));
             return std::nullopt;
         }
         return value.toString();
@@ -85,11 +87,12 @@ public:
             return std::nullopt;
         const double d = value.toDouble();
         if (!value.isDouble() || std::floor(d) != d) {
-            fail(path, shown(value) + QStringLiteral(" is not a whole number"));
+            fail(path,
+                 QCoreApplication::translate("JsonReader", "%1 is not a whole number").arg(shown(value)));
             return std::nullopt;
         }
         if (std::fabs(d) > 1e15) {
-            fail(path, shown(value) + QStringLiteral(" is out of range"));
+            fail(path, QCoreApplication::translate("JsonReader", "%1 is out of range").arg(shown(value)));
             return std::nullopt;
         }
         return static_cast<qint64>(d);
@@ -104,7 +107,8 @@ public:
         bool ok = false;
         const uint byte = text->toUInt(&ok, 16);
         if (text->size() != 2 || !ok || !isHexDigit(text->at(0)) || !isHexDigit(text->at(1))) {
-            fail(path, shown(value) + QStringLiteral(" is not two hexadecimal digits"));
+            fail(path, QCoreApplication::translate("JsonReader", "%1 is not two hexadecimal digits")
+                           .arg(shown(value)));
             return std::nullopt;
         }
         return static_cast<quint8>(byte);
@@ -115,7 +119,7 @@ public:
         if (failed())
             return {};
         if (!value.isObject()) {
-            fail(path, shown(value) + QStringLiteral(" is not an object"));
+            fail(path, QCoreApplication::translate("JsonReader", "%1 is not an object").arg(shown(value)));
             return {};
         }
         return value.toObject();
@@ -139,8 +143,8 @@ template <typename Parse>
 auto readJsonFile(const QString& path, qint64 maxBytes, const Parse& parse, QString* error)
 {
     QString text;
-    const std::optional<QByteArray> data =
-        readSmallFile(path, maxBytes, QStringLiteral("a configuration file"), &text);
+    const std::optional<QByteArray> data = readSmallFile(
+        path, maxBytes, QCoreApplication::translate("JsonReader", "a configuration file"), &text);
     decltype(parse(QByteArray(), &text)) result;
     if (data)
         result = parse(*data, &text);

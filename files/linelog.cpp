@@ -1,5 +1,6 @@
 #include "files/linelog.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -21,16 +22,16 @@ QString systemErrorText(int code)
 QString fileKindText(unsigned int mode)
 {
     if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
+        return QCoreApplication::translate("LineLog", "a folder");
     if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO");
+        return QCoreApplication::translate("LineLog", "a FIFO");
     if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
+        return QCoreApplication::translate("LineLog", "a character device");
     if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
+        return QCoreApplication::translate("LineLog", "a block device");
     if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("not a regular file");
+        return QCoreApplication::translate("LineLog", "a socket");
+    return QCoreApplication::translate("LineLog", "not a regular file");
 }
 
 namespace {
@@ -96,12 +97,13 @@ bool LineLog::open(const QString& path, QString* error)
     }
     const auto refuse = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("cannot open log file %1: %2").arg(path, why);
+            *error = QCoreApplication::translate("LineLog", "cannot open log file %1: %2").arg(path, why);
         return false;
     };
     const auto notRegular = [&](mode_t mode) {
         return refuse(
-            QStringLiteral("it is %1, not a regular file (\"-\" is standard output)").arg(fileKindText(mode)));
+            QCoreApplication::translate("LineLog", "it is %1, not a regular file (\"-\" is standard output)")
+                .arg(fileKindText(mode)));
     };
     // Look before opening (opening a device may act on it), then look at what was opened.
     const QByteArray name = QFile::encodeName(path);
@@ -147,8 +149,9 @@ QString LineLog::what() const
 {
     if (!m_description.isEmpty())
         return m_description;
-    return m_name == QLatin1String("standard output") ? QStringLiteral("the log on standard output")
-                                                       : QStringLiteral("the log %1").arg(m_name);
+    return m_name == QLatin1String("standard output")
+               ? QCoreApplication::translate("LineLog", "the log on standard output")
+               : QCoreApplication::translate("LineLog", "the log %1").arg(m_name);
 }
 
 LineLog::Outcome LineLog::fail(int code)
@@ -156,7 +159,8 @@ LineLog::Outcome LineLog::fail(int code)
     if (!m_failed) {
         m_errorCode = code;
         if (onProblem)
-            onProblem(QStringLiteral("cannot write %1: %2; logging stopped").arg(what(), systemErrorText(code)));
+            onProblem(QCoreApplication::translate("LineLog", "cannot write %1: %2; logging stopped")
+                          .arg(what(), systemErrorText(code)));
     }
     m_failed = true;
     return Outcome::Failed;
@@ -185,8 +189,10 @@ LineLog::Outcome LineLog::writeLine(const QByteArray& line)
         return Outcome::Failed;
     const auto dropped = [this] {
         if (m_dropped++ == 0 && onProblem)
-            onProblem(QStringLiteral("%1 is not being read (a full pipe?): lines are dropped and counted while "
-                                     "it stays full")
+            onProblem(QCoreApplication::translate(
+                          "LineLog",
+                          "%1 is not being read (a full pipe?): lines are dropped and counted while "
+                          "it stays full")
                           .arg(what()));
         return Outcome::Dropped;
     };

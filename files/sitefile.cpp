@@ -5,6 +5,7 @@
 #include "protocol/frame.h"
 #include "protocol/modulefacts.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,11 +60,12 @@ std::optional<QString> name(Reader& r, const QJsonValue& value, const QString& p
     if (!text)
         return std::nullopt;
     if (!mayBeEmpty && text->trimmed().isEmpty())
-        r.fail(path, QStringLiteral("is empty"));
+        r.fail(path, QCoreApplication::translate("SiteFile", "is empty"));
     else if (hasControlCharacter(*text))
-        r.fail(path, shown(value) + QStringLiteral(" holds a control character"));
+        r.fail(path,
+               QCoreApplication::translate("SiteFile", "%1 holds a control character").arg(shown(value)));
     else if (text->size() > maxLength)
-        r.fail(path, QStringLiteral("longer than %1 characters").arg(maxLength));
+        r.fail(path, QCoreApplication::translate("SiteFile", "longer than %1 characters").arg(maxLength));
     if (r.failed())
         return std::nullopt;
     return *text;
@@ -85,7 +87,7 @@ std::optional<int> level(Reader& r, const QJsonValue& value, const QString& path
 {
     const std::optional<qint64> n = r.wholeNumber(value, path);
     if (n && *n != 0 && *n != 1) {
-        r.fail(path, QStringLiteral("%1 is not 0 or 1").arg(*n));
+        r.fail(path, QCoreApplication::translate("SiteFile", "%1 is not 0 or 1").arg(*n));
         return std::nullopt;
     }
     return n ? std::optional<int>(int(*n)) : std::nullopt;
@@ -108,7 +110,9 @@ Line readLine(Reader& r, const QJsonValue& value, int lineNumber, const QString&
         bool number = false;
         tag->toInt(&number);
         if (number || tag->compare(QLatin1String("all"), Qt::CaseInsensitive) == 0)
-            r.fail(prefix + kKeyTag, shown(*tag) + QStringLiteral(" reads as a line; a tag needs a name"));
+            r.fail(prefix + kKeyTag,
+                   QCoreApplication::translate("SiteFile", "%1 reads as a line; a tag needs a name")
+                       .arg(shown(*tag)));
         line.tag = *tag;
     }
     if (o.contains(kKeyText)) {
@@ -122,21 +126,26 @@ Line readLine(Reader& r, const QJsonValue& value, int lineNumber, const QString&
     else if (direction == QLatin1String("output"))
         line.direction = Direction::Output;
     else if (direction)
-        r.fail(prefix + kKeyDirection, shown(*direction) + QStringLiteral(" is not \"input\" or \"output\""));
+        r.fail(prefix + kKeyDirection,
+               QCoreApplication::translate("SiteFile", "%1 is not \"input\" or \"output\"")
+                   .arg(shown(*direction)));
     if (r.failed())
         return line;
     const bool output = line.direction == Direction::Output;
     // Keys of the other direction are refused: they would be read as something they are not.
     for (const QString& key : output ? QStringList{kKeyNormal} : QStringList{kKeyLoopback, kKeyActive}) {
         if (o.contains(key))
-            r.fail(prefix + key, QStringLiteral("only an %1 line has one").arg(output ? QStringLiteral("input")
-                                                                                    : QStringLiteral("output")));
+            r.fail(prefix + key,
+                   output ? QCoreApplication::translate("SiteFile", "only an input line has one")
+                          : QCoreApplication::translate("SiteFile", "only an output line has one"));
     }
     if (o.contains(kKeyLoopback)) {
         const std::optional<QString> text = r.string(o.value(kKeyLoopback), prefix + kKeyLoopback);
         const std::optional<int> n = text ? twoDigits(*text, module::kLineCount) : std::nullopt;
         if (text && !n)
-            r.fail(prefix + kKeyLoopback, shown(*text) + QStringLiteral(" is not a line \"01\"..\"40\""));
+            r.fail(
+                prefix + kKeyLoopback,
+                QCoreApplication::translate("SiteFile", "%1 is not a line \"01\"..\"40\"").arg(shown(*text)));
         line.loopback = n.value_or(0);
     }
     if (o.contains(kKeyActive))
@@ -157,13 +166,15 @@ Module readModule(Reader& r, const QJsonValue& value, const QString& path)
     if (const auto id = r.string(r.member(o, kKeyId, prefix + kKeyId), prefix + kKeyId)) {
         const std::optional<int> address = twoDigits(*id, module::kLastAddress);
         if (!address)
-            r.fail(prefix + kKeyId, shown(*id) + QStringLiteral(" is not an address \"01\"..\"32\""));
+            r.fail(prefix + kKeyId,
+                   QCoreApplication::translate("SiteFile", "%1 is not an address \"01\"..\"32\"")
+                       .arg(shown(*id)));
         m.address = address.value_or(1);
     }
     if (o.contains(kKeyRate)) {
         if (const auto rate = r.wholeNumber(o.value(kKeyRate), prefix + kKeyRate)) {
             if (*rate <= 0 || *rate > INT32_MAX || !module::bitRateIndex(qint32(*rate)))
-                r.fail(prefix + kKeyRate, QStringLiteral("%1 is not one of %2")
+                r.fail(prefix + kKeyRate, QCoreApplication::translate("JsonReader", "%1 is not one of %2")
                                               .arg(*rate)
                                               .arg(module::bitRateTexts().join(QStringLiteral(", "))));
             else
@@ -184,7 +195,7 @@ Module readModule(Reader& r, const QJsonValue& value, const QString& path)
         const QString path = linesPath + QLatin1Char('.') + outsideText(it.key());
         const std::optional<int> number = twoDigits(it.key(), module::kLineCount);
         if (!number) {
-            r.fail(path, QStringLiteral("not a line \"01\"..\"40\""));
+            r.fail(path, QCoreApplication::translate("SiteFile", "not a line \"01\"..\"40\""));
             break;
         }
         m.lines.push_back(readLine(r, it.value(), *number, path));
@@ -195,9 +206,11 @@ Module readModule(Reader& r, const QJsonValue& value, const QString& path)
         const QString path = linesPath + QLatin1Char('.') + lineKey(line.line) + QLatin1Char('.') + kKeyLoopback;
         const Line* target = m.find(line.loopback);
         if (!target)
-            r.fail(path, QStringLiteral("line %1 is not in lines").arg(lineKey(line.loopback)));
+            r.fail(path, QCoreApplication::translate("SiteFile", "line %1 is not in lines")
+                             .arg(lineKey(line.loopback)));
         else if (target->direction != Direction::Input)
-            r.fail(path, QStringLiteral("line %1 is not an input").arg(lineKey(line.loopback)));
+            r.fail(path, QCoreApplication::translate("SiteFile", "line %1 is not an input")
+                             .arg(lineKey(line.loopback)));
     }
     return m;
 }
@@ -220,7 +233,7 @@ const Line* Module::find(int line) const
 
 QString Module::title() const
 {
-    return name.isEmpty() ? QStringLiteral("module %1").arg(IntToStr2(address))
+    return name.isEmpty() ? QCoreApplication::translate("SiteFile", "module %1").arg(IntToStr2(address))
                           : QStringLiteral("%1 (%2)").arg(name, IntToStr2(address));
 }
 
@@ -254,22 +267,28 @@ std::optional<Site> fromJson(const QByteArray& json, QString* error)
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
-        return refuse(QStringLiteral("not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset));
+        return refuse(QCoreApplication::translate("JsonReader", "not JSON (%1 at byte %2)")
+                          .arg(parseError.errorString())
+                          .arg(parseError.offset));
     if (!document.isObject())
-        return refuse(QStringLiteral("not a JSON object"));
+        return refuse(QCoreApplication::translate("JsonReader", "not a JSON object"));
     if (const std::optional<QString> twice = json::duplicateKey(json))
-        return refuse(QStringLiteral("%1: the key appears twice").arg(*twice));
+        return refuse(QCoreApplication::translate("JsonReader", "%1: the key appears twice").arg(*twice));
 
     const QJsonObject root = document.object();
     Reader r;
     const std::optional<QString> format = r.string(r.member(root, kKeyFormat, kKeyFormat), kKeyFormat);
     if (format && *format != kFormat)
-        r.fail(kKeyFormat, QStringLiteral("%1 is not \"%2\"").arg(shown(*format), kFormat));
+        r.fail(kKeyFormat,
+               QCoreApplication::translate("JsonReader", "%1 is not \"%2\"").arg(shown(*format), kFormat));
     const std::optional<qint64> version = r.wholeNumber(r.member(root, kKeyVersion, kKeyVersion), kKeyVersion);
     if (version && *version > kVersion)
-        r.fail(kKeyVersion, QStringLiteral("%1 is newer than this program reads (%2)").arg(*version).arg(kVersion));
+        r.fail(kKeyVersion,
+               QCoreApplication::translate("JsonReader", "%1 is newer than this program reads (%2)")
+                   .arg(*version)
+                   .arg(kVersion));
     else if (version && *version < 1)
-        r.fail(kKeyVersion, QStringLiteral("%1 is not a version").arg(*version));
+        r.fail(kKeyVersion, QCoreApplication::translate("JsonReader", "%1 is not a version").arg(*version));
     r.onlyKeys(root, QString(), {kKeyFormat, kKeyVersion, kKeySite, kKeyModules});
 
     Site site;
@@ -277,9 +296,10 @@ std::optional<Site> fromJson(const QByteArray& json, QString* error)
         site.name = *text;
     const QJsonValue modules = r.member(root, kKeyModules, kKeyModules);
     if (!r.failed() && !modules.isArray())
-        r.fail(kKeyModules, shown(modules) + QStringLiteral(" is not an array"));
+        r.fail(kKeyModules,
+               QCoreApplication::translate("JsonReader", "%1 is not an array").arg(shown(modules)));
     else if (!r.failed() && modules.toArray().isEmpty())
-        r.fail(kKeyModules, QStringLiteral("is empty"));
+        r.fail(kKeyModules, QCoreApplication::translate("SiteFile", "is empty"));
     const QJsonArray list = modules.toArray();
     std::map<QString, QString> tags; // tag -> where it was first given
     for (qsizetype i = 0; i < list.size() && !r.failed(); ++i) {
@@ -288,7 +308,7 @@ std::optional<Site> fromJson(const QByteArray& json, QString* error)
         for (size_t k = 0; k < site.modules.size() && !r.failed(); ++k) {
             const Module& other = site.modules[k];
             if (other.address == m.address && other.port == m.port)
-                r.fail(path, QStringLiteral("module %1 on %2 is already modules[%3]")
+                r.fail(path, QCoreApplication::translate("SiteFile", "module %1 on %2 is already modules[%3]")
                                  .arg(IntToStr2(m.address), outsideText(m.port))
                                  .arg(k));
         }
@@ -297,7 +317,8 @@ std::optional<Site> fromJson(const QByteArray& json, QString* error)
             const auto [it, added] = tags.emplace(line.tag, where);
             if (!added && !r.failed())
                 r.fail(where + QStringLiteral(".tag"),
-                       QStringLiteral("%1 is already the tag of %2").arg(shown(line.tag), it->second));
+                       QCoreApplication::translate("SiteFile", "%1 is already the tag of %2")
+                           .arg(shown(line.tag), it->second));
         }
         site.modules.push_back(std::move(m));
     }
@@ -310,7 +331,8 @@ std::optional<Site> fromJson(const QByteArray& json, QString* error)
 std::optional<Site> readSiteFile(const QString& path, QString* error)
 {
     QString problem;
-    const std::optional<QByteArray> data = readSmallFile(path, kMaxFileBytes, QStringLiteral("a site file"), &problem);
+    const std::optional<QByteArray> data =
+        readSmallFile(path, kMaxFileBytes, QCoreApplication::translate("SiteFile", "a site file"), &problem);
     std::optional<Site> site;
     if (data)
         site = fromJson(*data, &problem);

@@ -1,5 +1,6 @@
 #include "files/wholefile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSaveFile>
 
@@ -86,14 +87,16 @@ std::optional<QByteArray> readSmallFile(const QString& path, qint64 maxBytes, co
     case RegularFileRead::Outcome::Read:
         return std::move(file.data);
     case RegularFileRead::Outcome::Missing:
-        why = QStringLiteral("no such file");
+        why = QCoreApplication::translate("FileErrors", "no such file");
         break;
     case RegularFileRead::Outcome::NotRegular:
-        why = S_ISDIR(file.mode) ? QStringLiteral("is a folder, not %1").arg(kind)
-                                 : QStringLiteral("is not a regular file");
+        why = S_ISDIR(file.mode) ? QCoreApplication::translate("FileErrors", "is a folder, not %1").arg(kind)
+                                 : QCoreApplication::translate("FileErrors", "is not a regular file");
         break;
     case RegularFileRead::Outcome::TooLarge:
-        why = QStringLiteral("is too large to be %1 (%2 bytes)").arg(kind).arg(file.size);
+        why = QCoreApplication::translate("FileErrors", "is too large to be %1 (%2 bytes)")
+                  .arg(kind)
+                  .arg(file.size);
         break;
     case RegularFileRead::Outcome::Failed:
         why = file.systemError;

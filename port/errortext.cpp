@@ -1,6 +1,9 @@
 #include "port/errortext.h"
 
 #include "port/portdoctor.h"
+#include "protocol/wording.h"
+
+#include <QCoreApplication>
 
 #include <cerrno>
 #include <cstring>
@@ -27,10 +30,33 @@ QString writeErrorText(int code)
     return QStringLiteral("WriteFile function failed") + systemErrorSuffix(code);
 }
 
+namespace {
+
+const char* lostTemplate(bool neverReady)
+{
+    return neverReady ? QT_TRANSLATE_NOOP("PortErrors", "Could not connect to %1: %2")
+                      : QT_TRANSLATE_NOOP("PortErrors", "Connection to %1 lost: %2");
+}
+
+} // namespace
+
 QString portLostText(const QString& portName, const QString& reason, bool neverReady)
 {
-    return (neverReady ? QStringLiteral("Could not connect to %1: %2") : QStringLiteral("Connection to %1 lost: %2"))
-        .arg(portName, reason);
+    return spoken(Speech::Reader, "PortErrors", lostTemplate(neverReady)).arg(portName, reason);
+}
+
+bool isPortLostText(const QString& text, const QString& portName)
+{
+    for (const bool neverReady : {false, true}) {
+        for (const Speech speech : {Speech::English, Speech::Reader}) {
+            // What comes before the reason; a wording that puts the reason first is not told apart.
+            const QString head =
+                spoken(speech, "PortErrors", lostTemplate(neverReady)).section(QStringLiteral("%2"), 0, 0);
+            if (head.contains(QStringLiteral("%1")) && text.startsWith(head.arg(portName)))
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace telvora

@@ -15,6 +15,10 @@ QString openErrorText(int code, const QString& devicePath, const QString& portNa
 /// or "Could not connect to <port>: <reason>" when it never reached the line (`neverReady`).
 QString portLostText(const QString& portName, const QString& reason, bool neverReady);
 
+/// Whether `text` is already portLostText() for `portName`, in English or in the installed
+/// language: a caller that wraps reasons in it does not wrap one twice.
+bool isPortLostText(const QString& text, const QString& portName);
+
 /// "WriteFile function failed" with the system's code.
 QString writeErrorText(int code);
 

@@ -3,6 +3,7 @@
 #include "protocol/outsidetext.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 
 namespace telvora {
 
@@ -20,7 +21,7 @@ bool parseName(const QString& text, const QStringList& names, Mode* mode, QStrin
     const int index = int(names.indexOf(text.trimmed().toLower()));
     if (index < 0) {
         if (error)
-            *error = QStringLiteral("%1 is not one of %2")
+            *error = QCoreApplication::translate("LineSettings", "%1 is not one of %2")
                          .arg(quotedOutsideText(text), names.join(QLatin1String(", ")));
         return false;
     }
@@ -78,7 +79,7 @@ bool parseGuardMs(const QString& text, int* ms, QString* error)
     const std::optional<int> n = wholeNumber(text, LineSettings::kMaxGuardMs);
     if (!n) {
         if (error)
-            *error = QStringLiteral("%1 is not 0..%2 ms")
+            *error = QCoreApplication::translate("LineSettings", "%1 is not 0..%2 ms")
                          .arg(quotedOutsideText(text))
                          .arg(LineSettings::kMaxGuardMs);
         return false;
@@ -99,16 +100,18 @@ bool setRs485ConfigKey(const QString& key, const QString& value, Rs485Config* co
     const bool delay = name == kDelayBefore || name == kDelayAfter;
     if (!rs485ConfigKeys().contains(name)) {
         if (error)
-            *error = QStringLiteral("unknown key (%1)").arg(rs485ConfigKeys().join(QLatin1String(", ")));
+            *error = QCoreApplication::translate("LineSettings", "unknown key (%1)")
+                         .arg(rs485ConfigKeys().join(QLatin1String(", ")));
         return false;
     }
     const std::optional<int> n = wholeNumber(value, delay ? LineSettings::kMaxDelayMs : 1);
     if (!n) {
         if (error)
-            *error = QStringLiteral("%1 is not %2")
-                         .arg(quotedOutsideText(value),
-                              delay ? QStringLiteral("0..%1 ms").arg(LineSettings::kMaxDelayMs)
-                                    : QStringLiteral("0 or 1"));
+            *error = delay ? QCoreApplication::translate("LineSettings", "%1 is not 0..%2 ms")
+                                 .arg(quotedOutsideText(value))
+                                 .arg(LineSettings::kMaxDelayMs)
+                           : QCoreApplication::translate("LineSettings", "%1 is not 0 or 1")
+                                 .arg(quotedOutsideText(value));
         return false;
     }
     if (name == kRtsOnSend)
@@ -131,7 +134,8 @@ bool parseRs485Config(const QString& text, Rs485Config* config, QString* error)
         const qsizetype eq = item.indexOf(QLatin1Char('='));
         if (eq < 0) {
             if (error)
-                *error = QStringLiteral("%1 is not KEY=VALUE").arg(quotedOutsideText(item.trimmed()));
+                *error = QCoreApplication::translate("LineSettings", "%1 is not KEY=VALUE")
+                             .arg(quotedOutsideText(item.trimmed()));
             return false;
         }
         QString why;
@@ -173,19 +177,23 @@ QList<QCommandLineOption> lineOptions(bool guard)
 {
     QList<QCommandLineOption> options{
         {QStringLiteral("rs485"),
-         QStringLiteral("Who switches an RS485 line's direction: off (default), kernel, rts."),
+         QCoreApplication::translate("LineSettings",
+                                     "Who switches an RS485 line's direction: off (default), kernel, rts."),
          QStringLiteral("MODE")},
         {QStringLiteral("rs485-config"),
-         QStringLiteral("RS485 levels and delays: RTS_ON_SEND, RTS_AFTER_SEND, RX_DURING_TX (0|1), "
-                        "RTS_DELAY_BEFORE_SEND, RTS_DELAY_AFTER_SEND (ms)."),
+         QCoreApplication::translate(
+             "LineSettings", "RS485 levels and delays: RTS_ON_SEND, RTS_AFTER_SEND, RX_DURING_TX (0|1), "
+                             "RTS_DELAY_BEFORE_SEND, RTS_DELAY_AFTER_SEND (ms)."),
          QStringLiteral("KEY=VALUE,...")},
         {QStringLiteral("echo"),
-         QStringLiteral("The adapter's echo of what is sent: auto (default), on, off."),
+         QCoreApplication::translate("LineSettings",
+                                     "The adapter's echo of what is sent: auto (default), on, off."),
          QStringLiteral("MODE")},
     };
     if (guard)
         options.append({QStringLiteral("guard"),
-                        QStringLiteral("Quiet time after a reply before the next command (default 0)."),
+                        QCoreApplication::translate(
+                            "LineSettings", "Quiet time after a reply before the next command (default 0)."),
                         QStringLiteral("MS")});
     return options;
 }

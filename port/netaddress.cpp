@@ -1,5 +1,6 @@
 #include "port/netaddress.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 
 namespace telvora::net {
@@ -18,7 +19,8 @@ QString Address::name() const
 
 QString Address::kindText() const
 {
-    return kind == Kind::Raw ? QStringLiteral("raw TCP") : QStringLiteral("RFC 2217");
+    return kind == Kind::Raw ? QCoreApplication::translate("NetworkAddress", "raw TCP")
+                             : QStringLiteral("RFC 2217");
 }
 
 bool isNetworkPortName(const QString& portName)
@@ -31,8 +33,9 @@ std::optional<Address> parse(const QString& portName, QString* error)
 {
     const auto refuse = [&](const QString& why) -> std::optional<Address> {
         if (error)
-            *error = QStringLiteral(
-                         "'%1' is not a network port: %2. Write tcp://HOST:PORT or rfc2217://HOST:PORT.")
+            *error = QCoreApplication::translate("NetworkAddress",
+                                                 "'%1' is not a network port: %2. Write tcp://HOST:PORT or "
+                                                 "rfc2217://HOST:PORT.")
                          .arg(portName, why);
         return std::nullopt;
     };
@@ -45,36 +48,40 @@ std::optional<Address> parse(const QString& portName, QString* error)
         a.kind = Kind::Rfc2217;
         rest = portName.mid(kRfc2217Scheme.size());
     } else {
-        return refuse(QStringLiteral("unknown kind"));
+        return refuse(QCoreApplication::translate("NetworkAddress", "unknown kind"));
     }
     qsizetype colon = -1;
     if (rest.startsWith(QLatin1Char('['))) {
         const qsizetype close = rest.indexOf(QLatin1Char(']'));
         if (close < 0 || close + 1 >= rest.size() || rest.at(close + 1) != QLatin1Char(':'))
-            return refuse(QStringLiteral("an IPv6 address needs [ADDRESS]:PORT"));
+            return refuse(
+                QCoreApplication::translate("NetworkAddress", "an IPv6 address needs [ADDRESS]:PORT"));
         a.host = rest.mid(1, close - 1);
         colon = close + 1;
         if (QHostAddress(a.host).protocol() != QAbstractSocket::IPv6Protocol)
-            return refuse(QStringLiteral("'%1' is no IPv6 address").arg(a.host));
+            return refuse(
+                QCoreApplication::translate("NetworkAddress", "'%1' is no IPv6 address").arg(a.host));
     } else {
         colon = rest.lastIndexOf(QLatin1Char(':'));
         if (colon < 0)
-            return refuse(QStringLiteral("the port number is missing"));
+            return refuse(QCoreApplication::translate("NetworkAddress", "the port number is missing"));
         a.host = rest.left(colon);
         if (a.host.contains(QLatin1Char(':')))
-            return refuse(QStringLiteral("an IPv6 address goes in brackets"));
+            return refuse(QCoreApplication::translate("NetworkAddress", "an IPv6 address goes in brackets"));
     }
     if (a.host.isEmpty())
-        return refuse(QStringLiteral("the host is missing"));
+        return refuse(QCoreApplication::translate("NetworkAddress", "the host is missing"));
     for (const QChar c : std::as_const(a.host)) {
         if (c.isSpace() || c == QLatin1Char('/') || c == QLatin1Char('@') || c.unicode() < 0x20)
-            return refuse(QStringLiteral("the host has a character a host name cannot have"));
+            return refuse(QCoreApplication::translate("NetworkAddress",
+                                                      "the host has a character a host name cannot have"));
     }
     const QString portText = rest.mid(colon + 1);
     bool ok = false;
     const uint port = portText.toUInt(&ok, 10);
     if (!ok || port < 1 || port > 65535 || portText.startsWith(QLatin1Char('+')))
-        return refuse(QStringLiteral("the port must be a number from 1 to 65535"));
+        return refuse(
+            QCoreApplication::translate("NetworkAddress", "the port must be a number from 1 to 65535"));
     a.port = quint16(port);
     return a;
 }

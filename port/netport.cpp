@@ -3,6 +3,7 @@
 #include "port/errortext.h"
 #include "port/portdoctor.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QHostAddress>
@@ -222,13 +223,14 @@ bool NetworkPort::open(const QString& portName, qint32 baudRate, QString* error)
     if (baudRate <= 0) {
         close();
         if (error)
-            *error = QStringLiteral("%1 bit/s is no rate").arg(baudRate);
+            *error = QCoreApplication::translate("NetworkPort", "%1 bit/s is no rate").arg(baudRate);
         return false;
     }
     if (lineSettings().rs485 != Rs485Mode::Off) {
         close();
         if (error)
-            *error = QStringLiteral("%1: a gateway switches its line's direction itself: leave rs485 off")
+            *error = QCoreApplication::translate(
+                         "NetworkPort", "%1: a gateway switches its line's direction itself: leave rs485 off")
                          .arg(address->name());
         return false;
     }

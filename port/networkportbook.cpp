@@ -2,6 +2,7 @@
 
 #include "port/netaddress.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 
 #include <algorithm>
@@ -81,14 +82,15 @@ QString NetworkPortBook::details(const QString& name)
     const std::optional<net::Address> a = net::parse(name);
     if (!a)
         return {};
-    QString text =
-        QStringLiteral("Network port (%1)\nHost: %2\nPort: %3").arg(a->kindText(), a->host).arg(a->port);
+    QString text = QCoreApplication::translate("PortDetails", "Network port (%1)\nHost: %2\nPort: %3")
+                       .arg(a->kindText(), a->host)
+                       .arg(a->port);
     for (const NetworkPortEntry& e : entries()) {
         if (e.name == a->name() && !e.address.isEmpty())
-            text += QStringLiteral("\nAddress: %1").arg(e.address);
+            text += QCoreApplication::translate("PortDetails", "\nAddress: %1").arg(e.address);
     }
     if (a->kind == net::Kind::Raw)
-        text += QStringLiteral("\nThe bit rate is set in the gateway");
+        text += QCoreApplication::translate("PortDetails", "\nThe bit rate is set in the gateway");
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include "port/portnames.h"
 #include "protocol/outsidetext.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -49,7 +50,7 @@ QString processText(const QString& procDir, const QString& pid)
     const QString comm = readFirstLine(procDir + QLatin1Char('/') + pid + QStringLiteral("/comm"));
     if (comm.isEmpty())
         return {};
-    return QStringLiteral("%1 (process %2)").arg(comm, pid);
+    return QCoreApplication::translate("PortDoctor", "%1 (process %2)").arg(comm, pid);
 }
 
 // QSerialPort names its lock file after the device below /dev: "/dev/pts/3" -> "LCK..pts_3".
@@ -107,14 +108,16 @@ QString permissionAdvice(const QString& devicePath, const Sources& sources)
     const bool groupMayUse = (st->mode & 0060) == 0060;
     if (!groupMayUse) {
         // Joining the group would not help: the mode keeps it out.
-        return QStringLiteral("\n%1 has mode %2: its group \"%3\" may not read and write it. "
-                              "Have the device made readable and writable for the group (mode 0660), "
-                              "for example by a udev rule.")
+        return QCoreApplication::translate(
+                   "PortDoctor", "\n%1 has mode %2: its group \"%3\" may not read and write it. "
+                                 "Have the device made readable and writable for the group (mode 0660), "
+                                 "for example by a udev rule.")
             .arg(devicePath, mode, group);
     }
     const QList<quint32> processGroups = sources.processGroups ? sources.processGroups() : QList<quint32>();
     if (processGroups.contains(st->gid)) {
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "PortDoctor",
                    "\n%1 has mode %2 and this program has its group \"%3\", yet access was refused: "
                    "an access control list or a security module may forbid it.")
             .arg(devicePath, mode, group);
@@ -123,13 +126,15 @@ QString permissionAdvice(const QString& devicePath, const Sources& sources)
     const std::optional<GroupEntry> entry = sources.group ? sources.group(st->gid) : std::nullopt;
     const bool member = user.primaryGid == st->gid || (entry && entry->members.contains(user.name));
     if (member) {
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "PortDoctor",
                    "\nYour user %1 is in the group \"%2\" of %3, but this login is older than that "
                    "membership. Log out and in again (or start the program from \"newgrp %2\").")
             .arg(user.name, group, devicePath);
     }
-    return QStringLiteral("\n%1 belongs to the group \"%2\", and your user %3 is not in it. Add it "
-                          "(sudo usermod -aG %2 $USER) and log in again.")
+    return QCoreApplication::translate(
+               "PortDoctor", "\n%1 belongs to the group \"%2\", and your user %3 is not in it. Add it "
+                             "(sudo usermod -aG %2 $USER) and log in again.")
         .arg(devicePath, group, user.name);
 }
 
@@ -158,8 +163,9 @@ QString grabberHints(const Sources& sources)
     for (const Grabber& g : grabbers) {
         if (!running.contains(QLatin1String(g.comm)))
             continue;
-        text += QStringLiteral("\n%1 is running; it is known to grab new USB serial adapters. Stop it "
-                               "(sudo systemctl stop %2) or keep it off (sudo systemctl mask %2).")
+        text += QCoreApplication::translate(
+                    "PortDoctor", "\n%1 is running; it is known to grab new USB serial adapters. Stop it "
+                                  "(sudo systemctl stop %2) or keep it off (sudo systemctl mask %2).")
                     .arg(QLatin1String(g.comm), QLatin1String(g.units));
     }
     return text;
@@ -234,25 +240,33 @@ QString advice(int code, const QString& portName, const QString& devicePath, con
     } else if (code == EBUSY) {
         const QString holder = holderOf(devicePath, sources);
         text = holder.isEmpty()
-                   ? QStringLiteral("\nAnother program holds %1. Close it and try again.").arg(devicePath)
-                   : QStringLiteral("\n%1 is held by %2. Close that program and try again.")
+                   ? QCoreApplication::translate("PortDoctor",
+                                                 "\nAnother program holds %1. Close it and try again.")
+                         .arg(devicePath)
+                   : QCoreApplication::translate("PortDoctor",
+                                                 "\n%1 is held by %2. Close that program and try again.")
                          .arg(devicePath, holder);
     } else if (code == EMFILE || code == ENFILE) {
-        text = QStringLiteral("\nToo many open files: %1 (ulimit -n). Close other ports, windows or "
-                              "programs, or raise the limit, and try again.")
-                   .arg(code == EMFILE ? QStringLiteral("this program has used up its limit of open files")
-                                       : QStringLiteral("the system has used up its open files"));
+        text = QCoreApplication::translate(
+                   "PortDoctor", "\nToo many open files: %1 (ulimit -n). Close other ports, windows or "
+                                 "programs, or raise the limit, and try again.")
+                   .arg(code == EMFILE ? QCoreApplication::translate(
+                                             "PortDoctor", "this program has used up its limit of open files")
+                                       : QCoreApplication::translate(
+                                             "PortDoctor", "the system has used up its open files"));
     } else if (code == ENOENT && sources.wasListed && !sources.wasListed(portName, devicePath)) {
         QStringList there = sources.portList ? sources.portList() : QStringList();
         if (there.size() > 12)
             there = there.mid(0, 12) << QStringLiteral("…");
-        text = QStringLiteral("\nNo such port: %1. %2")
+        text = QCoreApplication::translate("PortDoctor", "\nNo such port: %1. %2")
                    .arg(outsideText(ports::portNameOf(portName)),
-                        there.isEmpty() ? QStringLiteral("No port is there now.")
-                                        : QStringLiteral("The ports there are now: %1.")
-                                              .arg(there.join(QStringLiteral(", "))));
+                        there.isEmpty()
+                            ? QCoreApplication::translate("PortDoctor", "No port is there now.")
+                            : QCoreApplication::translate("PortDoctor", "The ports there are now: %1.")
+                                  .arg(there.join(QStringLiteral(", "))));
     } else if (code == ENOENT) {
-        text = QStringLiteral(
+        text = QCoreApplication::translate(
+                   "PortDoctor",
                    "\nThe port %1 was there when the list was made and is gone now: it was unplugged, "
                    "or its simulator ended. Plug it in again (or restart the simulator) and pick it "
                    "again from the list.")
@@ -283,50 +297,63 @@ QString networkAdvice(NetFailure failure, const QString& host, quint16 port, qin
             .arg(port);
     switch (failure) {
     case NetFailure::Refused:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "NetworkAdvice",
                    "Nothing listens on %1 (connection refused).\nCheck the port number and that the "
                    "gateway serves this port as a TCP server (raw) or with RFC 2217.")
             .arg(where);
     case NetFailure::Unreachable:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "NetworkAdvice",
                    "%1 cannot be reached (no route to the host).\nCheck the address, that the gateway "
                    "is on and in this network, and the firewall.")
             .arg(where);
     case NetFailure::TimedOut:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "NetworkAdvice",
                    "%1 did not answer within %2 s.\nCheck that the gateway is on, that the address is "
                    "right and that no firewall drops the connection.")
             .arg(where)
             .arg(timeoutMs / 1000.0);
     case NetFailure::NameNotFound:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "NetworkAdvice",
                    "The host name %1 does not resolve (%2).\nCheck the name, or use the gateway's IP "
                    "address.")
             .arg(host, where);
     case NetFailure::NameTimedOut:
-        return QStringLiteral("The host name %1 was not resolved within %2 s (%3): the name server does not "
-                              "answer.\nCheck the network's name server, or use the gateway's IP address.")
+        return QCoreApplication::translate(
+                   "NetworkAdvice",
+                   "The host name %1 was not resolved within %2 s (%3): the name server does not "
+                   "answer.\nCheck the network's name server, or use the gateway's IP address.")
             .arg(host)
             .arg(timeoutMs / 1000.0)
             .arg(where);
     case NetFailure::ClosedAtOnce:
-        return QStringLiteral("%1 closed the connection at once: another client may hold the gateway.\nMany "
-                              "gateways take one client at a time: close the other program or session, or "
-                              "check the gateway's connection settings.")
+        return QCoreApplication::translate(
+                   "NetworkAdvice",
+                   "%1 closed the connection at once: another client may hold the gateway.\nMany "
+                   "gateways take one client at a time: close the other program or session, or "
+                   "check the gateway's connection settings.")
             .arg(where);
     case NetFailure::RateRefused:
-        return QStringLiteral("The gateway at %1 refused the rate %2 bit/s.\nCheck the rates the gateway "
-                              "supports, or choose another rate.")
+        return QCoreApplication::translate(
+                   "NetworkAdvice",
+                   "The gateway at %1 refused the rate %2 bit/s.\nCheck the rates the gateway "
+                   "supports, or choose another rate.")
             .arg(where)
             .arg(rate);
     case NetFailure::NoConfirmation:
-        return QStringLiteral("The gateway at %1 did not confirm the line settings within %2 s.\nCheck that "
-                              "the port is in RFC 2217 (Telnet COM port control) mode, or use tcp:// for a "
-                              "raw TCP port.")
+        return QCoreApplication::translate(
+                   "NetworkAdvice",
+                   "The gateway at %1 did not confirm the line settings within %2 s.\nCheck that "
+                   "the port is in RFC 2217 (Telnet COM port control) mode, or use tcp:// for a "
+                   "raw TCP port.")
             .arg(where)
             .arg(timeoutMs / 1000.0);
     case NetFailure::Dropped:
-        return QStringLiteral(
+        return QCoreApplication::translate(
+                   "NetworkAdvice",
                    "The connection to %1 dropped.\nCheck the network cable, the gateway's power and "
                    "whether another client took it over.")
             .arg(where);

@@ -3,6 +3,7 @@
 #include "port/netport.h"
 #include "port/systemserialport.h"
 
+#include <QCoreApplication>
 
 namespace telvora {
 
@@ -46,7 +47,7 @@ public:
         if (m_port)
             return m_port->write(data, error);
         if (error)
-            *error = QStringLiteral("The port is not open");
+            *error = QCoreApplication::translate("PortErrors", "The port is not open");
         return false;
     }
     QByteArray read(qint64 maxCount) override { return m_port ? m_port->read(maxCount) : QByteArray(); }

@@ -2,6 +2,7 @@
 
 #include "port/netaddress.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -309,22 +310,22 @@ PortFacts portFacts(const QString& portName, const PortRoots& roots)
 QString detailsText(const PortFacts& facts)
 {
     if (facts.isVirtual)
-        return QStringLiteral("Virtual port -> %1").arg(facts.devicePath);
+        return QCoreApplication::translate("PortDetails", "Virtual port -> %1").arg(facts.devicePath);
     QStringList lines;
     auto add = [&lines](const char* label, const QString& value) {
         if (!value.isEmpty())
-            lines << QStringLiteral("%1: %2").arg(QLatin1String(label), value);
+            lines << QStringLiteral("%1: %2").arg(QCoreApplication::translate("PortDetails", label), value);
     };
     auto hex4 = [](quint16 id) { return QStringLiteral("%1").arg(id, 4, 16, QLatin1Char('0')); };
-    add("Device", facts.devicePath);
-    add("Manufacturer", facts.manufacturer);
-    add("Product", facts.description);
+    add(QT_TRANSLATE_NOOP("PortDetails", "Device"), facts.devicePath);
+    add(QT_TRANSLATE_NOOP("PortDetails", "Manufacturer"), facts.manufacturer);
+    add(QT_TRANSLATE_NOOP("PortDetails", "Product"), facts.description);
     if (facts.vendorId != 0 || facts.productId != 0) {
-        add("USB vendor id", hex4(facts.vendorId));
-        add("USB product id", hex4(facts.productId));
+        add(QT_TRANSLATE_NOOP("PortDetails", "USB vendor id"), hex4(facts.vendorId));
+        add(QT_TRANSLATE_NOOP("PortDetails", "USB product id"), hex4(facts.productId));
     }
-    add("Serial number", facts.serialNumber);
-    add("Driver", facts.driver);
+    add(QT_TRANSLATE_NOOP("PortDetails", "Serial number"), facts.serialNumber);
+    add(QT_TRANSLATE_NOOP("PortDetails", "Driver"), facts.driver);
     return lines.join(QLatin1Char('\n'));
 }
 

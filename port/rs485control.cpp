@@ -2,6 +2,8 @@
 
 #include "port/errortext.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <ctime>
 
@@ -82,9 +84,10 @@ LineCalls& LineCalls::system()
 QString driverText(const serial_rs485& s)
 {
     const LineSettings held = settingsOf(s);
-    return QStringLiteral("RS485 mode %1 (%2)")
-        .arg(held.rs485 == Rs485Mode::Kernel ? QStringLiteral("on") : QStringLiteral("off"),
-             rs485ConfigText(held.config));
+    return (held.rs485 == Rs485Mode::Kernel
+                ? QCoreApplication::translate("DirectionControl", "RS485 mode on (%1)")
+                : QCoreApplication::translate("DirectionControl", "RS485 mode off (%1)"))
+        .arg(rs485ConfigText(held.config));
 }
 
 LineSettings settingsOf(const serial_rs485& s)
@@ -126,26 +129,29 @@ bool DirectionControl::start(int fd, const LineSettings& settings, const QString
     case Rs485Mode::Kernel: {
         serial_rs485 saved{};
         if (m_calls->getRs485(fd, &saved) != 0)
-            return refuse(
-                QStringLiteral("%1's driver has no RS485 mode; USB adapters usually switch direction "
-                               "by themselves: leave rs485 off")
-                    .arg(portLabel));
+            return refuse(QCoreApplication::translate(
+                              "DirectionControl",
+                              "%1's driver has no RS485 mode; USB adapters usually switch direction "
+                              "by themselves: leave rs485 off")
+                              .arg(portLabel));
         if (const int code = m_calls->setRs485(fd, kernelRs485(settings.config, saved)); code != 0)
-            return refuse(
-                QStringLiteral("%1's driver refused these RS485 settings (%2)%3; it holds %4: check the "
-                               "delays and levels the board allows, or leave rs485 off")
-                    .arg(portLabel, rs485ConfigText(settings.config), systemErrorSuffix(code),
-                         driverText(saved)));
+            return refuse(QCoreApplication::translate(
+                              "DirectionControl",
+                              "%1's driver refused these RS485 settings (%2)%3; it holds %4: check the "
+                              "delays and levels the board allows, or leave rs485 off")
+                              .arg(portLabel, rs485ConfigText(settings.config), systemErrorSuffix(code),
+                                   driverText(saved)));
         m_saved = saved;
         break;
     }
     case Rs485Mode::Rts:
         // Receiving until the first write.
         if (m_calls->setRts(fd, settings.config.rtsAfterSend) != 0)
-            return refuse(
-                QStringLiteral("%1 has no RTS line this program can switch; if its driver has RS485 "
-                               "mode use rs485 kernel, else leave rs485 off")
-                    .arg(portLabel));
+            return refuse(QCoreApplication::translate(
+                              "DirectionControl",
+                              "%1 has no RTS line this program can switch; if its driver has RS485 "
+                              "mode use rs485 kernel, else leave rs485 off")
+                              .arg(portLabel));
         break;
     }
     m_fd = fd;
@@ -182,7 +188,7 @@ QString DirectionControl::driverReport(LineCalls& calls, int fd)
 {
     serial_rs485 s{};
     if (calls.getRs485(fd, &s) != 0)
-        return QStringLiteral("no RS485 mode in its driver");
+        return QCoreApplication::translate("DirectionControl", "no RS485 mode in its driver");
     return driverText(s);
 }
 

@@ -3,6 +3,8 @@
 #include "port/errortext.h"
 #include "port/portnames.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 
 #ifdef Q_OS_UNIX
@@ -267,7 +269,9 @@ void SystemSerialPort::onError(QSerialPort::SerialPortError error)
     // A vanished device makes Qt repeat ReadError endlessly; closing stops the storm.
     if ((error == QSerialPort::ReadError || error == QSerialPort::ResourceError) && m_port.isOpen()) {
         // Qt's own message is stale by then ("Resource temporarily unavailable"): say what happened.
-        const QString text = QStringLiteral("%1 was unplugged or its other end went away").arg(m_devicePath);
+        const QString text =
+            QCoreApplication::translate("PortErrors", "%1 was unplugged or its other end went away")
+                .arg(m_devicePath);
         m_lostText = text;
         // Put the driver's own settings back while the descriptor is still there to take them.
         m_direction.finish();

@@ -3,6 +3,8 @@
 #include "protocol/frame.h"
 #include "protocol/modulefacts.h"
 
+#include <QCoreApplication>
+
 #include <optional>
 #include <vector>
 
@@ -81,32 +83,58 @@ std::optional<int> portOfRegister(int reg, int module::PortRow::*which)
     return std::nullopt;
 }
 
-QString biosWords(const QString& reply, int opWidth)
+QString said(Speech speech, const char* text)
+{
+    return spoken(speech, "FrameWords", text);
+}
+
+QString biosWords(Speech speech, const QString& reply, int opWidth)
 {
     const module::BiosFields bios = module::biosFields(reply, opWidth);
     // The module's own text: a control byte in it must not break a log line.
-    return QStringLiteral("BIOS: %1 %2").arg(visibleText(bios.name.trimmed()), visibleText(bios.version.trimmed()));
+    return said(speech, QT_TRANSLATE_NOOP("FrameWords", "BIOS: %1 %2"))
+        .arg(visibleText(bios.name.trimmed()), visibleText(bios.version.trimmed()));
 }
 
-QString statusWords(const QString& value)
+QString statusWords(Speech speech, const QString& value)
 {
+    // The status itself ("Ready", "Error") is the module's word and stays as it is.
     const std::optional<QString> status = module::statusText(value);
-    return status ? QStringLiteral("status ") + *status : QString();
+    return status ? said(speech, QT_TRANSLATE_NOOP("FrameWords", "status %1")).arg(*status) : QString();
 }
 
-/// What a level command's parameter names: "input line 21", "input lines of P2", "all input lines".
-QString levelTarget(int parameter, const QString& kind)
+enum class LevelVerb { ReadInput, ReadOutput, SetOutput };
+
+/// A level command in words, by what its parameter names: one line, the lines of a port, or
+/// all lines. Empty when the parameter names none of them. `value` is the level set.
+QString levelCommand(Speech speech, LevelVerb verb, int parameter, const QString& value = {})
 {
+    // [verb][line, port, all]; a whole sentence each, so that every language can order it.
+    static const char* const kWords[3][3] = {
+        {QT_TRANSLATE_NOOP("FrameWords", "read input line %1"),
+         QT_TRANSLATE_NOOP("FrameWords", "read input lines of %1"),
+         QT_TRANSLATE_NOOP("FrameWords", "read all input lines")},
+        {QT_TRANSLATE_NOOP("FrameWords", "read output line %1"),
+         QT_TRANSLATE_NOOP("FrameWords", "read output lines of %1"),
+         QT_TRANSLATE_NOOP("FrameWords", "read all output lines")},
+        {QT_TRANSLATE_NOOP("FrameWords", "set output line %1 to %2"),
+         QT_TRANSLATE_NOOP("FrameWords", "set output lines of %1 to %2"),
+         QT_TRANSLATE_NOOP("FrameWords", "set all output lines to %1")},
+    };
+    const char* const* row = kWords[int(verb)];
+    QString text;
     if (parameter >= 1 && parameter <= module::kLineCount)
-        return QStringLiteral("%1 line %2").arg(kind).arg(parameter);
-    if (const std::optional<int> port = module::portOfWholePortParameter(parameter))
-        return QStringLiteral("%1 lines of %2").arg(kind, portName(*port));
-    if (parameter == module::kAllLines)
-        return QStringLiteral("all %1 lines").arg(kind);
-    return {};
+        text = said(speech, row[0]).arg(parameter);
+    else if (const std::optional<int> port = module::portOfWholePortParameter(parameter))
+        text = said(speech, row[1]).arg(portName(*port));
+    else if (parameter == module::kAllLines)
+        text = said(speech, row[2]);
+    else
+        return {};
+    return verb == LevelVerb::SetOutput ? text.arg(value) : text;
 }
 
-QString monitorCommand(const QString& text)
+QString monitorCommand(Speech speech, const QString& text)
 {
     const std::optional<int> address = twoDigits(text.mid(1, 2));
     const std::optional<int> op = decimalField(text.mid(4, 1));
@@ -116,31 +144,27 @@ QString monitorCommand(const QString& text)
     const QString value = text.mid(9, 2);
     switch (*op) {
     case module::kOpBios:
-        return QStringLiteral("read BIOS");
+        return said(speech, QT_TRANSLATE_NOOP("FrameWords", "read BIOS"));
     case module::kOpStatus:
-        return QStringLiteral("read status");
+        return said(speech, QT_TRANSLATE_NOOP("FrameWords", "read status"));
     case module::kOpReadInput:
-    case module::kOpReadOutput: {
-        const QString target =
-            parameter ? levelTarget(*parameter, *op == module::kOpReadInput ? QStringLiteral("input")
-                                                                            : QStringLiteral("output"))
-                      : QString();
-        return target.isEmpty() ? QString() : QStringLiteral("read ") + target;
-    }
-    case module::kOpWriteOutput: {
-        const QString target = parameter ? levelTarget(*parameter, QStringLiteral("output")) : QString();
-        if (target.isEmpty() || (value != QLatin1String("00") && value != QLatin1String("01")))
+    case module::kOpReadOutput:
+        if (!parameter)
             return {};
-        return QStringLiteral("set %1 to %2").arg(target, value.right(1));
-    }
+        return levelCommand(
+            speech, *op == module::kOpReadInput ? LevelVerb::ReadInput : LevelVerb::ReadOutput, *parameter);
+    case module::kOpWriteOutput:
+        if (!parameter || (value != QLatin1String("00") && value != QLatin1String("01")))
+            return {};
+        return levelCommand(speech, LevelVerb::SetOutput, *parameter, value.right(1));
     default:
         if (const std::optional<int> port = module::portOfDirectionOperation(*op))
-            return QStringLiteral("read %1 direction").arg(portName(*port));
+            return said(speech, QT_TRANSLATE_NOOP("FrameWords", "read %1 direction")).arg(portName(*port));
         return {};
     }
 }
 
-QString monitorReply(const QString& text)
+QString monitorReply(Speech speech, const QString& text)
 {
     const QString target = text.mid(1, 2);
     const std::optional<int> address = twoDigits(target);
@@ -152,11 +176,12 @@ QString monitorReply(const QString& text)
     if (!op)
         return {};
     if (*op == module::kOpBios)
-        return text.size() == module::biosReplyLength(kMonitorOpWidth) ? biosWords(text, kMonitorOpWidth)
-                                                                       : QString();
+        return text.size() == module::biosReplyLength(kMonitorOpWidth)
+                   ? biosWords(speech, text, kMonitorOpWidth)
+                   : QString();
     const QString& v = fields.value;
     if (*op == module::kOpStatus)
-        return text.size() == kShortMonitorReply ? statusWords(v) : QString();
+        return text.size() == kShortMonitorReply ? statusWords(speech, v) : QString();
     if (*op == module::kOpReadInput || *op == module::kOpReadOutput || *op == module::kOpWriteOutput) {
         const std::optional<int> parameter = twoDigits(fields.parameter);
         if (!parameter)
@@ -164,13 +189,16 @@ QString monitorReply(const QString& text)
         if (*parameter >= 1 && *parameter <= module::kLineCount) {
             if (text.size() != kShortMonitorReply || (v != QLatin1String("00") && v != QLatin1String("01")))
                 return {};
-            return QStringLiteral("line %1 is %2").arg(*parameter).arg(v.right(1));
+            return said(speech, QT_TRANSLATE_NOOP("FrameWords", "line %1 is %2"))
+                .arg(*parameter)
+                .arg(v.right(1));
         }
         if (const std::optional<int> port = module::portOfWholePortParameter(*parameter)) {
             const std::optional<quint8> levels = hexByte(v);
             if (text.size() != kShortMonitorReply || !levels)
                 return {};
-            return QStringLiteral("%1 is %2").arg(portName(*port), hex(*levels));
+            return said(speech, QT_TRANSLATE_NOOP("FrameWords", "%1 is %2"))
+                .arg(portName(*port), hex(*levels));
         }
         if (*parameter != module::kAllLines || text.size() != kAllLinesMonitorReply)
             return {};
@@ -187,89 +215,97 @@ QString monitorReply(const QString& text)
         const std::optional<quint8> direction = hexByte(v);
         if (text.size() != kShortMonitorReply || !direction)
             return {};
-        return QStringLiteral("%1 direction is %2: %3")
-            .arg(portName(*port), hex(*direction), directionWords(*port, *direction));
+        return said(speech, QT_TRANSLATE_NOOP("FrameWords", "%1 direction is %2: %3"))
+            .arg(portName(*port), hex(*direction), directionWords(*port, *direction, speech));
     }
     return {};
 }
 
-/// The register's value in words ("ID code 05", "P2 direction F0: ..."), for writes and replies.
-/// `is` joins name and value.
-QString registerValue(int reg, const QString& value, const QString& is)
+/// A register's value in words, as written (`write`) or as a reply reports it: "write ID code
+/// 05", "P2 direction is F0: ...".
+QString registerValue(Speech speech, int reg, const QString& value, bool write)
 {
     if (reg == module::kRegIdCode) {
         const std::optional<quint8> id = hexByte(value);
-        return id ? QStringLiteral("ID code") + is + hex(*id) : QString();
+        if (!id)
+            return {};
+        return said(speech, write ? QT_TRANSLATE_NOOP("FrameWords", "write ID code %1")
+                                  : QT_TRANSLATE_NOOP("FrameWords", "ID code is %1"))
+            .arg(hex(*id));
     }
     if (reg == module::kRegBaudRate) {
         const std::optional<int> index = twoDigits(value);
         if (!index || *index >= int(module::kBitRates.size()))
             return {};
-        return QStringLiteral("bit rate") + is + QString::number(module::kBitRates[size_t(*index)]);
+        return said(speech, write ? QT_TRANSLATE_NOOP("FrameWords", "write bit rate %1")
+                                  : QT_TRANSLATE_NOOP("FrameWords", "bit rate is %1"))
+            .arg(module::kBitRates[size_t(*index)]);
     }
     const std::optional<quint8> byte = hexByte(value);
     if (!byte)
         return {};
     if (const std::optional<int> port = portOfRegister(reg, &module::PortRow::directionRegister))
-        return portName(*port) + QStringLiteral(" direction") + is + hex(*byte) + QStringLiteral(": ") +
-               directionWords(*port, *byte);
+        return said(speech, write ? QT_TRANSLATE_NOOP("FrameWords", "write %1 direction %2: %3")
+                                  : QT_TRANSLATE_NOOP("FrameWords", "%1 direction is %2: %3"))
+            .arg(portName(*port), hex(*byte), directionWords(*port, *byte, speech));
     if (const std::optional<int> port = portOfRegister(reg, &module::PortRow::defaultRegister))
-        return portName(*port) + QStringLiteral(" power-on default") + is + hex(*byte);
+        return said(speech, write ? QT_TRANSLATE_NOOP("FrameWords", "write %1 power-on default %2")
+                                  : QT_TRANSLATE_NOOP("FrameWords", "%1 power-on default is %2"))
+            .arg(portName(*port), hex(*byte));
     return {};
 }
 
-QString registerName(int reg)
+/// A register read in words: "read ID code", "read P2 direction".
+QString registerRead(Speech speech, int reg)
 {
     switch (reg) {
     case module::kRegBios:
-        return QStringLiteral("BIOS");
+        return said(speech, QT_TRANSLATE_NOOP("FrameWords", "read BIOS"));
     case module::kRegStatus:
-        return QStringLiteral("status");
+        return said(speech, QT_TRANSLATE_NOOP("FrameWords", "read status"));
     case module::kRegIdCode:
-        return QStringLiteral("ID code");
+        return said(speech, QT_TRANSLATE_NOOP("FrameWords", "read ID code"));
     case module::kRegBaudRate:
-        return QStringLiteral("bit rate");
+        return said(speech, QT_TRANSLATE_NOOP("FrameWords", "read bit rate"));
     default:
         if (const std::optional<int> port = portOfRegister(reg, &module::PortRow::directionRegister))
-            return portName(*port) + QStringLiteral(" direction");
+            return said(speech, QT_TRANSLATE_NOOP("FrameWords", "read %1 direction")).arg(portName(*port));
         if (const std::optional<int> port = portOfRegister(reg, &module::PortRow::defaultRegister))
-            return portName(*port) + QStringLiteral(" power-on default");
+            return said(speech, QT_TRANSLATE_NOOP("FrameWords", "read %1 power-on default"))
+                .arg(portName(*port));
         return {};
     }
 }
 
-QString setupCommand(const QString& text)
+QString setupCommand(Speech speech, const QString& text)
 {
     const std::optional<int> reg = twoDigits(text.mid(1, 2));
     if (!reg)
         return {};
     const QString op = text.mid(4, 1);
-    if (op == QLatin1String("0")) {
-        const QString name = registerName(*reg);
-        return name.isEmpty() ? QString() : QStringLiteral("read ") + name;
-    }
+    if (op == QLatin1String("0"))
+        return registerRead(speech, *reg);
     // The BIOS and status registers cannot be written.
     if (op != QLatin1String("1") || *reg == module::kRegBios || *reg == module::kRegStatus)
         return {};
-    const QString words = registerValue(*reg, text.mid(6, 2), QStringLiteral(" "));
-    return words.isEmpty() ? QString() : QStringLiteral("write ") + words;
+    return registerValue(speech, *reg, text.mid(6, 2), true);
 }
 
-QString setupReply(const QString& text)
+QString setupReply(Speech speech, const QString& text)
 {
     if (!isSetupReply(text))
         return {};
     if (text.size() == module::biosReplyLength(kSetupOpWidth))
-        return biosWords(text, kSetupOpWidth);
+        return biosWords(speech, text, kSetupOpWidth);
     const ReplyFields fields = SplitReplyFrame(text, kSetupOpWidth);
     const std::optional<int> reg = twoDigits(fields.operation);
     if (text.size() != kShortSetupReply || !reg)
         return {};
     if (*reg == module::kRegStatus)
-        return statusWords(fields.value);
+        return statusWords(speech, fields.value);
     if (*reg == module::kRegBios)
         return {};
-    return registerValue(*reg, fields.value, QStringLiteral(" is "));
+    return registerValue(speech, *reg, fields.value, false);
 }
 
 bool looksLikeCommand(const QString& text)
@@ -286,10 +322,10 @@ bool looksLikeCommand(const QString& text)
 
 } // namespace
 
-QString directionWords(int portIndex, quint8 direction)
+QString directionWords(int portIndex, quint8 direction, Speech speech)
 {
     if (direction == 0)
-        return QStringLiteral("all output");
+        return said(speech, QT_TRANSLATE_NOOP("FrameWords", "all output"));
     const int firstLine = module::port(portIndex).firstLine;
     std::vector<int> bits;
     std::vector<int> lines;
@@ -300,25 +336,24 @@ QString directionWords(int portIndex, quint8 direction)
         }
     }
     if (direction == 0xFF)
-        return QStringLiteral("all input (lines %1)").arg(runs(lines));
-    const bool one = bits.size() == 1;
-    return QStringLiteral("%1 %2 input (%3 %4)")
-        .arg(one ? QStringLiteral("bit") : QStringLiteral("bits"), runs(bits),
-             one ? QStringLiteral("line") : QStringLiteral("lines"), runs(lines));
+        return said(speech, QT_TRANSLATE_NOOP("FrameWords", "all input (lines %1)")).arg(runs(lines));
+    return said(speech, bits.size() == 1 ? QT_TRANSLATE_NOOP("FrameWords", "bit %1 input (line %2)")
+                                         : QT_TRANSLATE_NOOP("FrameWords", "bits %1 input (lines %2)"))
+        .arg(runs(bits), runs(lines));
 }
 
-QString frameWords(Protocol protocol, const QString& frame)
+QString frameWords(Protocol protocol, const QString& frame, Speech speech)
 {
     if (protocol == Protocol::None)
         return {};
     const QString text = withoutLineEnd(frame);
     if (text.startsWith(QLatin1String("*??:E")))
-        return setupReply(text);
+        return setupReply(speech, text);
     if (text.size() > 4 && text.mid(3, 2) == QLatin1String(":E"))
-        return monitorReply(text);
+        return monitorReply(speech, text);
     if (!looksLikeCommand(text))
         return {};
-    return protocol == Protocol::Monitor ? monitorCommand(text) : setupCommand(text);
+    return protocol == Protocol::Monitor ? monitorCommand(speech, text) : setupCommand(speech, text);
 }
 
 QString visibleText(const QString& text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/wording.h"
+
 #include <QString>
 
 // A frame of either protocol in words, for the traffic view and the logs. Commands of the two
@@ -14,14 +16,15 @@ enum class Protocol {
 };
 
 /// `frame` (a command, CR LF allowed at its end, or a reply) in words; empty when it does not
-/// parse as a frame the module knows. Never a guess: a field out of range gives nothing.
-QString frameWords(Protocol protocol, const QString& frame);
+/// parse as a frame the module knows. Never a guess: a field out of range gives nothing. Logs
+/// keep the English words; a view asks for the reader's.
+QString frameWords(Protocol protocol, const QString& frame, Speech speech = Speech::English);
 
 /// A text for the eye: CR as "\r", LF as "\n", other bytes below 0x20 and 0x7F as "\xHH".
 QString visibleText(const QString& text);
 
 /// Which bits of a direction byte are inputs, with their lines: "bits 4-7 input (lines 21-24)",
 /// "all output". `portIndex` 0..4.
-QString directionWords(int portIndex, quint8 direction);
+QString directionWords(int portIndex, quint8 direction, Speech speech = Speech::English);
 
 } // namespace telvora::traffic

@@ -1,5 +1,8 @@
 #include "traffic/traffic.h"
 
+#include "i18n/language.h"
+
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -83,6 +86,28 @@ QString loggedText(const Entry& entry)
     if (entry.kind == Kind::Frame && entry.sent && entry.text.endsWith(QLatin1String("\r\n")))
         return entry.text.chopped(2);
     return entry.text;
+}
+
+QString lineWords(const Entry& entry, Speech speech)
+{
+    const auto said = [speech](const char* text) { return spoken(speech, "TrafficRecorder", text); };
+    switch (entry.kind) {
+    case Kind::Echo:
+        return said(QT_TRANSLATE_NOOP("TrafficRecorder", "the adapter's echo of the frame sent"));
+    case Kind::Dropped:
+        if (entry.omitted <= 0)
+            return {};
+        // Nothing kept: bytes the port threw away unread; else the rest of a long run.
+        return (entry.text.isEmpty()
+                    ? said(QT_TRANSLATE_NOOP("TrafficRecorder",
+                                             "%1 bytes thrown away unread: too many were waiting"))
+                    : said(QT_TRANSLATE_NOOP("TrafficRecorder", "and %1 more bytes, not kept")))
+            .arg(entry.omitted);
+    case Kind::Frame:
+    case Kind::Timeout:
+        break;
+    }
+    return {};
 }
 
 } // namespace
@@ -171,6 +196,33 @@ const Entry& Recorder::at(qsizetype index) const
     return entry;
 }
 
+QString Recorder::readerWords(const Entry& entry) const
+{
+    if (entry.decoded.isEmpty())
+        return {};
+    if (entry.kind != Kind::Frame)
+        return lineWords(entry, Speech::Reader);
+    const QString language = i18n::currentLanguage();
+    if (language == QLatin1String("en"))
+        return entry.decoded;
+    if (language != m_readerLanguage) {
+        m_readerWords.clear();
+        m_readerLanguage = language;
+    }
+    // Keyed by the protocol too: the ring may hold frames recorded under another one.
+    const std::pair<int, QString> key(int(entry.spoken), entry.text);
+    if (const auto known = m_readerWords.constFind(key); known != m_readerWords.constEnd())
+        return known.value();
+    constexpr qsizetype kMostWords = 256;
+    if (m_readerWords.size() >= kMostWords)
+        m_readerWords.clear();
+    QString words = frameWords(entry.spoken, entry.text, Speech::Reader);
+    if (m_names && !words.isEmpty())
+        words = m_names(entry.text, words);
+    m_readerWords.insert(key, words);
+    return words;
+}
+
 void Recorder::recordSent(const QString& frame, qint64 tUs)
 {
     Entry& entry = append(tUs, Kind::Frame, true, frame);
@@ -202,8 +254,7 @@ void Recorder::recordDropped(const QByteArray& bytes, qint64 tUs)
     const qsizetype kept = qMin(bytes.size(), kMostDroppedText);
     Entry& entry = append(tUs, Kind::Dropped, false, QString::fromLatin1(bytes.constData(), kept));
     entry.omitted = bytes.size() - kept;
-    if (entry.omitted > 0)
-        entry.decoded = QStringLiteral("and %1 more bytes, not kept").arg(entry.omitted);
+    entry.decoded = lineWords(entry, Speech::English);
     m_health.droppedBytes += quint64(bytes.size());
     emit appended(m_lastEvicted);
     emit healthChanged();
@@ -213,7 +264,7 @@ void Recorder::recordOverflow(qint64 bytes, qint64 tUs)
 {
     Entry& entry = append(tUs, Kind::Dropped, false, QString());
     entry.omitted = qMax<qint64>(bytes, 0);
-    entry.decoded = QStringLiteral("%1 bytes thrown away unread: too many were waiting").arg(bytes);
+    entry.decoded = lineWords(entry, Speech::English);
     m_health.droppedBytes += quint64(qMax<qint64>(bytes, 0));
     emit appended(m_lastEvicted);
     emit healthChanged();
@@ -222,7 +273,7 @@ void Recorder::recordOverflow(qint64 bytes, qint64 tUs)
 void Recorder::recordEcho(const QString& frame, qint64 tUs)
 {
     Entry& entry = append(tUs, Kind::Echo, false, frame);
-    entry.decoded = QStringLiteral("the adapter's echo of the frame sent");
+    entry.decoded = lineWords(entry, Speech::English);
     emit appended(m_lastEvicted);
 }
 

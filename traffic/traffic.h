@@ -9,6 +9,7 @@
 
 #include <deque>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // What went over the line, as one program saw it: the frames it sent, the replies its
@@ -76,7 +77,11 @@ public:
     /// Rewrites a frame's words as they are made, e.g. to add the line's name from a site
     /// file; empty keeps the words as they are.
     using Names = std::function<QString(const QString& frame, const QString& words)>;
-    void setNames(Names names) { m_names = std::move(names); }
+    void setNames(Names names)
+    {
+        m_names = std::move(names);
+        m_readerWords.clear(); // they were made with the names before
+    }
 
     /// A frame the program wrote. It becomes the command the next reply is paired with.
     void recordSent(const QString& frame, qint64 tUs = monotonicUs());
@@ -99,6 +104,10 @@ public:
     /// recording a reply does only the reply's work.
     qsizetype size() const { return qsizetype(m_entries.size()); }
     const Entry& at(qsizetype index) const;
+    /// An entry's words in the reader's language (the installed catalogs), for a view: `entry`
+    /// as at() gave it, whose `decoded` keeps the words in English, as the logs write them. Made
+    /// when asked and kept per frame, like `decoded`; empty when the entry has none.
+    QString readerWords(const Entry& entry) const;
     qsizetype capacity() const { return m_capacity; }
     /// Keeps at most `capacity` entries from now on; the oldest go at once when there are more.
     void setCapacity(qsizetype capacity);
@@ -135,6 +144,9 @@ private:
     // Frames already put in words for m_protocol: a poll repeats the same command and mostly
     // gets the same reply, and putting one in words costs more than the rest of its recording.
     mutable QHash<QString, QString> m_words;
+    // The same in the reader's language, by protocol and frame; dropped when the language changes.
+    mutable QHash<std::pair<int, QString>, QString> m_readerWords;
+    mutable QString m_readerLanguage;
     // Latencies as a log-linear histogram (under 1 % error): constant memory for a run of hours.
     std::vector<quint64> m_latencyCounts;
     quint64 m_paired = 0; // their sum

@@ -2,6 +2,7 @@
 
 #include "files/wholefile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace telvora::traffic {
@@ -69,7 +70,8 @@ bool writeLog(const QString& path, const std::vector<const Entry*>& entries, QSt
     if (writeWholeFile(path, logText(entries, logFormatFor(path)), &problem))
         return true;
     if (error)
-        *error = QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(path), problem);
+        *error = QCoreApplication::translate("TrafficLog", "Cannot write %1: %2")
+                     .arg(QDir::toNativeSeparators(path), problem);
     return false;
 }
 
