@@ -125,7 +125,8 @@ void readModules(Reader& r, const QJsonObject& root, BridgeConfig& config)
     if (modules.isEmpty())
         r.fail(kModules, ConfigText::tr("names no module"));
     if (modules.size() > module::kLastAddress)
-        r.fail(kModules, ConfigText::tr("%n module(s); a line has at most %1", nullptr, int(modules.size()))
+        r.fail(kModules, ConfigText::tr("%1 modules; a line has at most %2")
+                             .arg(modules.size())
                              .arg(module::kLastAddress));
     QSet<int> seen;
     for (int i = 0; i < modules.size() && !r.failed(); ++i) {

@@ -81,12 +81,12 @@ int main(int argc, char** argv)
     const QCommandLineOption version(QStringLiteral("version"), Text::tr("The program's version."));
     const QCommandLineOption config(QStringLiteral("config"),
                                     Text::tr("The bus's configuration (JSON, format telvora-bridge-config)."),
-                                    Text::tr("FILE"));
+                                    QStringLiteral("FILE"));
     // Read above, before the parser; here so that --help shows it and the parser takes it.
     const QCommandLineOption lang(QStringLiteral("lang"),
                                   Text::tr("The language of messages: %1 (default: the locale's).")
                                       .arg(i18n::languageOptionHelp()),
-                                  Text::tr("CODE"));
+                                  QStringLiteral("CODE"));
     parser.addOptions({help, version, config, lang});
     const QString tryHelp = Text::tr("Try '%1 --help'.").arg(QStringLiteral("telvora-bridge"));
     if (!parser.parse(QCoreApplication::arguments())) {

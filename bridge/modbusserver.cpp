@@ -180,8 +180,7 @@ void ModbusServer::onNewConnection()
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
         const QString peer = ModbusText::tr("%1 port %2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
         if (int(m_clients.size()) >= m_settings.maxClients) {
-            m_log(ModbusText::tr("modbus: refused %1: %n client(s) are connected", nullptr, int(m_clients.size()))
-                      .arg(peer));
+            m_log(ModbusText::tr("modbus: refused %1: %2 clients are connected").arg(peer).arg(m_clients.size()));
             socket->abort();
             socket->deleteLater();
             continue;

@@ -680,9 +680,9 @@ void WebFace::logMalformed(const QString& peer, const QString& why)
     }
     if (m_malformedUnlogged > 0)
         m_log(WebText::tr("web: a malformed request from %1: %2; its connection is closed "
-                          "(%n more since the last one told)",
-                          nullptr, int(m_malformedUnlogged))
-                  .arg(peer, why));
+                          "(%3 more since the last one told)")
+                  .arg(peer, why)
+                  .arg(m_malformedUnlogged));
     else
         m_log(WebText::tr("web: a malformed request from %1: %2; its connection is closed").arg(peer, why));
     m_malformedLoggedAt = now;
