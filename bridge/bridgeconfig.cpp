@@ -26,7 +26,7 @@ namespace telvora::bridge {
 namespace {
 
 struct ConfigText {
-    Q_DECLARE_TR_FUNCTIONS(BridgeConfig)
+    Q_DECLARE_TR_FUNCTIONS(ConfigText)
 };
 
 const QString kFormat = QStringLiteral("format");

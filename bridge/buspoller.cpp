@@ -6,6 +6,7 @@
 #include "protocol/frame.h"
 #include "protocol/outsidetext.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -17,6 +18,10 @@ namespace telvora::bridge {
 
 namespace {
 
+struct PollerText {
+    Q_DECLARE_TR_FUNCTIONS(PollerText)
+};
+
 using engine::Outcome;
 using engine::Result;
 
@@ -25,7 +30,7 @@ constexpr qint64 kNever = std::numeric_limits<qint64>::max();
 /// Why a switch request is refused: the log and a web client's answer both say it.
 Wording refusal(const char* source, QStringList args = {})
 {
-    return Wording("BusPoller", source, std::move(args));
+    return Wording("PollerText", source, std::move(args));
 }
 
 /// A port's own message that already names the port ("Connection to sim0 lost: ..."), in
@@ -121,17 +126,17 @@ ModuleState BusPoller::state(int index) const
 bool BusPoller::request(const LineCommand& command, Wording* why, Confirmation done)
 {
     if (command.moduleIndex < 0 || command.moduleIndex >= moduleCount()) {
-        *why = refusal(QT_TRANSLATE_NOOP("BusPoller", "no such module"));
+        *why = refusal(QT_TRANSLATE_NOOP("PollerText", "no such module"));
         return false;
     }
     const Module& m = *m_modules.at(size_t(command.moduleIndex));
     if (!m.open || !m.state.online) {
-        *why = refusal(QT_TRANSLATE_NOOP("BusPoller", "module %1 is offline"), {m.entry.id()});
+        *why = refusal(QT_TRANSLATE_NOOP("PollerText", "module %1 is offline"), {m.entry.id()});
         countCommand(command.moduleIndex, QStringLiteral("refused"));
         return false;
     }
     if (command.line != module::kAllLines && !m.read.isOutput(command.line)) {
-        *why = refusal(QT_TRANSLATE_NOOP("BusPoller", "line %1 of module %2 is an input"),
+        *why = refusal(QT_TRANSLATE_NOOP("PollerText", "line %1 of module %2 is an input"),
                        {QString::number(command.line), m.entry.id()});
         countCommand(command.moduleIndex, QStringLiteral("refused"));
         return false;
@@ -358,7 +363,7 @@ void BusPoller::startTurn(Turn turn, int index)
                 ++m.stats.droppedFrames[QStringLiteral("malformed")];
                 if (!latches)
                     ++m.stats.missedPolls;
-                missed(index, tr("module %1 sent levels that mean nothing: %2")
+                missed(index, PollerText::tr("module %1 sent levels that mean nothing: %2")
                                   .arg(m.entry.id(), outsideText(result.reply)));
             }
         } else if (result.outcome == Outcome::TimedOut) {
@@ -408,7 +413,7 @@ void BusPoller::runCommand(Queued queued)
             for (int k = 1; k <= module::kLineCount; ++k) {
                 if ((command.line == module::kAllLines ? m.read.isOutput(k) : k == command.line) &&
                     m.read.level(k) != asked) {
-                    report(tr("module %1 kept line %2 at %3 when asked for %4")
+                    report(PollerText::tr("module %1 kept line %2 at %3 when asked for %4")
                                .arg(m.entry.id())
                                .arg(k, 2, 10, QLatin1Char('0'))
                                .arg(m.read.level(k))
@@ -419,7 +424,7 @@ void BusPoller::runCommand(Queued queued)
             answered(index);
         } else if (result.outcome != Outcome::Cancelled) {
             countCommand(index, QStringLiteral("unanswered"));
-            report(tr("module %1 did not answer a switch request").arg(m.entry.id()));
+            report(PollerText::tr("module %1 did not answer a switch request").arg(m.entry.id()));
             missed(index, QString());
         }
         turnEnded();
@@ -443,7 +448,7 @@ void BusPoller::answered(int index)
     m.misses = 0;
     m.silentTries = 0;
     if (std::exchange(m.saidSilent, false))
-        report(tr("module %1 answers again").arg(m.entry.id()));
+        report(PollerText::tr("module %1 answers again").arg(m.entry.id()));
     publish(index);
 }
 
@@ -463,7 +468,7 @@ void BusPoller::missed(int index, const QString& what)
     }
     if (!m.saidSilent) {
         m.saidSilent = true;
-        report(tr("module %1 does not answer").arg(m.entry.id()));
+        report(PollerText::tr("module %1 does not answer").arg(m.entry.id()));
     }
     m.open = false;
     ++m.silentTries;

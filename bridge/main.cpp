@@ -33,13 +33,13 @@ constexpr int kCannotServe = 3;
 /// After a stop request the program is gone within a second, broker or not.
 constexpr int kStopLimitMs = 800;
 
-struct Text {
+struct BridgeMain {
     Q_DECLARE_TR_FUNCTIONS(BridgeMain)
 };
 
 QString description()
 {
-    return Text::tr(
+    return BridgeMain::tr(
         "Bridges the TELVORA modules of one RS485 bus to an MQTT broker: retained state per module\n"
         "and line, switch commands on <prefix>/<id>/line/NN/set and <prefix>/<id>/all/set,\n"
         "availability with a last will, Home Assistant discovery.\n"
@@ -77,18 +77,18 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, Text::tr("This help."));
-    const QCommandLineOption version(QStringLiteral("version"), Text::tr("The program's version."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, BridgeMain::tr("This help."));
+    const QCommandLineOption version(QStringLiteral("version"), BridgeMain::tr("The program's version."));
     const QCommandLineOption config(QStringLiteral("config"),
-                                    Text::tr("The bus's configuration (JSON, format telvora-bridge-config)."),
+                                    BridgeMain::tr("The bus's configuration (JSON, format telvora-bridge-config)."),
                                     QStringLiteral("FILE"));
     // Read above, before the parser; here so that --help shows it and the parser takes it.
     const QCommandLineOption lang(QStringLiteral("lang"),
-                                  Text::tr("The language of messages: %1 (default: the locale's).")
+                                  BridgeMain::tr("The language of messages: %1 (default: the locale's).")
                                       .arg(i18n::languageOptionHelp()),
                                   QStringLiteral("CODE"));
     parser.addOptions({help, version, config, lang});
-    const QString tryHelp = Text::tr("Try '%1 --help'.").arg(QStringLiteral("telvora-bridge"));
+    const QString tryHelp = BridgeMain::tr("Try '%1 --help'.").arg(QStringLiteral("telvora-bridge"));
     if (!parser.parse(QCoreApplication::arguments())) {
         err << "telvora-bridge: " << parser.errorText() << '\n' << tryHelp << '\n';
         return kBadUsage;
@@ -100,12 +100,12 @@ int main(int argc, char** argv)
     if (parser.isSet(help)) {
         QString text = parser.helpText();
         text.replace(0, text.indexOf(QLatin1Char('\n')),
-                     Text::tr("Usage: %1 --config FILE").arg(QStringLiteral("telvora-bridge")));
+                     BridgeMain::tr("Usage: %1 --config FILE").arg(QStringLiteral("telvora-bridge")));
         out << text;
         return kDone;
     }
     if (!parser.isSet(config) || !parser.positionalArguments().isEmpty()) {
-        err << "telvora-bridge: " << Text::tr("needs --config FILE and nothing else") << '\n' << tryHelp << '\n';
+        err << "telvora-bridge: " << BridgeMain::tr("needs --config FILE and nothing else") << '\n' << tryHelp << '\n';
         return kBadUsage;
     }
 
@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     PollerIntervals intervals;
     intervals.pollMs = settings->pollMs;
     if (const int lineMs = minimumPollMs(settings->modules); settings->pollMs < lineMs) {
-        log(Text::tr("pollMs: %1 ms is faster than the line allows for %n module(s) at their rates; "
+        log(BridgeMain::tr("pollMs: %1 ms is faster than the line allows for %n module(s) at their rates; "
                      "polling every %2 ms",
                      nullptr, int(settings->modules.size()))
                 .arg(settings->pollMs)
@@ -139,7 +139,7 @@ int main(int argc, char** argv)
         if (!settings->broker.caFile.isEmpty()) {
             const QFileInfo ca(credentialPath(settings->broker.caFile, credentials));
             if (!ca.isFile() || !ca.isReadable()) {
-                log(Text::tr("broker.caFile: %1 is not a readable file").arg(outsideText(ca.filePath())));
+                log(BridgeMain::tr("broker.caFile: %1 is not a readable file").arg(outsideText(ca.filePath())));
                 return kBadUsage;
             }
             mqtt.caFile = ca.absoluteFilePath();
@@ -153,7 +153,7 @@ int main(int argc, char** argv)
                 return kBadUsage;
             }
             if (!warning.isEmpty())
-                log(Text::tr("warning: %1").arg(warning));
+                log(BridgeMain::tr("warning: %1").arg(warning));
             mqtt.password = *password;
         }
     }
@@ -176,7 +176,7 @@ int main(int argc, char** argv)
             return kBadUsage;
         }
         if (!warning.isEmpty())
-            log(Text::tr("warning: %1").arg(warning));
+            log(BridgeMain::tr("warning: %1").arg(warning));
     }
 
     std::unique_ptr<MqttClient> client;
@@ -209,7 +209,7 @@ int main(int argc, char** argv)
                      [&bridge] { bridge.poller().devicesChanged(); });
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &bridge, [&] {
-        log(Text::tr("stopping"));
+        log(BridgeMain::tr("stopping"));
         if (webFace)
             webFace->close();
         bridge.stop();
@@ -219,12 +219,12 @@ int main(int argc, char** argv)
 
     QStringList faces;
     if (settings->hasBroker)
-        faces << Text::tr("broker %1:%2, topics under %3")
+        faces << BridgeMain::tr("broker %1:%2, topics under %3")
                      .arg(outsideText(mqtt.host))
                      .arg(mqtt.port)
                      .arg(outsideText(settings->topicPrefix));
     if (bridge.modbus())
-        faces << Text::tr("Modbus TCP on %1").arg(outsideText(settings->modbus->listen));
+        faces << BridgeMain::tr("Modbus TCP on %1").arg(outsideText(settings->modbus->listen));
     if (webFace)
     if (webFace) {
         const QString url = QStringLiteral("%1://%2:%3")
@@ -233,12 +233,12 @@ int main(int argc, char** argv)
                                          ? QStringLiteral("[%1]").arg(web->address.toString())
                                          : web->address.toString())
                                 .arg(webFace->port());
-        faces << (web->token.isEmpty() ? Text::tr("web on %1 (read-only)") : Text::tr("web on %1")).arg(url);
+        faces << (web->token.isEmpty() ? BridgeMain::tr("web on %1 (read-only)") : BridgeMain::tr("web on %1")).arg(url);
     }
-    log(Text::tr("bus %1 on %2, %n module(s), polling every %3 ms, %4", nullptr, int(settings->modules.size()))
+    log(BridgeMain::tr("bus %1 on %2, %n module(s), polling every %3 ms, %4", nullptr, int(settings->modules.size()))
             .arg(outsideText(settings->busName), outsideText(settings->port))
             .arg(intervals.pollMs)
-            .arg(faces.join(Text::tr(", "))));
+            .arg(faces.join(BridgeMain::tr(", "))));
     bridge.start();
     app.exec();
     return kDone;

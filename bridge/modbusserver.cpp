@@ -19,7 +19,7 @@ namespace telvora::bridge {
 namespace {
 
 struct ModbusText {
-    Q_DECLARE_TR_FUNCTIONS(ModbusServer)
+    Q_DECLARE_TR_FUNCTIONS(ModbusText)
 };
 
 // The map: every register and bit the server has, per unit.

@@ -22,7 +22,7 @@ namespace telvora::bridge {
 namespace {
 
 struct MqttText {
-    Q_DECLARE_TR_FUNCTIONS(MqttClient)
+    Q_DECLARE_TR_FUNCTIONS(MqttText)
 };
 
 // The reason common to topics and client ids, or empty.

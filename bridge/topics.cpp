@@ -15,7 +15,7 @@ namespace telvora::bridge {
 namespace {
 
 struct TopicText {
-    Q_DECLARE_TR_FUNCTIONS(TopicTree)
+    Q_DECLARE_TR_FUNCTIONS(TopicText)
 };
 
 const QString kOnline = QStringLiteral("online");
@@ -387,7 +387,7 @@ void RetainedPublisher::flush()
             m_dirtySet.remove(topic);
             if (!known) {
                 m_refused.insert(topic);
-                emit refused(tr("not published, MQTT refuses the topic %1: it %2")
+                emit refused(TopicText::tr("not published, MQTT refuses the topic %1: it %2")
                                  .arg(quotedOutsideText(topic), why));
             }
             continue;

@@ -26,13 +26,13 @@ namespace telvora::bridge {
 namespace {
 
 struct WebText {
-    Q_DECLARE_TR_FUNCTIONS(WebFace)
+    Q_DECLARE_TR_FUNCTIONS(WebText)
 };
 
 /// Why a request is refused: its client reads it in English (JSON), the log in the reader's language.
 Wording refusal(const char* source, QStringList args = {})
 {
-    return Wording("WebFace", source, std::move(args));
+    return Wording("WebText", source, std::move(args));
 }
 
 /// A request's line and headers; a longer head is refused.
@@ -354,12 +354,12 @@ void WebFace::serve(quint64 id)
         };
         if (end < 0) {
             if (data.size() >= kMaxHeadBytes)
-                malformed(431, refusal(QT_TRANSLATE_NOOP("WebFace", "a request head longer than %1 bytes"),
+                malformed(431, refusal(QT_TRANSLATE_NOOP("WebText", "a request head longer than %1 bytes"),
                                       {QString::number(kMaxHeadBytes)}));
             return;
         }
         if (end > kMaxHeadBytes)
-            return malformed(431, refusal(QT_TRANSLATE_NOOP("WebFace", "a request head longer than %1 bytes"),
+            return malformed(431, refusal(QT_TRANSLATE_NOOP("WebText", "a request head longer than %1 bytes"),
                                       {QString::number(kMaxHeadBytes)}));
         // Every line of the head ends in CR LF.
         QList<QByteArray> lines = data.left(end + 2).split('\n');
@@ -368,7 +368,7 @@ void WebFace::serve(quint64 id)
         const QList<QByteArray> first = lines.first().chopped(1).split(' ');
         if (!lines.first().endsWith('\r') || first.size() != 3 || !first.at(1).startsWith('/') ||
             (first.at(2) != "HTTP/1.1" && first.at(2) != "HTTP/1.0"))
-            return malformed(400, refusal(QT_TRANSLATE_NOOP("WebFace", "not an HTTP/1.x request line")));
+            return malformed(400, refusal(QT_TRANSLATE_NOOP("WebText", "not an HTTP/1.x request line")));
         request.method = first.at(0);
         request.path = QUrl::fromEncoded(first.at(1)).path(QUrl::FullyEncoded).toLatin1();
         for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -376,13 +376,13 @@ void WebFace::serve(quint64 id)
             const qsizetype colon = line.indexOf(':');
             if (!line.endsWith('\r') || colon <= 0 || line.at(0) == ' ' || line.at(0) == '\t' ||
                 line.left(colon).contains(' '))
-                return malformed(400, refusal(QT_TRANSLATE_NOOP("WebFace", "a malformed header line")));
+                return malformed(400, refusal(QT_TRANSLATE_NOOP("WebText", "a malformed header line")));
             request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
         }
         const QByteArray connection = request.headers.value("connection").toLower();
         request.keepAlive = first.at(2) == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
         if (request.headers.contains("transfer-encoding"))
-            return malformed(501, refusal(QT_TRANSLATE_NOOP("WebFace", "a body in chunks (Transfer-Encoding)")));
+            return malformed(501, refusal(QT_TRANSLATE_NOOP("WebText", "a body in chunks (Transfer-Encoding)")));
         qint64 bodyBytes = 0;
         if (request.headers.contains("content-length")) {
             const QByteArray length = request.headers.value("content-length");
@@ -390,10 +390,10 @@ void WebFace::serve(quint64 id)
             for (char ch : length)
                 ok = ok && ch >= '0' && ch <= '9';
             if (!ok)
-                return malformed(400, refusal(QT_TRANSLATE_NOOP("WebFace", "a Content-Length that is no number")));
+                return malformed(400, refusal(QT_TRANSLATE_NOOP("WebText", "a Content-Length that is no number")));
             bodyBytes = length.toLongLong();
             if (bodyBytes > kMaxBodyBytes)
-                return malformed(413, refusal(QT_TRANSLATE_NOOP("WebFace", "a body longer than %1 bytes"),
+                return malformed(413, refusal(QT_TRANSLATE_NOOP("WebText", "a body longer than %1 bytes"),
                                               {QString::number(kMaxBodyBytes)}));
         }
         if (data.size() < end + 4 + bodyBytes)

@@ -10,7 +10,7 @@ namespace telvora::sim {
 namespace {
 
 struct BusText {
-    Q_DECLARE_TR_FUNCTIONS(SimBus)
+    Q_DECLARE_TR_FUNCTIONS(BusText)
 };
 
 } // namespace

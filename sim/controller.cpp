@@ -12,7 +12,7 @@ namespace telvora::sim {
 namespace {
 
 struct ControlText {
-    Q_DECLARE_TR_FUNCTIONS(Controller)
+    Q_DECLARE_TR_FUNCTIONS(ControlText)
 };
 
 constexpr int kDefaultSplitGapMs = 10;

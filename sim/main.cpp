@@ -35,7 +35,7 @@ using namespace telvora::sim;
 namespace {
 
 struct SimText {
-    Q_DECLARE_TR_FUNCTIONS(SimMain)
+    Q_DECLARE_TR_FUNCTIONS(SimText)
 };
 
 // A replay file this large takes a noticeable while to read: the user is told first.

@@ -23,7 +23,7 @@ namespace telvora::sim {
 namespace {
 
 struct PtyText {
-    Q_DECLARE_TR_FUNCTIONS(PtyServer)
+    Q_DECLARE_TR_FUNCTIONS(PtyText)
 };
 
 qint64 nowNs()

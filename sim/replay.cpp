@@ -20,7 +20,7 @@ namespace telvora::sim {
 namespace {
 
 struct ReplayText {
-    Q_DECLARE_TR_FUNCTIONS(Replay)
+    Q_DECLARE_TR_FUNCTIONS(ReplayText)
 };
 
 // A line of the programs' logs is a few hundred bytes; a longer one is not theirs.

@@ -20,7 +20,7 @@ namespace telvora::sim::safefile {
 namespace {
 
 struct FileText {
-    Q_DECLARE_TR_FUNCTIONS(SafeFile)
+    Q_DECLARE_TR_FUNCTIONS(FileText)
 };
 
 QString tooLarge(const QString& path, qint64 limit)

@@ -17,7 +17,7 @@ namespace telvora::sim::statefile {
 namespace {
 
 struct StateText {
-    Q_DECLARE_TR_FUNCTIONS(StateFile)
+    Q_DECLARE_TR_FUNCTIONS(StateText)
 };
 
 // Five port bytes, each two hexadecimal digits.

@@ -15,7 +15,7 @@ namespace telvora::sim {
 namespace {
 
 struct PortText {
-    Q_DECLARE_TR_FUNCTIONS(VirtualPort)
+    Q_DECLARE_TR_FUNCTIONS(PortText)
 };
 
 QString systemError()
