@@ -140,7 +140,7 @@ QString Controller::moduleStatusText(int station) const
     const Faults& f = s.faults;
     QString dirs, defs, latches, inputs;
     for (int i = 0; i < module::kPortCount; ++i) {
-        const QString sep = i ? ControlText::tr(" ") : QString();
+        const QString sep = i ? QStringLiteral(" ") : QString();
         dirs += sep + HexByteToStr2(c.direction[size_t(i)]);
         defs += sep + HexByteToStr2(c.powerOnDefault[size_t(i)]);
         latches += sep + HexByteToStr2(m.outputLatch(i));
