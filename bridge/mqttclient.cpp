@@ -168,7 +168,7 @@ bool MosquittoClient::setUp(QString* error)
     m_shared->owner = this;
     m_mosq = m_shared->mosq = mosquitto_new(id.constData(), true, m_shared.get());
     if (!m_mosq) {
-        *error = QStringLiteral("MQTT client: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        *error = MqttText::tr("MQTT client: %1").arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);

@@ -575,6 +575,10 @@ quit                  den Simulator beenden</translation>
         <source>%1 (reason code %2)</source>
         <translation>%1 (Reason Code %2)</translation>
     </message>
+    <message>
+        <source>MQTT client: %1</source>
+        <translation>MQTT-Client: %1</translation>
+    </message>
 </context>
 <context>
     <name>PollerText</name>

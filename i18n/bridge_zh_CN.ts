@@ -52,7 +52,7 @@ Exit status: 0 stopped, 2 bad usage or a bad configuration.</source>
     <message numerus="yes">
         <source>pollMs: %1 ms is faster than the line allows for %n module(s) at their rates; polling every %2 ms</source>
         <translation>
-            <numerusform>pollMs：%1 ms 快于线路在 %n 个模块的波特率下所能承受的速度；改为每 %2 ms 轮询一次</numerusform>
+            <numerusform>pollMs: %1 ms 快于线路在 %n 个模块的波特率下所能承受的速度；改为每 %2 ms 轮询一次</numerusform>
         </translation>
     </message>
     <message>
@@ -106,11 +106,11 @@ Exit status: 0 stopped, 2 bad usage or a bad configuration.</source>
     </message>
     <message>
         <source>%1: a retained command is ignored</source>
-        <translation>%1：忽略保留的命令</translation>
+        <translation>%1: 忽略保留的命令</translation>
     </message>
     <message>
         <source>%1: ignored, %2</source>
-        <translation>%1：已忽略，%2</translation>
+        <translation>%1: 已忽略，%2</translation>
     </message>
     <message>
         <source>more than %1 distinct commands ignored within a minute; the rest of them are not reported</source>
@@ -339,7 +339,7 @@ quit                  退出模拟器</translation>
     </message>
     <message>
         <source>module %1 of %2: mode %3, address %4, ID code %5, baud rate %6, listens at %7 bit/s</source>
-        <translation>模块 %1/%2：模式 %3，地址 %4，ID 码 %5，波特率 %6，以 %7 bit/s 监听</translation>
+        <translation>模块 %1/%2: 模式 %3，地址 %4，ID 码 %5，波特率 %6，以 %7 bit/s 监听</translation>
     </message>
     <message>
         <source>ports           P0 P1 P2 P4 P5</source>
@@ -438,7 +438,7 @@ quit                  退出模拟器</translation>
     </message>
     <message>
         <source>%1: the folder %2 does not exist</source>
-        <translation>%1：文件夹 %2 不存在</translation>
+        <translation>%1: 文件夹 %2 不存在</translation>
     </message>
     <message>
         <source>%1 is a link to %2, which does not exist</source>
@@ -468,11 +468,11 @@ quit                  退出模拟器</translation>
     <name>ModbusText</name>
     <message>
         <source>modbus: the Modbus library could not be set up</source>
-        <translation>modbus：无法初始化 Modbus 库</translation>
+        <translation>modbus: 无法初始化 Modbus 库</translation>
     </message>
     <message>
         <source>modbus.listen: cannot listen on %1 port %2: %3</source>
-        <translation>modbus.listen：无法在 %1 端口 %2 上监听：%3</translation>
+        <translation>modbus.listen: 无法在 %1 端口 %2 上监听：%3</translation>
     </message>
     <message>
         <source>%1 port %2</source>
@@ -480,7 +480,7 @@ quit                  退出模拟器</translation>
     </message>
     <message>
         <source>modbus: refused %1: %2 clients are connected</source>
-        <translation>modbus：拒绝 %1：已有 %2 个客户端连接</translation>
+        <translation>modbus: 拒绝 %1: 已有 %2 个客户端连接</translation>
     </message>
     <message>
         <source>idle for %1 s</source>
@@ -488,7 +488,7 @@ quit                  退出模拟器</translation>
     </message>
     <message>
         <source>modbus: closed %1: %2</source>
-        <translation>modbus：已关闭 %1：%2</translation>
+        <translation>modbus: 已关闭 %1: %2</translation>
     </message>
     <message>
         <source>not a Modbus TCP request (%1)</source>
@@ -573,6 +573,10 @@ quit                  退出模拟器</translation>
         <source>%1 (reason code %2)</source>
         <translation>%1（原因码 %2）</translation>
     </message>
+    <message>
+        <source>MQTT client: %1</source>
+        <translation>MQTT 客户端: %1</translation>
+    </message>
 </context>
 <context>
     <name>PollerText</name>
@@ -621,7 +625,7 @@ quit                  退出模拟器</translation>
     </message>
     <message>
         <source>cannot lock %1: %2</source>
-        <translation>无法锁定 %1：%2</translation>
+        <translation>无法锁定 %1: %2</translation>
     </message>
     <message>
         <source>%1 is served by another simulator that is still running</source>
@@ -641,18 +645,18 @@ quit                  退出模拟器</translation>
     </message>
     <message>
         <source>cannot replace %1: %2</source>
-        <translation>无法替换 %1：%2</translation>
+        <translation>无法替换 %1: %2</translation>
     </message>
     <message>
         <source>cannot create %1: %2</source>
-        <translation>无法创建 %1：%2</translation>
+        <translation>无法创建 %1: %2</translation>
     </message>
 </context>
 <context>
     <name>PtyText</name>
     <message>
         <source>cannot watch %1: %2</source>
-        <translation>无法监视 %1：%2</translation>
+        <translation>无法监视 %1: %2</translation>
     </message>
 </context>
 <context>
@@ -679,7 +683,7 @@ quit                  退出模拟器</translation>
     </message>
     <message>
         <source>cannot replay: %1: %2</source>
-        <translation>无法回放：%1：%2</translation>
+        <translation>无法回放：%1: %2</translation>
     </message>
     <message>
         <source>cannot replay: %1 is larger than %2 bytes</source>
@@ -691,7 +695,7 @@ quit                  退出模拟器</translation>
     </message>
     <message>
         <source>%1:%2: the last line was cut in the middle (the program was stopped while writing it); replaying the lines before it</source>
-        <translation>%1:%2：最后一行在中途被截断（程序在写入时被停止）；回放此前的各行</translation>
+        <translation>%1:%2: 最后一行在中途被截断（程序在写入时被停止）；回放此前的各行</translation>
     </message>
     <message>
         <source>not a JSON object (%1 at column %2)</source>
@@ -703,7 +707,7 @@ quit                  退出模拟器</translation>
     </message>
     <message>
         <source>%1: holds no command (no &quot;tx&quot; frame)</source>
-        <translation>%1：不含任何命令（没有 &quot;tx&quot; 帧）</translation>
+        <translation>%1: 不含任何命令（没有 &quot;tx&quot; 帧）</translation>
     </message>
     <message>
         <source>&quot;kind&quot; must be &quot;frame&quot;, &quot;timeout&quot;, &quot;dropped&quot; or &quot;echo&quot;</source>
@@ -908,7 +912,7 @@ Type &quot;help&quot; on standard input for the control commands while it runs.<
     </message>
     <message>
         <source>telvora-sim: reading %1 (%2 MB)…</source>
-        <translation>telvora-sim：正在读取 %1（%2 MB）…</translation>
+        <translation>telvora-sim: 正在读取 %1（%2 MB）…</translation>
     </message>
     <message>
         <source>cannot create a pseudo-terminal: %1</source>
@@ -940,27 +944,27 @@ Type &quot;help&quot; on standard input for the control commands while it runs.<
     </message>
     <message>
         <source>telvora-sim: port %1 -&gt; %2</source>
-        <translation>telvora-sim：端口 %1 -&gt; %2</translation>
+        <translation>telvora-sim: 端口 %1 -&gt; %2</translation>
     </message>
     <message>
         <source>telvora-sim: replaying %1 (%2 commands, answered at once); &quot;help&quot; lists the commands</source>
-        <translation>telvora-sim：正在回放 %1（%2 条命令，立即应答）；&quot;help&quot; 列出所有命令</translation>
+        <translation>telvora-sim: 正在回放 %1（%2 条命令，立即应答）；&quot;help&quot; 列出所有命令</translation>
     </message>
     <message>
         <source>telvora-sim: replaying %1 (%2 commands); &quot;help&quot; lists the commands</source>
-        <translation>telvora-sim：正在回放 %1（%2 条命令）；&quot;help&quot; 列出所有命令</translation>
+        <translation>telvora-sim: 正在回放 %1（%2 条命令）；&quot;help&quot; 列出所有命令</translation>
     </message>
     <message>
         <source>telvora-sim: %1; &quot;help&quot; lists the commands</source>
-        <translation>telvora-sim：%1；&quot;help&quot; 列出所有命令</translation>
+        <translation>telvora-sim: %1；&quot;help&quot; 列出所有命令</translation>
     </message>
     <message>
         <source>telvora-sim: module %1 of %2: %3, listening at %4 bit/s</source>
-        <translation>telvora-sim：模块 %1/%2：%3，以 %4 bit/s 监听</translation>
+        <translation>telvora-sim: 模块 %1/%2: %3，以 %4 bit/s 监听</translation>
     </message>
     <message>
         <source>telvora-sim: &quot;module ID COMMAND&quot; picks a module, &quot;help&quot; lists the commands</source>
-        <translation>telvora-sim：&quot;module ID COMMAND&quot; 选择模块，&quot;help&quot; 列出所有命令</translation>
+        <translation>telvora-sim: &quot;module ID COMMAND&quot; 选择模块，&quot;help&quot; 列出所有命令</translation>
     </message>
     <message>
         <source>%1 log lines were dropped: nobody read standard output</source>
@@ -1022,18 +1026,18 @@ Type &quot;help&quot; on standard input for the control commands while it runs.<
     </message>
     <message>
         <source>not published, MQTT refuses the topic %1: it %2</source>
-        <translation>未发布，MQTT 拒绝主题 %1：它%2</translation>
+        <translation>未发布，MQTT 拒绝主题 %1: 它%2</translation>
     </message>
 </context>
 <context>
     <name>WebText</name>
     <message>
         <source>http.listen: cannot listen on %1 port %2: %3</source>
-        <translation>http.listen：无法在 %1 端口 %2 上监听：%3</translation>
+        <translation>http.listen: 无法在 %1 端口 %2 上监听：%3</translation>
     </message>
     <message>
         <source>web: %1 connections already (http.maxClients); more are turned away until some close</source>
-        <translation>Web：已有 %1 个连接（http.maxClients）；在部分连接关闭前拒绝新的连接</translation>
+        <translation>Web: 已有 %1 个连接（http.maxClients）；在部分连接关闭前拒绝新的连接</translation>
     </message>
     <message>
         <source>does not read its updates</source>
@@ -1045,15 +1049,15 @@ Type &quot;help&quot; on standard input for the control commands while it runs.<
     </message>
     <message>
         <source>web: a page viewer at %1 %2; dropped</source>
-        <translation>Web：位于 %1 的页面查看者%2；已断开</translation>
+        <translation>Web: 位于 %1 的页面查看者%2；已断开</translation>
     </message>
     <message>
         <source>web: a malformed request from %1: %2; its connection is closed (%3 more since the last one told)</source>
-        <translation>Web：来自 %1 的请求格式错误：%2；其连接已关闭（自上次报告以来另有 %3 个）</translation>
+        <translation>Web: 来自 %1 的请求格式错误：%2；其连接已关闭（自上次报告以来另有 %3 个）</translation>
     </message>
     <message>
         <source>web: a malformed request from %1: %2; its connection is closed</source>
-        <translation>Web：来自 %1 的请求格式错误：%2；其连接已关闭</translation>
+        <translation>Web: 来自 %1 的请求格式错误：%2；其连接已关闭</translation>
     </message>
     <message>
         <source>http.listen: %1 %2</source>

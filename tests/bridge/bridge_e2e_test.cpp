@@ -688,7 +688,7 @@ TEST_F(BridgeProgramTest, PayloadsAndJsonAreTheSameInEveryLanguage)
          {"Modul 07 antwortet nicht", "telvora/hall/07/line/03/set: ignoriert, Modul 07 ist offline",
           "Web: eine fehlerhafte Anfrage von 127.0.0.1: keine HTTP/1.x-Anfragezeile", "wird beendet"}},
         {{"zh_CN", "C.UTF-8", {"--lang", "zh_CN"}},
-         {"模块 07 无应答", "telvora/hall/07/line/03/set：已忽略，模块 07 离线", "正在停止"}},
+         {"模块 07 无应答", "telvora/hall/07/line/03/set: 已忽略，模块 07 离线", "正在停止"}},
     };
     for (const auto& other : others) {
         SCOPED_TRACE(other.language.code);
