@@ -112,19 +112,22 @@ void Bridge::onMessage(const QString& topic, const QByteArray& payload, bool ret
     }
     if (retained) {
         // A kept command would switch again at every restart of the bridge.
-        ignore(QStringLiteral("retained ") + topic, BridgeText::tr("%1: a retained command is ignored").arg(outsideText(topic)));
+        ignore(QStringLiteral("retained ") + topic,
+               BridgeText::tr("%1: a retained command is ignored").arg(outsideText(topic)));
         return;
     }
     QString why;
     const std::optional<LineCommand> command = m_topics.parseCommand(topic, payload, &why);
     if (!command) {
-        ignore(topic + QLatin1Char('\n') + why, BridgeText::tr("%1: ignored, %2").arg(outsideText(topic), why));
+        ignore(topic + QLatin1Char('\n') + why,
+               BridgeText::tr("%1: ignored, %2").arg(outsideText(topic), why));
         return;
     }
     Wording refused;
     if (!m_poller.request(*command, &refused)) {
         why = refused.translated();
-        ignore(topic + QLatin1Char('\n') + why, BridgeText::tr("%1: ignored, %2").arg(outsideText(topic), why));
+        ignore(topic + QLatin1Char('\n') + why,
+               BridgeText::tr("%1: ignored, %2").arg(outsideText(topic), why));
     }
 }
 
@@ -147,7 +150,7 @@ void Bridge::ignore(const QString& key, const QString& text)
         m_reported.insert(kFloodKey, now);
         m_reportOrder.emplace_back(now, kFloodKey);
         m_log(BridgeText::tr("more than %1 distinct commands ignored within a minute; the rest of them "
-                 "are not reported")
+                             "are not reported")
                   .arg(kMaxReportsPerPeriod));
         return;
     }

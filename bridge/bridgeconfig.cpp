@@ -101,7 +101,7 @@ void readPrefix(Reader& r, const QJsonObject& root, const QString& key, bool emp
     }
     if (value->isEmpty() || !validTopicPrefix(*value)) {
         r.fail(key, ConfigText::tr("%1 is not a topic prefix (levels without +, #, "
-                                    "empty levels or a leading $ or /)")
+                                   "empty levels or a leading $ or /)")
                         .arg(shown(*value)));
         return;
     }
@@ -237,7 +237,8 @@ void readRanged(Reader& r, const QJsonObject& object, const QString& prefix, con
         return;
     if (const auto n = r.wholeNumber(object.value(key), prefix + key)) {
         if (*n < low || *n > high)
-            r.fail(prefix + key, ConfigText::tr("%1 is not %2..%3 (out of range)").arg(*n).arg(low).arg(high));
+            r.fail(prefix + key,
+                   ConfigText::tr("%1 is not %2..%3 (out of range)").arg(*n).arg(low).arg(high));
         into = static_cast<int>(*n);
     }
 }

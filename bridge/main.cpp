@@ -77,11 +77,13 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(description());
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, BridgeMain::tr("This help."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  BridgeMain::tr("This help."));
     const QCommandLineOption version(QStringLiteral("version"), BridgeMain::tr("The program's version."));
-    const QCommandLineOption config(QStringLiteral("config"),
-                                    BridgeMain::tr("The bus's configuration (JSON, format telvora-bridge-config)."),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        BridgeMain::tr("The bus's configuration (JSON, format telvora-bridge-config)."),
+        QStringLiteral("FILE"));
     // Read above, before the parser; here so that --help shows it and the parser takes it.
     const QCommandLineOption lang(QStringLiteral("lang"),
                                   BridgeMain::tr("The language of messages: %1 (default: the locale's).")
@@ -105,7 +107,8 @@ int main(int argc, char** argv)
         return kDone;
     }
     if (!parser.isSet(config) || !parser.positionalArguments().isEmpty()) {
-        err << "telvora-bridge: " << BridgeMain::tr("needs --config FILE and nothing else") << '\n' << tryHelp << '\n';
+        err << "telvora-bridge: " << BridgeMain::tr("needs --config FILE and nothing else") << '\n'
+            << tryHelp << '\n';
         return kBadUsage;
     }
 
@@ -119,8 +122,8 @@ int main(int argc, char** argv)
     intervals.pollMs = settings->pollMs;
     if (const int lineMs = minimumPollMs(settings->modules); settings->pollMs < lineMs) {
         log(BridgeMain::tr("pollMs: %1 ms is faster than the line allows for %n module(s) at their rates; "
-                     "polling every %2 ms",
-                     nullptr, int(settings->modules.size()))
+                           "polling every %2 ms",
+                           nullptr, int(settings->modules.size()))
                 .arg(settings->pollMs)
                 .arg(lineMs));
         intervals.pollMs = lineMs;
@@ -139,7 +142,8 @@ int main(int argc, char** argv)
         if (!settings->broker.caFile.isEmpty()) {
             const QFileInfo ca(credentialPath(settings->broker.caFile, credentials));
             if (!ca.isFile() || !ca.isReadable()) {
-                log(BridgeMain::tr("broker.caFile: %1 is not a readable file").arg(outsideText(ca.filePath())));
+                log(BridgeMain::tr("broker.caFile: %1 is not a readable file")
+                        .arg(outsideText(ca.filePath())));
                 return kBadUsage;
             }
             mqtt.caFile = ca.absoluteFilePath();
@@ -226,16 +230,19 @@ int main(int argc, char** argv)
     if (bridge.modbus())
         faces << BridgeMain::tr("Modbus TCP on %1").arg(outsideText(settings->modbus->listen));
     if (webFace)
-    if (webFace) {
-        const QString url = QStringLiteral("%1://%2:%3")
-                                .arg(web->tls ? QStringLiteral("https") : QStringLiteral("http"),
-                                     web->address.protocol() == QAbstractSocket::IPv6Protocol
-                                         ? QStringLiteral("[%1]").arg(web->address.toString())
-                                         : web->address.toString())
-                                .arg(webFace->port());
-        faces << (web->token.isEmpty() ? BridgeMain::tr("web on %1 (read-only)") : BridgeMain::tr("web on %1")).arg(url);
-    }
-    log(BridgeMain::tr("bus %1 on %2, %n module(s), polling every %3 ms, %4", nullptr, int(settings->modules.size()))
+        if (webFace) {
+            const QString url = QStringLiteral("%1://%2:%3")
+                                    .arg(web->tls ? QStringLiteral("https") : QStringLiteral("http"),
+                                         web->address.protocol() == QAbstractSocket::IPv6Protocol
+                                             ? QStringLiteral("[%1]").arg(web->address.toString())
+                                             : web->address.toString())
+                                    .arg(webFace->port());
+            faces << (web->token.isEmpty() ? BridgeMain::tr("web on %1 (read-only)")
+                                           : BridgeMain::tr("web on %1"))
+                         .arg(url);
+        }
+    log(BridgeMain::tr("bus %1 on %2, %n module(s), polling every %3 ms, %4", nullptr,
+                       int(settings->modules.size()))
             .arg(outsideText(settings->busName), outsideText(settings->port))
             .arg(intervals.pollMs)
             .arg(faces.join(BridgeMain::tr(", "))));

@@ -178,9 +178,12 @@ void ModbusServer::close()
 void ModbusServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        const QString peer = ModbusText::tr("%1 port %2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+        const QString peer =
+            ModbusText::tr("%1 port %2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
         if (int(m_clients.size()) >= m_settings.maxClients) {
-            m_log(ModbusText::tr("modbus: refused %1: %2 clients are connected").arg(peer).arg(m_clients.size()));
+            m_log(ModbusText::tr("modbus: refused %1: %2 clients are connected")
+                      .arg(peer)
+                      .arg(m_clients.size()));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -275,7 +278,8 @@ void ModbusServer::handle(Client& client, const QByteArray& frame)
     }
     if (size <= 0) {
         // Shorter than its function says, or a header that lies about its length.
-        drop(client, ModbusText::tr("malformed request (%1)").arg(QString::fromLatin1(frame.left(32).toHex(' '))));
+        drop(client,
+             ModbusText::tr("malformed request (%1)").arg(QString::fromLatin1(frame.left(32).toHex(' '))));
         return;
     }
     const QByteArray request(reinterpret_cast<const char*>(raw), size);

@@ -243,8 +243,8 @@ QString MosquittoClient::lossText(int rc, int error)
         return text;
     // Without a reason code a takeover looks like a broker restarted twice: said as a guess.
     return MqttText::tr("the broker closed the connection again right after accepting it: another client "
-                          "with the client id %1 may be taking the session over (two bridges with one "
-                          "broker.clientId?), or the broker restarted or refuses this client")
+                        "with the client id %1 may be taking the session over (two bridges with one "
+                        "broker.clientId?), or the broker restarted or refuses this client")
         .arg(quotedOutsideText(m_settings.clientId));
 }
 
@@ -534,7 +534,7 @@ void MosquittoClient::onDisconnect(mosquitto*, void* obj, int rc, const mosquitt
         reason =
             client->m_quickCloses++ == 0
                 ? MqttText::tr("another client connected with the client id %1 and took the session over "
-                                 "(two bridges with one broker.clientId?)")
+                               "(two bridges with one broker.clientId?)")
                       .arg(quotedOutsideText(client->m_settings.clientId))
                 : MqttText::tr("the session was taken over again");
     else if (rc >= 0x80)

@@ -142,9 +142,9 @@ std::optional<WebSettings> webSettings(const HttpConfig& http, const QString& cr
     settings.port = listen->second;
     settings.maxClients = http.maxClients;
     if (!http.tokenFile.isEmpty()) {
-        const std::optional<QByteArray> token = readSecretFile(
-            QStringLiteral("http.tokenFile"), WebText::tr("token"), credentialPath(http.tokenFile, credentialsDir),
-            warning, error);
+        const std::optional<QByteArray> token =
+            readSecretFile(QStringLiteral("http.tokenFile"), WebText::tr("token"),
+                           credentialPath(http.tokenFile, credentialsDir), warning, error);
         if (!token)
             return std::nullopt;
         settings.token = *token;
@@ -170,7 +170,8 @@ std::optional<WebSettings> webSettings(const HttpConfig& http, const QString& cr
                 break;
         }
         if (key.isNull()) {
-            *error = WebText::tr("http.keyFile: %1 holds no unencrypted PEM private key").arg(outsideText(keyPath));
+            *error = WebText::tr("http.keyFile: %1 holds no unencrypted PEM private key")
+                         .arg(outsideText(keyPath));
             return std::nullopt;
         }
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -305,7 +306,7 @@ void WebFace::onNewConnection()
             ++m_refused;
             if (!std::exchange(m_saidFull, true))
                 m_log(WebText::tr("web: %1 connections already (http.maxClients); more are turned away until "
-                                     "some close")
+                                  "some close")
                           .arg(m_settings.maxClients));
             socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n"
                           "Retry-After: 5\r\n\r\n");
@@ -355,12 +356,12 @@ void WebFace::serve(quint64 id)
         if (end < 0) {
             if (data.size() >= kMaxHeadBytes)
                 malformed(431, refusal(QT_TRANSLATE_NOOP("WebText", "a request head longer than %1 bytes"),
-                                      {QString::number(kMaxHeadBytes)}));
+                                       {QString::number(kMaxHeadBytes)}));
             return;
         }
         if (end > kMaxHeadBytes)
             return malformed(431, refusal(QT_TRANSLATE_NOOP("WebText", "a request head longer than %1 bytes"),
-                                      {QString::number(kMaxHeadBytes)}));
+                                          {QString::number(kMaxHeadBytes)}));
         // Every line of the head ends in CR LF.
         QList<QByteArray> lines = data.left(end + 2).split('\n');
         lines.removeLast();
@@ -382,7 +383,8 @@ void WebFace::serve(quint64 id)
         const QByteArray connection = request.headers.value("connection").toLower();
         request.keepAlive = first.at(2) == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
         if (request.headers.contains("transfer-encoding"))
-            return malformed(501, refusal(QT_TRANSLATE_NOOP("WebText", "a body in chunks (Transfer-Encoding)")));
+            return malformed(501,
+                             refusal(QT_TRANSLATE_NOOP("WebText", "a body in chunks (Transfer-Encoding)")));
         qint64 bodyBytes = 0;
         if (request.headers.contains("content-length")) {
             const QByteArray length = request.headers.value("content-length");
@@ -390,7 +392,8 @@ void WebFace::serve(quint64 id)
             for (char ch : length)
                 ok = ok && ch >= '0' && ch <= '9';
             if (!ok)
-                return malformed(400, refusal(QT_TRANSLATE_NOOP("WebText", "a Content-Length that is no number")));
+                return malformed(400,
+                                 refusal(QT_TRANSLATE_NOOP("WebText", "a Content-Length that is no number")));
             bodyBytes = length.toLongLong();
             if (bodyBytes > kMaxBodyBytes)
                 return malformed(413, refusal(QT_TRANSLATE_NOOP("WebText", "a body longer than %1 bytes"),

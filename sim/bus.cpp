@@ -110,9 +110,8 @@ std::optional<QList<Configuration>> parseModuleOptions(const QStringList& values
         for (const Configuration& earlier : configs) {
             if (earlier.idCode == config->idCode) {
                 if (error)
-                    *error =
-                        BusText::tr("module ID %1 is given twice; every module on a line needs its own")
-                            .arg(HexByteToStr2(config->idCode));
+                    *error = BusText::tr("module ID %1 is given twice; every module on a line needs its own")
+                                 .arg(HexByteToStr2(config->idCode));
                 return std::nullopt;
             }
         }

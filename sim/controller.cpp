@@ -184,7 +184,9 @@ Controller::Result Controller::execute(const QString& line)
     const QString cmd = words[0].toLower();
     const QString a1 = words.value(1);
     const int argc = int(words.size()) - 1;
-    auto usage = [&](const char* form) { return fail(ControlText::tr("usage: %1").arg(QLatin1String(form))); };
+    auto usage = [&](const char* form) {
+        return fail(ControlText::tr("usage: %1").arg(QLatin1String(form)));
+    };
 
     if (cmd == QLatin1String("help"))
         return ok(helpText());
@@ -252,7 +254,9 @@ Controller::Result Controller::executeFor(int station, const QStringList& words)
     Module& m = m_server.module(station);
     Faults& f = m_server.faults(station);
     DemoPattern& demo = *m_demos.at(size_t(station));
-    auto usage = [&](const char* form) { return fail(ControlText::tr("usage: %1").arg(QLatin1String(form))); };
+    auto usage = [&](const char* form) {
+        return fail(ControlText::tr("usage: %1").arg(QLatin1String(form)));
+    };
     auto onOffSwitch = [&](bool& target, const char* form) {
         const std::optional<bool> v = onOff(a1);
         if (argc != 1 || !v)
@@ -268,7 +272,7 @@ Controller::Result Controller::executeFor(int station, const QStringList& words)
         const int inSetup = m_server.bus().stationInSetupMode();
         if (mode == Mode::Setup && inSetup >= 0 && inSetup != station)
             return fail(ControlText::tr("the module with ID code %1 is in setup mode; one module at a time "
-                                       "has its set-up jumper")
+                                        "has its set-up jumper")
                             .arg(HexByteToStr2(m_server.module(inSetup).configuration().idCode)));
         m.setMode(mode);
         if (m.mode() == Mode::Setup)

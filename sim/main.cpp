@@ -58,7 +58,8 @@ QString modeText(const Module& m)
     if (m.mode() == Mode::Setup)
         return SimText::tr("setup mode");
     if (m.address().isEmpty())
-        return SimText::tr("run mode, ID code %1 gives no address").arg(HexByteToStr2(m.configuration().idCode));
+        return SimText::tr("run mode, ID code %1 gives no address")
+            .arg(HexByteToStr2(m.configuration().idCode));
     return SimText::tr("run mode, address %1").arg(m.address());
 }
 
@@ -106,52 +107,60 @@ int main(int argc, char** argv)
         "Type \"help\" on standard input for the control commands while it runs."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption name({"n", "name"}, SimText::tr("Virtual port name (default sim0)."), "NAME", "sim0");
+    const QCommandLineOption name({"n", "name"}, SimText::tr("Virtual port name (default sim0)."), "NAME",
+                                  "sim0");
     const QCommandLineOption moduleOption(
-        "module", SimText::tr("A module on the line, repeatable: ID code 01-32, rate 1200-115200 (default 9600)."),
+        "module",
+        SimText::tr("A module on the line, repeatable: ID code 01-32, rate 1200-115200 (default 9600)."),
         "ID[@RATE]");
     const QCommandLineOption mode(
-        "mode", SimText::tr("run (monitor protocol, default) or setup (register protocol); the first module."), "MODE",
-        "run");
-    const QCommandLineOption address("address", SimText::tr("Store the ID code for run-mode address NN (01-32)."), "NN");
+        "mode",
+        SimText::tr("run (monitor protocol, default) or setup (register protocol); the first module."),
+        "MODE", "run");
+    const QCommandLineOption address("address",
+                                     SimText::tr("Store the ID code for run-mode address NN (01-32)."), "NN");
     const QCommandLineOption idCode("id-code", SimText::tr("Store any ID code, two hex digits."), "HH");
     const QCommandLineOption input(
         "input", SimText::tr("Input levels at start, repeatable: LINE=0|1 or PORT=HH (P0..P5)."), "LEVEL");
     const QCommandLineOption loopback(
-        "loopback", SimText::tr("Wire output OUT to input IN in the field, repeatable: OUT=IN (lines 1-40)."), "OUT=IN");
+        "loopback", SimText::tr("Wire output OUT to input IN in the field, repeatable: OUT=IN (lines 1-40)."),
+        "OUT=IN");
     const QCommandLineOption demo("demo", SimText::tr("Walk a low level across the input lines."));
-    const QCommandLineOption demoInterval("demo-interval", SimText::tr("Milliseconds per demo step (default 200)."), "MS",
-                                          "200");
-    const QCommandLineOption pace("pace", SimText::tr("Wire timing: RATE bit/s, or auto for the configured rate."),
-                                  "RATE");
-    const QCommandLineOption log("log", SimText::tr("Append one JSON line per frame to FILE (- for standard output)."),
-                                 "FILE");
-    const QCommandLineOption state("state", SimText::tr("Load the configuration from FILE and save it on every write."),
-                                   "FILE");
+    const QCommandLineOption demoInterval(
+        "demo-interval", SimText::tr("Milliseconds per demo step (default 200)."), "MS", "200");
+    const QCommandLineOption pace(
+        "pace", SimText::tr("Wire timing: RATE bit/s, or auto for the configured rate."), "RATE");
+    const QCommandLineOption log(
+        "log", SimText::tr("Append one JSON line per frame to FILE (- for standard output)."), "FILE");
+    const QCommandLineOption state(
+        "state", SimText::tr("Load the configuration from FILE and save it on every write."), "FILE");
     const QCommandLineOption silent("silent", SimText::tr("Hear and answer nothing."));
     const QCommandLineOption delay("delay", SimText::tr("Start every reply MS ms late."), "MS");
     const QCommandLineOption drop("drop", SimText::tr("Lose every N-th reply."), "N");
     const QCommandLineOption noise("noise", SimText::tr("Send noise bytes before each reply."));
-    const QCommandLineOption noiseBytes("noise-bytes", SimText::tr("Send these bytes (hex) before each reply."), "HEX");
-    const QCommandLineOption split("split", SimText::tr("Send replies in N pieces, GAPMS apart (default 10)."),
-                                   "N[:GAPMS]");
-    const QCommandLineOption wrongAddress("wrong-address", SimText::tr("Replies carry another target field."));
+    const QCommandLineOption noiseBytes("noise-bytes",
+                                        SimText::tr("Send these bytes (hex) before each reply."), "HEX");
+    const QCommandLineOption split(
+        "split", SimText::tr("Send replies in N pieces, GAPMS apart (default 10)."), "N[:GAPMS]");
+    const QCommandLineOption wrongAddress("wrong-address",
+                                          SimText::tr("Replies carry another target field."));
     const QCommandLineOption strayCr("stray-cr", SimText::tr("An extra CR after each reply."));
-    const QCommandLineOption echo("echo", SimText::tr("Hand back every byte the program sends (an adapter that echoes)."));
-    const QCommandLineOption replay(
-        "replay",
-        SimText::tr("Play the module of a traffic log written by the programs: each command gets its recorded reply."),
-        "FILE");
-    const QCommandLineOption fast("fast", SimText::tr("With --replay: answer at once, not after the recorded latency."));
+    const QCommandLineOption echo(
+        "echo", SimText::tr("Hand back every byte the program sends (an adapter that echoes)."));
+    const QCommandLineOption replay("replay",
+                                    SimText::tr("Play the module of a traffic log written by the programs: "
+                                                "each command gets its recorded reply."),
+                                    "FILE");
+    const QCommandLineOption fast(
+        "fast", SimText::tr("With --replay: answer at once, not after the recorded latency."));
     // Read above, before the parser; here so that --help shows it and the parser takes it.
-    const QCommandLineOption lang("lang",
-                                  SimText::tr("The language of messages: %1 (default: the locale's).")
-                                      .arg(i18n::languageOptionHelp()),
-                                  "CODE");
-    parser.addOptions({name,         moduleOption, mode,  address,      idCode,  input,  demo,
-                       demoInterval, pace,         log,   state,        silent,  delay,  drop,
-                       noise,        noiseBytes,   split, wrongAddress, strayCr, replay, fast,
-                       loopback,     echo,         lang});
+    const QCommandLineOption lang(
+        "lang",
+        SimText::tr("The language of messages: %1 (default: the locale's).").arg(i18n::languageOptionHelp()),
+        "CODE");
+    parser.addOptions({name,  moduleOption, mode,    address, idCode, input,    demo,  demoInterval,
+                       pace,  log,          state,   silent,  delay,  drop,     noise, noiseBytes,
+                       split, wrongAddress, strayCr, replay,  fast,   loopback, echo,  lang});
     // Not process(): it ends a bad command line with status 1, which means "no pty or port name".
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());
@@ -185,8 +194,7 @@ int main(int argc, char** argv)
                 clash << QStringLiteral("--") + o.names().constLast();
         }
         if (!clash.isEmpty()) {
-            complain(
-                SimText::tr("--replay plays the module of the log; leave out %1").arg(clash.join(", ")));
+            complain(SimText::tr("--replay plays the module of the log; leave out %1").arg(clash.join(", ")));
             return 2;
         }
         QString error;
@@ -204,7 +212,8 @@ int main(int argc, char** argv)
     QList<Configuration> configs{Configuration{}};
     if (bus) {
         if (parser.isSet(address) || parser.isSet(idCode)) {
-            complain(SimText::tr("--address and --id-code are for a single module; with --module give the ID there"));
+            complain(SimText::tr(
+                "--address and --id-code are for a single module; with --module give the ID there"));
             return 2;
         }
         QString error;
@@ -228,12 +237,11 @@ int main(int argc, char** argv)
             return 2;
         }
         if (bus && stored.size() > configs.size()) {
-            complain(
-                SimText::tr("the state file %1 holds %2 modules, --module gives %3; give every module "
-                            "or another file")
-                    .arg(statePath)
-                    .arg(stored.size())
-                    .arg(configs.size()));
+            complain(SimText::tr("the state file %1 holds %2 modules, --module gives %3; give every module "
+                                 "or another file")
+                         .arg(statePath)
+                         .arg(stored.size())
+                         .arg(configs.size()));
             return 2;
         }
         // Modules keep what they stored, as real ones do; --module sets up only the modules the file lacks.
@@ -241,7 +249,8 @@ int main(int argc, char** argv)
             configs = stored;
         for (qsizetype i = 0; bus && i < stored.size(); ++i) {
             if (stored[i].idCode != configs[i].idCode || stored[i].baudIndex != configs[i].baudIndex)
-                notes << SimText::tr("module %1 keeps ID code %2 at %3 bit/s from the state file (--module %4)")
+                notes << SimText::tr(
+                             "module %1 keeps ID code %2 at %3 bit/s from the state file (--module %4)")
                              .arg(i + 1)
                              .arg(HexByteToStr2(stored[i].idCode))
                              .arg(module::kBitRates[stored[i].baudIndex])
@@ -353,7 +362,8 @@ int main(int argc, char** argv)
     const QString portFolder = ports::virtualPortDir(true);
     if (portFolder.isEmpty()) {
         const int code = errno;
-        complain(code ? SimText::tr("no private folder for virtual ports: %1").arg(QString::fromLocal8Bit(std::strerror(code)))
+        complain(code ? SimText::tr("no private folder for virtual ports: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(code)))
                       : SimText::tr("no private folder for virtual ports"));
         return 1;
     }
@@ -411,7 +421,8 @@ int main(int argc, char** argv)
         say(QStringLiteral("telvora-sim: ") + note);
     if (book) {
         say((parser.isSet(fast)
-                 ? SimText::tr("telvora-sim: replaying %1 (%2 commands, answered at once); \"help\" lists the commands")
+                 ? SimText::tr("telvora-sim: replaying %1 (%2 commands, answered at once); \"help\" lists "
+                               "the commands")
                  : SimText::tr("telvora-sim: replaying %1 (%2 commands); \"help\" lists the commands"))
                 .arg(parser.value(replay))
                 .arg(book->commands().size()));

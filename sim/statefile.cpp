@@ -29,7 +29,8 @@ std::optional<std::array<quint8, module::kPortCount>> readPorts(json::Reader& r,
         return std::nullopt;
     const QJsonArray a = v.toArray();
     if (!v.isArray() || a.size() != module::kPortCount) {
-        r.fail(path, StateText::tr("%1 is not an array of %2 bytes").arg(json::shown(v)).arg(module::kPortCount));
+        r.fail(path,
+               StateText::tr("%1 is not an array of %2 bytes").arg(json::shown(v)).arg(module::kPortCount));
         return std::nullopt;
     }
     std::array<quint8, module::kPortCount> bytes{};

@@ -472,10 +472,18 @@ TEST_F(BridgeCommandLine, HelpIsTranslatedAndOptionsKeepTheirNames)
         const char* description;
         const char* usage;
     } cases[] = {
-        {{"en", "C.UTF-8", {}}, "Bridges the TELVORA modules of one RS485 bus", "Usage: telvora-bridge --config FILE"},
-        {{"de", "de_DE.UTF-8", {}}, "Verbindet die TELVORA-Module eines RS485-Busses", "Aufruf: telvora-bridge --config FILE"},
-        {{"de", "C.UTF-8", {"--lang", "de"}}, "Exit-Status: 0 beendet, 2 falscher Aufruf", "Aufruf: telvora-bridge"},
-        {{"zh_CN", "zh_CN.UTF-8", {}}, "将一条 RS485 总线上的 TELVORA 模块接入 MQTT 代理服务器", "用法：telvora-bridge --config FILE"},
+        {{"en", "C.UTF-8", {}},
+         "Bridges the TELVORA modules of one RS485 bus",
+         "Usage: telvora-bridge --config FILE"},
+        {{"de", "de_DE.UTF-8", {}},
+         "Verbindet die TELVORA-Module eines RS485-Busses",
+         "Aufruf: telvora-bridge --config FILE"},
+        {{"de", "C.UTF-8", {"--lang", "de"}},
+         "Exit-Status: 0 beendet, 2 falscher Aufruf",
+         "Aufruf: telvora-bridge"},
+        {{"zh_CN", "zh_CN.UTF-8", {}},
+         "将一条 RS485 总线上的 TELVORA 模块接入 MQTT 代理服务器",
+         "用法：telvora-bridge --config FILE"},
         {{"zh_CN", "de_DE.UTF-8", {"--lang=zh_CN"}}, "退出状态：0 已停止", "用法："},
     };
     for (const auto& c : cases) {
@@ -491,8 +499,8 @@ TEST_F(BridgeCommandLine, HelpIsTranslatedAndOptionsKeepTheirNames)
 
 TEST_F(BridgeCommandLine, AnUnknownLanguageIsBadUsage)
 {
-    for (const QStringList& args : {QStringList{"--lang", "xx", "--help"}, QStringList{"--lang=zh_TW", "--help"},
-                                    QStringList{"--help", "--lang"}}) {
+    for (const QStringList& args : {QStringList{"--lang", "xx", "--help"},
+                                    QStringList{"--lang=zh_TW", "--help"}, QStringList{"--help", "--lang"}}) {
         const Ended e = runBridge(env, {"en", "C.UTF-8", {}}, args);
         EXPECT_EQ(e.status, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(e.err.startsWith("telvora-bridge: --lang")) << e.err.toStdString();
@@ -512,20 +520,22 @@ TEST_F(BridgeCommandLine, ABadConfigurationIsToldInTheLanguage)
         const char* chinese;
     } cases[] = {
         {"an address out of range", R"("modules": [{"id": "99"}], "broker": {"host": "h"})",
-         R"(modules[0].id: "99" is not an address "01".."32")", R"(modules[0].id: "99" ist keine Adresse "01".."32")",
-         R"(modules[0].id: "99" 不是地址 "01".."32")"},
+         R"(modules[0].id: "99" is not an address "01".."32")",
+         R"(modules[0].id: "99" ist keine Adresse "01".."32")", R"(modules[0].id: "99" 不是地址 "01".."32")"},
         {"a password in the file", R"("modules": [{"id": "05"}], "broker": {"host": "h", "password": "x"})",
          "broker.password: a password is never kept in the configuration",
          "broker.password: ein Passwort steht nie in der Konfiguration", "broker.password: 配置中不保存密码"},
         {"a listen address", R"("modules": [{"id": "05"}], "http": {"listen": "nowhere:80"})",
          R"(http.listen: "nowhere:80" "nowhere" is not an IP address)",
-         R"(http.listen: "nowhere:80" "nowhere" ist keine IP-Adresse)", R"(http.listen: "nowhere:80" "nowhere" 不是 IP 地址)"},
+         R"(http.listen: "nowhere:80" "nowhere" ist keine IP-Adresse)",
+         R"(http.listen: "nowhere:80" "nowhere" 不是 IP 地址)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile file(filePath("hall.json"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(R"({"format": "telvora-bridge-config", "version": 1, "port": "sim0", )" + QByteArray(c.config) + "}");
+        file.write(R"({"format": "telvora-bridge-config", "version": 1, "port": "sim0", )" +
+                   QByteArray(c.config) + "}");
         file.close();
         const QStringList args{"--config", file.fileName()};
         const Ended english = runBridge(env, {"en", "C.UTF-8", {}}, args);
@@ -556,8 +566,8 @@ QByteArray httpExchange(int port, const QByteArray& request)
 
 QByteArray post(int port, const QByteArray& path, const QByteArray& body, const QByteArray& token)
 {
-    return httpExchange(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + token +
-                                  "\r\nContent-Type: application/json\r\nContent-Length: " +
+    return httpExchange(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                  token + "\r\nContent-Type: application/json\r\nContent-Length: " +
                                   QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
 }
 
@@ -575,8 +585,8 @@ QByteArray bodyOf(const QByteArray& answer)
 /// The bus's JSON without what changes from one moment to the next (times, rates, counts).
 QByteArray steadyBusJson(const QByteArray& json)
 {
-    static const QStringList kMoving{"now", "since", "pollRate", "lastReplyAt", "lastReplyMs", "polls",
-                                     "missedPolls", "droppedFrames", "reconnects"};
+    static const QStringList kMoving{"now",   "since",       "pollRate",      "lastReplyAt", "lastReplyMs",
+                                     "polls", "missedPolls", "droppedFrames", "reconnects"};
     std::function<QJsonValue(const QJsonValue&)> steady = [&](const QJsonValue& v) -> QJsonValue {
         if (v.isObject()) {
             QJsonObject o = v.toObject();
@@ -594,7 +604,8 @@ QByteArray steadyBusJson(const QByteArray& json)
         }
         return v;
     };
-    return QJsonDocument(steady(QJsonDocument::fromJson(json).object()).toObject()).toJson(QJsonDocument::Compact);
+    return QJsonDocument(steady(QJsonDocument::fromJson(json).object()).toObject())
+        .toJson(QJsonDocument::Compact);
 }
 
 /// What a machine reads of one run of the bridge: the broker's retained topics when it ended,
@@ -647,7 +658,8 @@ TEST_F(BridgeProgramTest, PayloadsAndJsonAreTheSameInEveryLanguage)
         EXPECT_TRUE(watcher.waitFor("telvora/hall/07/availability", "offline"));
         // A command for the silent module is refused in the log; nothing is published for it.
         EXPECT_TRUE(testing::publish(port, "telvora/hall/07/line/03/set", "1"));
-        seen.refusedSwitch = post(webPort, "/api/switch", R"({"module": "07", "line": 3, "level": 0})", "t0ken");
+        seen.refusedSwitch =
+            post(webPort, "/api/switch", R"({"module": "07", "line": 3, "level": 0})", "t0ken");
         seen.malformed = httpExchange(webPort, "BOGUS\r\n\r\n");
         seen.bus = steadyBusJson(bodyOf(get(webPort, "/api/bus")));
         for (const QByteArray& line : bodyOf(get(webPort, "/metrics")).split('\n')) {

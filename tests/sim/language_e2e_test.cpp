@@ -61,8 +61,12 @@ TEST_F(SimLanguage, HelpIsInTheLanguageAskedFor)
         const char* description;
         const char* option;
     } cases[] = {
-        {{"de by option", {"--lang", "de"}, nullptr}, "Spielt TELVORA-Remote-I/O-Module", "Name des virtuellen Ports"},
-        {{"de by locale", {}, "de_AT.UTF-8"}, "Spielt TELVORA-Remote-I/O-Module", "Jede N-te Antwort verlieren."},
+        {{"de by option", {"--lang", "de"}, nullptr},
+         "Spielt TELVORA-Remote-I/O-Module",
+         "Name des virtuellen Ports"},
+        {{"de by locale", {}, "de_AT.UTF-8"},
+         "Spielt TELVORA-Remote-I/O-Module",
+         "Jede N-te Antwort verlieren."},
         {{"zh_CN by option", {"--lang=zh_CN"}, nullptr}, "模拟 TELVORA 远程 I/O 模块", "虚拟端口名"},
         {{"zh_CN by locale", {}, "zh_CN.UTF-8"}, "模拟 TELVORA 远程 I/O 模块", "丢弃每第 N 个应答"},
     };
@@ -82,7 +86,8 @@ TEST_F(SimLanguage, HelpIsInTheLanguageAskedFor)
 
 TEST_F(SimLanguage, AnUnknownLanguageIsBadUsage)
 {
-    for (const QStringList& args : {QStringList{"--lang", "xx"}, QStringList{"--lang=tlh"}, QStringList{"--lang"}}) {
+    for (const QStringList& args :
+         {QStringList{"--lang", "xx"}, QStringList{"--lang=tlh"}, QStringList{"--lang"}}) {
         const Run r = run(args);
         EXPECT_EQ(r.status, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.err.startsWith("telvora-sim: --lang")) << r.err.toStdString();
@@ -99,12 +104,19 @@ TEST_F(SimLanguage, StartErrorsAreTranslatedWithTheSameStatus)
         const char* english;
         const char* german;
     } cases[] = {
-        {"a bad option's value", {"--mode", "bogus"}, "option \"mode bogus\": usage: mode run|setup",
+        {"a bad option's value",
+         {"--mode", "bogus"},
+         "option \"mode bogus\": usage: mode run|setup",
          "Option \"mode bogus\": Aufruf: mode run|setup"},
         {"a bad port name", {"--name", "a b"}, "is not a usable port name", "ist kein brauchbarer Portname"},
-        {"two modules with one ID", {"--module", "05", "--module", "05"}, "module ID 05 is given twice",
+        {"two modules with one ID",
+         {"--module", "05", "--module", "05"},
+         "module ID 05 is given twice",
          "Modul-ID 05 ist doppelt angegeben"},
-        {"an option that needs another", {"--fast"}, "--fast goes with --replay", "--fast gehört zu --replay"},
+        {"an option that needs another",
+         {"--fast"},
+         "--fast goes with --replay",
+         "--fast gehört zu --replay"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +143,8 @@ TEST_F(SimLanguage, WhatItSaysWhileRunningIsGermanItsLogIsNot)
     EXPECT_TRUE(out.contains("Betriebsmodus, Adresse 07")) << out.toStdString();
     sim.write("bogus\ninput 3 0\nstatus\n");
     outputUntil(sim, "Eingangspegel");
-    EXPECT_TRUE(out.contains("Fehler: unbekannter Befehl \"bogus\"; \"help\" listet sie auf")) << out.toStdString();
+    EXPECT_TRUE(out.contains("Fehler: unbekannter Befehl \"bogus\"; \"help\" listet sie auf"))
+        << out.toStdString();
     EXPECT_TRUE(out.contains("Eingangspegel   FB FF FF FF FF")) << out.toStdString();
 
     DeviceLink link(std::make_unique<SystemSerialPort>());
@@ -149,7 +162,8 @@ TEST_F(SimLanguage, WhatItSaysWhileRunningIsGermanItsLogIsNot)
     EXPECT_EQ(first.value("dir").toString(), "rx");
     EXPECT_EQ(first.value("text").toString(), "*07:1,00=00");
     for (const QString& key : first.keys())
-        EXPECT_TRUE(QStringList({"t_us", "dir", "text", "module", "rate"}).contains(key)) << key.toStdString();
+        EXPECT_TRUE(QStringList({"t_us", "dir", "text", "module", "rate"}).contains(key))
+            << key.toStdString();
 }
 
 } // namespace
