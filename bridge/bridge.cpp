@@ -5,6 +5,7 @@
 
 #include "protocol/outsidetext.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <limits>
@@ -12,6 +13,10 @@
 namespace telvora::bridge {
 
 namespace {
+
+struct BridgeText {
+    Q_DECLARE_TR_FUNCTIONS(BridgeText)
+};
 
 /// An ignored command is reported once a minute per topic and reason.
 constexpr qint64 kReportPeriodMs = 60 * 1000;
@@ -45,11 +50,11 @@ Bridge::Bridge(const BridgeConfig& config, std::unique_ptr<SerialPort> device, M
     connect(&m_poller, &BusPoller::note, this, [this](const QString& text) { m_log(logLine(text)); });
     connect(&m_publisher, &RetainedPublisher::refused, this, [this](const QString& text) { m_log(text); });
     connect(&m_client, &MqttClient::connected, this,
-            [this] { m_log(QStringLiteral("connected to the broker")); });
+            [this] { m_log(BridgeText::tr("connected to the broker")); });
     connect(&m_client, &MqttClient::disconnected, this,
-            [this](const QString& reason) { m_log(QStringLiteral("broker: %1").arg(reason)); });
+            [this](const QString& reason) { m_log(BridgeText::tr("broker: %1").arg(reason)); });
     connect(&m_client, &MqttClient::warning, this,
-            [this](const QString& text) { m_log(QStringLiteral("broker: %1").arg(text)); });
+            [this](const QString& text) { m_log(BridgeText::tr("broker: %1").arg(text)); });
     connect(&m_client, &MqttClient::message, this, &Bridge::onMessage);
     m_clock = [] {
         static QElapsedTimer clock;
@@ -108,19 +113,22 @@ void Bridge::onMessage(const QString& topic, const QByteArray& payload, bool ret
     if (retained) {
         // A kept command would switch again at every restart of the bridge.
         ignore(QStringLiteral("retained ") + topic,
-               QStringLiteral("%1: a retained command is ignored").arg(outsideText(topic)));
+               BridgeText::tr("%1: a retained command is ignored").arg(outsideText(topic)));
         return;
     }
     QString why;
     const std::optional<LineCommand> command = m_topics.parseCommand(topic, payload, &why);
     if (!command) {
         ignore(topic + QLatin1Char('\n') + why,
-               QStringLiteral("%1: ignored, %2").arg(outsideText(topic), why));
+               BridgeText::tr("%1: ignored, %2").arg(outsideText(topic), why));
         return;
     }
-    if (!m_poller.request(*command, &why))
+    Wording refused;
+    if (!m_poller.request(*command, &refused)) {
+        why = refused.translated();
         ignore(topic + QLatin1Char('\n') + why,
-               QStringLiteral("%1: ignored, %2").arg(outsideText(topic), why));
+               BridgeText::tr("%1: ignored, %2").arg(outsideText(topic), why));
+    }
 }
 
 void Bridge::ignore(const QString& key, const QString& text)
@@ -141,7 +149,7 @@ void Bridge::ignore(const QString& key, const QString& text)
             return;
         m_reported.insert(kFloodKey, now);
         m_reportOrder.emplace_back(now, kFloodKey);
-        m_log(QStringLiteral("more than %1 distinct commands ignored within a minute; the rest of them "
+        m_log(BridgeText::tr("more than %1 distinct commands ignored within a minute; the rest of them "
                              "are not reported")
                   .arg(kMaxReportsPerPeriod));
         return;

@@ -11,6 +11,7 @@
 #include "protocol/modulefacts.h"
 #include "protocol/outsidetext.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,10 @@
 namespace telvora::bridge {
 
 namespace {
+
+struct ConfigText {
+    Q_DECLARE_TR_FUNCTIONS(ConfigText)
+};
 
 const QString kFormat = QStringLiteral("format");
 const QString kVersion = QStringLiteral("version");
@@ -95,13 +100,14 @@ void readPrefix(Reader& r, const QJsonObject& root, const QString& key, bool emp
         return;
     }
     if (value->isEmpty() || !validTopicPrefix(*value)) {
-        r.fail(key, shown(*value) + QStringLiteral(" is not a topic prefix (levels without +, #, "
-                                                   "empty levels or a leading $ or /)"));
+        r.fail(key, ConfigText::tr("%1 is not a topic prefix (levels without +, #, "
+                                   "empty levels or a leading $ or /)")
+                        .arg(shown(*value)));
         return;
     }
     // The longest topic under it is far shorter than the limit; the prefix takes the rest.
     if (const QString why = topicRefusal(*value + QStringLiteral("/x"), 1024); !why.isEmpty())
-        r.fail(key, shown(*value) + QStringLiteral(" is not a topic prefix: it ") + why);
+        r.fail(key, ConfigText::tr("%1 is not a topic prefix: it %2").arg(shown(*value), why));
     else
         into = *value;
 }
@@ -112,14 +118,14 @@ void readModules(Reader& r, const QJsonObject& root, BridgeConfig& config)
     if (r.failed())
         return;
     if (!value.isArray()) {
-        r.fail(kModules, shown(value) + QStringLiteral(" is not an array"));
+        r.fail(kModules, ConfigText::tr("%1 is not an array").arg(shown(value)));
         return;
     }
     const QJsonArray modules = value.toArray();
     if (modules.isEmpty())
-        r.fail(kModules, QStringLiteral("names no module"));
+        r.fail(kModules, ConfigText::tr("names no module"));
     if (modules.size() > module::kLastAddress)
-        r.fail(kModules, QStringLiteral("%1 modules; a line has at most %2")
+        r.fail(kModules, ConfigText::tr("%1 modules; a line has at most %2")
                              .arg(modules.size())
                              .arg(module::kLastAddress));
     QSet<int> seen;
@@ -132,9 +138,9 @@ void readModules(Reader& r, const QJsonObject& root, BridgeConfig& config)
         if (const auto id = r.string(r.member(object, kId, prefix + kId), prefix + kId)) {
             const std::optional<int> address = id->size() == 2 ? decimalField(*id) : std::nullopt;
             if (!address || *address < module::kFirstAddress || *address > module::kLastAddress)
-                r.fail(prefix + kId, shown(*id) + QStringLiteral(" is not an address \"01\"..\"32\""));
+                r.fail(prefix + kId, ConfigText::tr("%1 is not an address \"01\"..\"32\"").arg(shown(*id)));
             else if (seen.contains(*address))
-                r.fail(prefix + kId, shown(*id) + QStringLiteral(" is named twice"));
+                r.fail(prefix + kId, ConfigText::tr("%1 is named twice").arg(shown(*id)));
             else
                 entry.address = *address;
             seen.insert(entry.address);
@@ -144,14 +150,14 @@ void readModules(Reader& r, const QJsonObject& root, BridgeConfig& config)
                 if (*rate > 0 && *rate <= INT32_MAX && module::bitRateIndex(static_cast<qint32>(*rate)))
                     entry.rate = static_cast<qint32>(*rate);
                 else
-                    r.fail(prefix + kRate, QStringLiteral("%1 is not one of %2")
+                    r.fail(prefix + kRate, ConfigText::tr("%1 is not one of %2")
                                                .arg(*rate)
                                                .arg(module::bitRateTexts().join(QStringLiteral(", "))));
             }
         }
         if (const auto name = optionalString(r, object, kName, prefix + kName)) {
             if (name->trimmed().isEmpty())
-                r.fail(prefix + kName, QStringLiteral("is empty"));
+                r.fail(prefix + kName, ConfigText::tr("is empty"));
             entry.name = *name;
         }
         config.modules << entry;
@@ -166,7 +172,7 @@ void readBroker(Reader& r, const QJsonObject& root, BridgeConfig& config)
     const QString prefix = kBroker + QLatin1Char('.');
     if (broker.contains(kPassword)) {
         r.fail(prefix + kPassword,
-               QStringLiteral("a password is never kept in the configuration; name a file that holds "
+               ConfigText::tr("a password is never kept in the configuration; name a file that holds "
                               "it in broker.passwordFile"));
         return;
     }
@@ -174,12 +180,12 @@ void readBroker(Reader& r, const QJsonObject& root, BridgeConfig& config)
     BrokerSettings& b = config.broker;
     if (const auto host = r.string(r.member(broker, kHost, prefix + kHost), prefix + kHost)) {
         if (host->trimmed().isEmpty())
-            r.fail(prefix + kHost, QStringLiteral("is empty"));
+            r.fail(prefix + kHost, ConfigText::tr("is empty"));
         b.host = *host;
     }
     if (const auto file = optionalString(r, broker, kCaFile, prefix + kCaFile)) {
         if (file->isEmpty())
-            r.fail(prefix + kCaFile, QStringLiteral("is empty"));
+            r.fail(prefix + kCaFile, ConfigText::tr("is empty"));
         b.caFile = *file;
     }
     b.port = b.caFile.isEmpty() ? 1883 : 8883;
@@ -187,27 +193,27 @@ void readBroker(Reader& r, const QJsonObject& root, BridgeConfig& config)
         if (const auto port = r.wholeNumber(broker.value(kPort), prefix + kPort)) {
             if (*port < 1 || *port > 65535)
                 r.fail(prefix + kPort,
-                       QStringLiteral("%1 is not a TCP port 1..65535 (out of range)").arg(*port));
+                       ConfigText::tr("%1 is not a TCP port 1..65535 (out of range)").arg(*port));
             b.port = static_cast<int>(*port);
         }
     }
     if (const auto id = optionalString(r, broker, kClientId, prefix + kClientId)) {
         if (id->isEmpty())
-            r.fail(prefix + kClientId, QStringLiteral("%1 is not a client id").arg(shown(*id)));
+            r.fail(prefix + kClientId, ConfigText::tr("%1 is not a client id").arg(shown(*id)));
         else if (const QString why = clientIdRefusal(*id); !why.isEmpty())
-            r.fail(prefix + kClientId, QStringLiteral("%1 is not a client id: it %2").arg(shown(*id), why));
+            r.fail(prefix + kClientId, ConfigText::tr("%1 is not a client id: it %2").arg(shown(*id), why));
         b.clientId = *id;
     }
     if (const auto user = optionalString(r, broker, kUser, prefix + kUser)) {
         if (user->isEmpty())
-            r.fail(prefix + kUser, QStringLiteral("is empty"));
+            r.fail(prefix + kUser, ConfigText::tr("is empty"));
         b.user = *user;
     }
     if (const auto file = optionalString(r, broker, kPasswordFile, prefix + kPasswordFile)) {
         if (file->isEmpty())
-            r.fail(prefix + kPasswordFile, QStringLiteral("is empty"));
+            r.fail(prefix + kPasswordFile, ConfigText::tr("is empty"));
         else if (b.user.isEmpty())
-            r.fail(prefix + kPasswordFile, QStringLiteral("needs broker.user"));
+            r.fail(prefix + kPasswordFile, ConfigText::tr("needs broker.user"));
         b.passwordFile = *file;
     }
 }
@@ -231,7 +237,8 @@ void readRanged(Reader& r, const QJsonObject& object, const QString& prefix, con
         return;
     if (const auto n = r.wholeNumber(object.value(key), prefix + key)) {
         if (*n < low || *n > high)
-            r.fail(prefix + key, QStringLiteral("%1 is not %2..%3 (out of range)").arg(*n).arg(low).arg(high));
+            r.fail(prefix + key,
+                   ConfigText::tr("%1 is not %2..%3 (out of range)").arg(*n).arg(low).arg(high));
         into = static_cast<int>(*n);
     }
 }
@@ -262,7 +269,7 @@ void readHttp(Reader& r, const QJsonObject& root, BridgeConfig& config)
     const QString prefix = kHttp + QLatin1Char('.');
     if (http.contains(QStringLiteral("token"))) {
         r.fail(prefix + QStringLiteral("token"),
-               QStringLiteral("a token is never kept in the configuration; name a file that holds it in "
+               ConfigText::tr("a token is never kept in the configuration; name a file that holds it in "
                               "http.tokenFile"));
         return;
     }
@@ -273,14 +280,14 @@ void readHttp(Reader& r, const QJsonObject& root, BridgeConfig& config)
                                     std::pair{kKeyFile, &h.keyFile}}) {
         if (const auto file = optionalString(r, http, key, prefix + key)) {
             if (file->isEmpty())
-                r.fail(prefix + key, QStringLiteral("is empty"));
+                r.fail(prefix + key, ConfigText::tr("is empty"));
             *into = *file;
         }
     }
     // One without the other is a mistake, not plain HTTP.
     if (h.certFile.isEmpty() != h.keyFile.isEmpty())
         r.fail(prefix + (h.certFile.isEmpty() ? kCertFile : kKeyFile),
-               QStringLiteral("is missing: HTTPS needs both http.certFile and http.keyFile"));
+               ConfigText::tr("is missing: HTTPS needs both http.certFile and http.keyFile"));
     readRanged(r, http, prefix, kMaxClients, 1, 1024, h.maxClients);
     config.http = h;
 }
@@ -310,7 +317,7 @@ void readLine(Reader& r, const QJsonObject& root, LineSettings& line)
                 r.fail(path, why);
         }
         if (!r.failed() && !rs485.contains(kMode))
-            r.fail(prefix + kMode, QStringLiteral("missing (off, kernel or rts)"));
+            r.fail(prefix + kMode, ConfigText::tr("missing (off, kernel or rts)"));
     }
     if (const auto echo = optionalString(r, root, kEcho, kEcho);
         echo && !parseEchoMode(*echo, &line.echo, &why))
@@ -318,7 +325,7 @@ void readLine(Reader& r, const QJsonObject& root, LineSettings& line)
     if (root.contains(kGuard) && !r.failed()) {
         if (const auto ms = r.wholeNumber(root.value(kGuard), kGuard)) {
             if (*ms < 0 || *ms > LineSettings::kMaxGuardMs)
-                r.fail(kGuard, QStringLiteral("%1 is not 0..%2 ms (out of range)")
+                r.fail(kGuard, ConfigText::tr("%1 is not 0..%2 ms (out of range)")
                                    .arg(*ms)
                                    .arg(LineSettings::kMaxGuardMs));
             else
@@ -361,20 +368,20 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
     };
     if (parseError.error != QJsonParseError::NoError)
         return refuse(
-            QStringLiteral("not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset));
+            ConfigText::tr("not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset));
     if (!document.isObject())
-        return refuse(QStringLiteral("not a JSON object"));
+        return refuse(ConfigText::tr("not a JSON object"));
     const QJsonObject root = document.object();
     Reader r;
     const std::optional<QString> format = r.string(r.member(root, kFormat, kFormat), kFormat);
     if (format && *format != kConfigFormat)
-        r.fail(kFormat, QStringLiteral("%1 is not \"%2\"").arg(shown(*format), kConfigFormat));
+        r.fail(kFormat, ConfigText::tr("%1 is not \"%2\"").arg(shown(*format), kConfigFormat));
     const std::optional<qint64> version = r.wholeNumber(r.member(root, kVersion, kVersion), kVersion);
     if (version && *version > kConfigVersion)
         r.fail(kVersion,
-               QStringLiteral("%1 is newer than this program reads (%2)").arg(*version).arg(kConfigVersion));
+               ConfigText::tr("%1 is newer than this program reads (%2)").arg(*version).arg(kConfigVersion));
     else if (version && *version < 1)
-        r.fail(kVersion, QStringLiteral("%1 is not a version").arg(*version));
+        r.fail(kVersion, ConfigText::tr("%1 is not a version").arg(*version));
     r.onlyKeys(root, QString(),
                {kFormat, kVersion, kPort, kModules, kPollMs, kReplyMs, kBroker, kModbus, kHttp, kTopicPrefix,
                 kDiscoveryPrefix, kBusId, kSite, kRs485, kEcho, kGuard});
@@ -383,7 +390,7 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
     config.busName = busName;
     if (const auto port = r.string(r.member(root, kPort, kPort), kPort)) {
         if (port->trimmed().isEmpty())
-            r.fail(kPort, QStringLiteral("is empty"));
+            r.fail(kPort, ConfigText::tr("is empty"));
         QString why;
         if (net::isNetworkPortName(*port) && !net::parse(*port, &why))
             r.fail(kPort, why);
@@ -394,14 +401,14 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
     if (root.contains(kPollMs) && !r.failed()) {
         if (const auto ms = r.wholeNumber(root.value(kPollMs), kPollMs)) {
             if (*ms < 1 || *ms > kMaxPollMs)
-                r.fail(kPollMs, QStringLiteral("%1 is not 1..%2 ms (out of range)").arg(*ms).arg(kMaxPollMs));
+                r.fail(kPollMs, ConfigText::tr("%1 is not 1..%2 ms (out of range)").arg(*ms).arg(kMaxPollMs));
             config.pollMs = static_cast<int>(*ms);
         }
     }
     if (root.contains(kReplyMs) && !r.failed()) {
         if (const auto ms = r.wholeNumber(root.value(kReplyMs), kReplyMs)) {
             if (*ms < kMinReplyMs || *ms > kMaxReplyMs)
-                r.fail(kReplyMs, QStringLiteral("%1 is not %2..%3 ms (out of range)")
+                r.fail(kReplyMs, ConfigText::tr("%1 is not %2..%3 ms (out of range)")
                                      .arg(*ms)
                                      .arg(kMinReplyMs)
                                      .arg(kMaxReplyMs));
@@ -412,7 +419,7 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
     readHttp(r, root, config);
     if (const auto site = optionalString(r, root, kSite, kSite)) {
         if (site->trimmed().isEmpty())
-            r.fail(kSite, QStringLiteral("is empty"));
+            r.fail(kSite, ConfigText::tr("is empty"));
         config.site = *site;
     }
     // A bus served over Modbus or the web alone needs no broker.
@@ -426,7 +433,7 @@ std::optional<BridgeConfig> configFromJson(const QByteArray& json, const QString
     if (const auto id = optionalString(r, root, kBusId, kBusId)) {
         static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_-]+$"));
         if (id->size() > kMaxBusIdLength || !valid.match(*id).hasMatch())
-            r.fail(kBusId, QStringLiteral("%1 is not a bus id (1 to %2 letters, digits, '_' or '-')")
+            r.fail(kBusId, ConfigText::tr("%1 is not a bus id (1 to %2 letters, digits, '_' or '-')")
                                .arg(shown(*id))
                                .arg(kMaxBusIdLength));
         else
@@ -487,7 +494,7 @@ QString credentialPath(const QString& path, const QString& credentialsDir)
 
 std::optional<QByteArray> readPasswordFile(const QString& path, QString* warning, QString* error)
 {
-    return readSecretFile(kBroker + QLatin1Char('.') + kPasswordFile, QStringLiteral("password"), path,
+    return readSecretFile(kBroker + QLatin1Char('.') + kPasswordFile, ConfigText::tr("password"), path,
                           warning, error);
 }
 
@@ -501,16 +508,16 @@ std::optional<QByteArray> readSecretFile(const QString& key, const QString& what
     };
     QString problem;
     const std::optional<QByteArray> data =
-        readSmallFile(path, kMaxFileBytes, QStringLiteral("a %1 file").arg(what), &problem);
+        readSmallFile(path, kMaxFileBytes, ConfigText::tr("a %1 file").arg(what), &problem);
     if (!data)
         return refuse(problem);
     QByteArray secret = data->left(data->indexOf('\n') < 0 ? data->size() : data->indexOf('\n'));
     while (secret.endsWith('\n') || secret.endsWith('\r'))
         secret.chop(1);
     if (secret.isEmpty())
-        return refuse(QStringLiteral("holds no %1").arg(what));
+        return refuse(ConfigText::tr("holds no %1").arg(what));
     if (warning && (QFileInfo(path).permissions() & QFileDevice::ReadOther))
-        *warning = QStringLiteral("%1: %2 can be read by every user of this machine; make it readable by "
+        *warning = ConfigText::tr("%1: %2 can be read by every user of this machine; make it readable by "
                                   "the bridge's user only (chmod 600)")
                        .arg(key, outsideText(path));
     return secret;

@@ -1,10 +1,12 @@
 #include "bridge/buspoller.h"
 
 #include "engine/backoff.h"
+#include "port/errortext.h"
 #include "port/netport.h"
 #include "protocol/frame.h"
 #include "protocol/outsidetext.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QScopeGuard>
@@ -16,14 +18,33 @@ namespace telvora::bridge {
 
 namespace {
 
+struct PollerText {
+    Q_DECLARE_TR_FUNCTIONS(PollerText)
+};
+
 using engine::Outcome;
 using engine::Result;
 
 constexpr qint64 kNever = std::numeric_limits<qint64>::max();
 
-QString moduleText(const ModuleEntry& entry)
+/// Why a switch request is refused: the log and a web client's answer both say it.
+Wording refusal(const char* source, QStringList args = {})
 {
-    return QStringLiteral("module %1").arg(entry.id());
+    return Wording("PollerText", source, std::move(args));
+}
+
+/// A port's own message that already names the port ("Connection to sim0 lost: ..."), in
+/// whichever language the port layer worded it.
+bool namesPortLoss(const QString& text, const QString& portName)
+{
+    const QString mark = QStringLiteral("\x01");
+    for (const bool neverReady : {false, true}) {
+        const QString pattern = portLostText(portName, mark, neverReady);
+        const qsizetype at = pattern.indexOf(mark);
+        if (at >= 0 && text.startsWith(pattern.left(at)) && text.endsWith(pattern.mid(at + mark.size())))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -102,20 +123,21 @@ ModuleState BusPoller::state(int index) const
     return m_modules.at(size_t(index))->state;
 }
 
-bool BusPoller::request(const LineCommand& command, QString* why, Confirmation done)
+bool BusPoller::request(const LineCommand& command, Wording* why, Confirmation done)
 {
     if (command.moduleIndex < 0 || command.moduleIndex >= moduleCount()) {
-        *why = QStringLiteral("no such module");
+        *why = refusal(QT_TRANSLATE_NOOP("PollerText", "no such module"));
         return false;
     }
     const Module& m = *m_modules.at(size_t(command.moduleIndex));
     if (!m.open || !m.state.online) {
-        *why = QStringLiteral("module %1 is offline").arg(m.entry.id());
+        *why = refusal(QT_TRANSLATE_NOOP("PollerText", "module %1 is offline"), {m.entry.id()});
         countCommand(command.moduleIndex, QStringLiteral("refused"));
         return false;
     }
     if (command.line != module::kAllLines && !m.read.isOutput(command.line)) {
-        *why = QStringLiteral("line %1 of module %2 is an input").arg(command.line).arg(m.entry.id());
+        *why = refusal(QT_TRANSLATE_NOOP("PollerText", "line %1 of module %2 is an input"),
+                       {QString::number(command.line), m.entry.id()});
         countCommand(command.moduleIndex, QStringLiteral("refused"));
         return false;
     }
@@ -341,8 +363,8 @@ void BusPoller::startTurn(Turn turn, int index)
                 ++m.stats.droppedFrames[QStringLiteral("malformed")];
                 if (!latches)
                     ++m.stats.missedPolls;
-                missed(index, QStringLiteral("%1 sent levels that mean nothing: %2")
-                                  .arg(moduleText(m.entry), outsideText(result.reply)));
+                missed(index, PollerText::tr("module %1 sent levels that mean nothing: %2")
+                                  .arg(m.entry.id(), outsideText(result.reply)));
             }
         } else if (result.outcome == Outcome::TimedOut) {
             if (!latches)
@@ -391,8 +413,8 @@ void BusPoller::runCommand(Queued queued)
             for (int k = 1; k <= module::kLineCount; ++k) {
                 if ((command.line == module::kAllLines ? m.read.isOutput(k) : k == command.line) &&
                     m.read.level(k) != asked) {
-                    report(QStringLiteral("%1 kept line %2 at %3 when asked for %4")
-                               .arg(moduleText(m.entry))
+                    report(PollerText::tr("module %1 kept line %2 at %3 when asked for %4")
+                               .arg(m.entry.id())
                                .arg(k, 2, 10, QLatin1Char('0'))
                                .arg(m.read.level(k))
                                .arg(asked));
@@ -402,7 +424,7 @@ void BusPoller::runCommand(Queued queued)
             answered(index);
         } else if (result.outcome != Outcome::Cancelled) {
             countCommand(index, QStringLiteral("unanswered"));
-            report(QStringLiteral("%1 did not answer a switch request").arg(moduleText(m.entry)));
+            report(PollerText::tr("module %1 did not answer a switch request").arg(m.entry.id()));
             missed(index, QString());
         }
         turnEnded();
@@ -426,7 +448,7 @@ void BusPoller::answered(int index)
     m.misses = 0;
     m.silentTries = 0;
     if (std::exchange(m.saidSilent, false))
-        report(QStringLiteral("%1 answers again").arg(moduleText(m.entry)));
+        report(PollerText::tr("module %1 answers again").arg(m.entry.id()));
     publish(index);
 }
 
@@ -446,7 +468,7 @@ void BusPoller::missed(int index, const QString& what)
     }
     if (!m.saidSilent) {
         m.saidSilent = true;
-        report(QStringLiteral("%1 does not answer").arg(moduleText(m.entry)));
+        report(PollerText::tr("module %1 does not answer").arg(m.entry.id()));
     }
     m.open = false;
     ++m.silentTries;
@@ -500,10 +522,7 @@ void BusPoller::onPortLost(const QString& text)
     ++m_portFailures;
     if (!text.isEmpty() && text != m_lastPortNote) {
         m_lastPortNote = text;
-        report(text.startsWith(QLatin1String("Connection to ")) ||
-                       text.startsWith(QLatin1String("Could not connect to "))
-                   ? text
-                   : QStringLiteral("Connection to %1 lost: %2").arg(outsideText(m_portName), text));
+        report(namesPortLoss(text, m_portName) ? text : portLostText(outsideText(m_portName), text, false));
     }
     dropCommands([](const LineCommand&) { return true; });
     // Not destroyed here: this may run inside the open sequence's own callback.

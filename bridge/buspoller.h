@@ -3,6 +3,7 @@
 #include "bridge/bridgeconfig.h"
 #include "bridge/pollstats.h"
 #include "bridge/topics.h"
+#include "bridge/wording.h"
 #include "engine/engine.h"
 #include "engine/modulestate.h"
 
@@ -66,7 +67,7 @@ public:
     /// Queues a switch request; false (nothing queued) when the module is unknown or offline,
     /// or the line is not an output. `done`, when given, runs once the request has ended, from
     /// the event loop: a request overtaken by a newer one for the same line ends with it.
-    bool request(const LineCommand& command, QString* why, Confirmation done = {});
+    bool request(const LineCommand& command, Wording* why, Confirmation done = {});
 
     int moduleCount() const { return int(m_modules.size()); }
     ModuleState state(int index) const;

@@ -5,6 +5,7 @@
 #include "bridge/mqttclient.h"
 #include "bridge/webface.h"
 #include "files/filelimits.h"
+#include "i18n/language.h"
 #include "port/devicewatcher.h"
 #include "port/portfactory.h"
 #include "port/stopsignals.h"
@@ -32,15 +33,22 @@ constexpr int kCannotServe = 3;
 /// After a stop request the program is gone within a second, broker or not.
 constexpr int kStopLimitMs = 800;
 
-const QString kDescription = QStringLiteral(
-    "Bridges the TELVORA modules of one RS485 bus to an MQTT broker: retained state per module\n"
-    "and line, switch commands on <prefix>/<id>/line/NN/set and <prefix>/<id>/all/set,\n"
-    "availability with a last will, Home Assistant discovery.\n"
-    "\n"
-    "The bus is named by the configuration file's base name (hall-a.json: hall-a).\n"
-    "Stops on SIGTERM or SIGINT after publishing its state as offline.\n"
-    "\n"
-    "Exit status: 0 stopped, 2 bad usage or a bad configuration.");
+struct BridgeMain {
+    Q_DECLARE_TR_FUNCTIONS(BridgeMain)
+};
+
+QString description()
+{
+    return BridgeMain::tr(
+        "Bridges the TELVORA modules of one RS485 bus to an MQTT broker: retained state per module\n"
+        "and line, switch commands on <prefix>/<id>/line/NN/set and <prefix>/<id>/all/set,\n"
+        "availability with a last will, Home Assistant discovery.\n"
+        "\n"
+        "The bus is named by the configuration file's base name (hall-a.json: hall-a).\n"
+        "Stops on SIGTERM or SIGINT after publishing its state as offline.\n"
+        "\n"
+        "Exit status: 0 stopped, 2 bad usage or a bad configuration.");
+}
 
 } // namespace
 
@@ -55,23 +63,36 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("telvora-bridge"));
     QTextStream out(stdout);
     QTextStream err(stderr);
+    // The language first: every text below, --help's too, is made in it.
+    const i18n::LanguageOption language = i18n::languageOption(QCoreApplication::arguments());
+    if (!language.error.isEmpty()) {
+        err << "telvora-bridge: " << language.error << '\n';
+        return kBadUsage;
+    }
+    i18n::useLanguage(i18n::chooseLanguage(language.code, QString()));
     const auto log = [&err](const QString& line) {
         err << "telvora-bridge: " << line << '\n';
         err.flush();
     };
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(kDescription);
+    parser.setApplicationDescription(description());
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("This help."));
-    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("The program's version."));
+                                  BridgeMain::tr("This help."));
+    const QCommandLineOption version(QStringLiteral("version"), BridgeMain::tr("The program's version."));
     const QCommandLineOption config(
         QStringLiteral("config"),
-        QStringLiteral("The bus's configuration (JSON, format telvora-bridge-config)."),
+        BridgeMain::tr("The bus's configuration (JSON, format telvora-bridge-config)."),
         QStringLiteral("FILE"));
-    parser.addOptions({help, version, config});
+    // Read above, before the parser; here so that --help shows it and the parser takes it.
+    const QCommandLineOption lang(QStringLiteral("lang"),
+                                  BridgeMain::tr("The language of messages: %1 (default: the locale's).")
+                                      .arg(i18n::languageOptionHelp()),
+                                  QStringLiteral("CODE"));
+    parser.addOptions({help, version, config, lang});
+    const QString tryHelp = BridgeMain::tr("Try '%1 --help'.").arg(QStringLiteral("telvora-bridge"));
     if (!parser.parse(QCoreApplication::arguments())) {
-        err << "telvora-bridge: " << parser.errorText() << "\nTry 'telvora-bridge --help'.\n";
+        err << "telvora-bridge: " << parser.errorText() << '\n' << tryHelp << '\n';
         return kBadUsage;
     }
     if (parser.isSet(version)) {
@@ -81,12 +102,13 @@ int main(int argc, char** argv)
     if (parser.isSet(help)) {
         QString text = parser.helpText();
         text.replace(0, text.indexOf(QLatin1Char('\n')),
-                     QStringLiteral("Usage: telvora-bridge --config FILE"));
+                     BridgeMain::tr("Usage: %1 --config FILE").arg(QStringLiteral("telvora-bridge")));
         out << text;
         return kDone;
     }
     if (!parser.isSet(config) || !parser.positionalArguments().isEmpty()) {
-        err << "telvora-bridge: needs --config FILE and nothing else\nTry 'telvora-bridge --help'.\n";
+        err << "telvora-bridge: " << BridgeMain::tr("needs --config FILE and nothing else") << '\n'
+            << tryHelp << '\n';
         return kBadUsage;
     }
 
@@ -99,10 +121,10 @@ int main(int argc, char** argv)
     PollerIntervals intervals;
     intervals.pollMs = settings->pollMs;
     if (const int lineMs = minimumPollMs(settings->modules); settings->pollMs < lineMs) {
-        log(QStringLiteral("pollMs: %1 ms is faster than the line allows for %2 module(s) at their rates; "
-                           "polling every %3 ms")
+        log(BridgeMain::tr("pollMs: %1 ms is faster than the line allows for %n module(s) at their rates; "
+                           "polling every %2 ms",
+                           nullptr, int(settings->modules.size()))
                 .arg(settings->pollMs)
-                .arg(settings->modules.size())
                 .arg(lineMs));
         intervals.pollMs = lineMs;
     }
@@ -120,7 +142,8 @@ int main(int argc, char** argv)
         if (!settings->broker.caFile.isEmpty()) {
             const QFileInfo ca(credentialPath(settings->broker.caFile, credentials));
             if (!ca.isFile() || !ca.isReadable()) {
-                log(QStringLiteral("broker.caFile: %1 is not a readable file").arg(outsideText(ca.filePath())));
+                log(BridgeMain::tr("broker.caFile: %1 is not a readable file")
+                        .arg(outsideText(ca.filePath())));
                 return kBadUsage;
             }
             mqtt.caFile = ca.absoluteFilePath();
@@ -134,7 +157,7 @@ int main(int argc, char** argv)
                 return kBadUsage;
             }
             if (!warning.isEmpty())
-                log(QStringLiteral("warning: ") + warning);
+                log(BridgeMain::tr("warning: %1").arg(warning));
             mqtt.password = *password;
         }
     }
@@ -157,7 +180,7 @@ int main(int argc, char** argv)
             return kBadUsage;
         }
         if (!warning.isEmpty())
-            log(QStringLiteral("warning: ") + warning);
+            log(BridgeMain::tr("warning: %1").arg(warning));
     }
 
     std::unique_ptr<MqttClient> client;
@@ -190,7 +213,7 @@ int main(int argc, char** argv)
                      [&bridge] { bridge.poller().devicesChanged(); });
     StopSignals stopSignals;
     QObject::connect(&stopSignals, &StopSignals::stopRequested, &bridge, [&] {
-        log(QStringLiteral("stopping"));
+        log(BridgeMain::tr("stopping"));
         if (webFace)
             webFace->close();
         bridge.stop();
@@ -200,25 +223,29 @@ int main(int argc, char** argv)
 
     QStringList faces;
     if (settings->hasBroker)
-        faces << QStringLiteral("broker %1:%2, topics under %3")
+        faces << BridgeMain::tr("broker %1:%2, topics under %3")
                      .arg(outsideText(mqtt.host))
                      .arg(mqtt.port)
                      .arg(outsideText(settings->topicPrefix));
     if (bridge.modbus())
-        faces << QStringLiteral("Modbus TCP on %1").arg(outsideText(settings->modbus->listen));
+        faces << BridgeMain::tr("Modbus TCP on %1").arg(outsideText(settings->modbus->listen));
     if (webFace)
-        faces << QStringLiteral("web on %1://%2:%3%4")
-                     .arg(web->tls ? QStringLiteral("https") : QStringLiteral("http"),
-                          web->address.protocol() == QAbstractSocket::IPv6Protocol
-                              ? QStringLiteral("[%1]").arg(web->address.toString())
-                              : web->address.toString())
-                     .arg(webFace->port())
-                     .arg(web->token.isEmpty() ? QStringLiteral(" (read-only)") : QString());
-    log(QStringLiteral("bus %1 on %2, %3 module(s), polling every %4 ms, %5")
+        if (webFace) {
+            const QString url = QStringLiteral("%1://%2:%3")
+                                    .arg(web->tls ? QStringLiteral("https") : QStringLiteral("http"),
+                                         web->address.protocol() == QAbstractSocket::IPv6Protocol
+                                             ? QStringLiteral("[%1]").arg(web->address.toString())
+                                             : web->address.toString())
+                                    .arg(webFace->port());
+            faces << (web->token.isEmpty() ? BridgeMain::tr("web on %1 (read-only)")
+                                           : BridgeMain::tr("web on %1"))
+                         .arg(url);
+        }
+    log(BridgeMain::tr("bus %1 on %2, %n module(s), polling every %3 ms, %4", nullptr,
+                       int(settings->modules.size()))
             .arg(outsideText(settings->busName), outsideText(settings->port))
-            .arg(settings->modules.size())
             .arg(intervals.pollMs)
-            .arg(faces.join(QStringLiteral(", "))));
+            .arg(faces.join(BridgeMain::tr(", "))));
     bridge.start();
     app.exec();
     return kDone;

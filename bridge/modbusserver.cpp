@@ -3,6 +3,7 @@
 #include "bridge/buspoller.h"
 #include "protocol/outsidetext.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -16,6 +17,10 @@
 namespace telvora::bridge {
 
 namespace {
+
+struct ModbusText {
+    Q_DECLARE_TR_FUNCTIONS(ModbusText)
+};
 
 // The map: every register and bit the server has, per unit.
 constexpr int kLines = module::kLineCount;
@@ -147,11 +152,11 @@ ModbusServer::~ModbusServer()
 bool ModbusServer::listen(QString* error)
 {
     if (!m_ctx || m_libFd < 0) {
-        *error = QStringLiteral("modbus: the Modbus library could not be set up");
+        *error = ModbusText::tr("modbus: the Modbus library could not be set up");
         return false;
     }
     if (!m_server.listen(m_settings.address, m_settings.port)) {
-        *error = QStringLiteral("modbus.listen: cannot listen on %1 port %2: %3")
+        *error = ModbusText::tr("modbus.listen: cannot listen on %1 port %2: %3")
                      .arg(m_settings.address.toString())
                      .arg(m_settings.port)
                      .arg(m_server.errorString());
@@ -173,9 +178,12 @@ void ModbusServer::close()
 void ModbusServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-        const QString peer = QStringLiteral("%1 port %2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+        const QString peer =
+            ModbusText::tr("%1 port %2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
         if (int(m_clients.size()) >= m_settings.maxClients) {
-            m_log(QStringLiteral("modbus: refused %1: %2 clients are connected").arg(peer).arg(m_clients.size()));
+            m_log(ModbusText::tr("modbus: refused %1: %2 clients are connected")
+                      .arg(peer)
+                      .arg(m_clients.size()));
             socket->abort();
             socket->deleteLater();
             continue;
@@ -192,7 +200,7 @@ void ModbusServer::onNewConnection()
         const quint64 id = c.id;
         connect(&c.idle, &QTimer::timeout, this, [this, id] {
             if (const auto it = m_clients.find(id); it != m_clients.end())
-                drop(*it->second, QStringLiteral("idle for %1 s").arg(m_settings.idleMs / 1000.0));
+                drop(*it->second, ModbusText::tr("idle for %1 s").arg(m_settings.idleMs / 1000.0));
         });
         connect(socket, &QTcpSocket::readyRead, this, [this, id] {
             if (const auto it = m_clients.find(id); it != m_clients.end())
@@ -215,7 +223,7 @@ void ModbusServer::onNewConnection()
 
 void ModbusServer::drop(Client& client, const QString& why)
 {
-    m_log(QStringLiteral("modbus: closed %1: %2").arg(client.peer, why));
+    m_log(ModbusText::tr("modbus: closed %1: %2").arg(client.peer, why));
     const quint64 id = client.id;
     if (client.socket) {
         client.socket->disconnect(this);
@@ -238,7 +246,7 @@ void ModbusServer::serve(Client& client)
         // The header says how long the request is; libmodbus gets it whole.
         const int length = word(client.buffer, 4);
         if (word(client.buffer, 2) != 0 || length < 2 || length > kMaxPduBytes + 1) {
-            drop(client, QStringLiteral("not a Modbus TCP request (%1)")
+            drop(client, ModbusText::tr("not a Modbus TCP request (%1)")
                              .arg(QString::fromLatin1(client.buffer.left(kMbapBytes).toHex(' '))));
             return;
         }
@@ -261,7 +269,7 @@ void ModbusServer::handle(Client& client, const QByteArray& frame)
     while (::recv(m_libFd, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
     }
     if (::send(m_ourFd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL) != frame.size()) {
-        drop(client, QStringLiteral("the request could not be handed over: %1").arg(qt_error_string(errno)));
+        drop(client, ModbusText::tr("the request could not be handed over: %1").arg(qt_error_string(errno)));
         return;
     }
     uint8_t raw[MODBUS_TCP_MAX_ADU_LENGTH];
@@ -270,7 +278,8 @@ void ModbusServer::handle(Client& client, const QByteArray& frame)
     }
     if (size <= 0) {
         // Shorter than its function says, or a header that lies about its length.
-        drop(client, QStringLiteral("malformed request (%1)").arg(QString::fromLatin1(frame.left(32).toHex(' '))));
+        drop(client,
+             ModbusText::tr("malformed request (%1)").arg(QString::fromLatin1(frame.left(32).toHex(' '))));
         return;
     }
     const QByteArray request(reinterpret_cast<const char*>(raw), size);
@@ -347,7 +356,7 @@ void ModbusServer::write(Client& client, int index, const QByteArray& request, c
     ++client.pending;
     for (size_t i = 0; i < lines.size(); ++i) {
         const bool asked = levels[i];
-        QString why;
+        Wording why; // a refusal is the exception below, not a text
         const bool queued =
             m_poller.request(LineCommand{index, lines[i], asked}, &why, [ended, asked](const SwitchOutcome& o) {
                 if (!o.answered)

@@ -2,6 +2,7 @@
 
 #include "protocol/outsidetext.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QSocketNotifier>
 
@@ -20,18 +21,22 @@ namespace telvora::bridge {
 
 namespace {
 
+struct MqttText {
+    Q_DECLARE_TR_FUNCTIONS(MqttText)
+};
+
 // The reason common to topics and client ids, or empty.
 QString textRefusal(const QString& text, int maxBytes)
 {
     const QByteArray utf8 = text.toUtf8();
     if (utf8.size() > maxBytes)
-        return QStringLiteral("is longer than %1 bytes").arg(maxBytes);
+        return MqttText::tr("is longer than %1 bytes").arg(maxBytes);
     if (const qsizetype at = firstForbidden(text); at >= 0)
-        return QStringLiteral("has a control character or a Unicode non-character (%1) at position %2")
+        return MqttText::tr("has a control character or a Unicode non-character (%1) at position %2")
             .arg(outsideText(text.mid(at, text.at(at).isHighSurrogate() ? 2 : 1)))
             .arg(at + 1);
     if (mosquitto_validate_utf8(utf8.constData(), int(utf8.size())) != MOSQ_ERR_SUCCESS)
-        return QStringLiteral("is not text MQTT takes");
+        return MqttText::tr("is not text MQTT takes");
     return {};
 }
 
@@ -43,7 +48,7 @@ QString topicRefusal(const QString& topic, int maxBytes)
         return why;
     const QByteArray utf8 = topic.toUtf8();
     if (mosquitto_pub_topic_check2(utf8.constData(), size_t(utf8.size())) != MOSQ_ERR_SUCCESS)
-        return QStringLiteral("is not a topic to publish on (+ or #)");
+        return MqttText::tr("is not a topic to publish on (+ or #)");
     return {};
 }
 
@@ -90,10 +95,10 @@ QString libraryText(int rc, int error)
         return QString::fromLocal8Bit(strerror(error));
     // This one libmosquitto 2.0 calls "Unknown error".
     if (rc == MOSQ_ERR_KEEPALIVE)
-        return QStringLiteral("the broker did not answer within the keep-alive time");
+        return MqttText::tr("the broker did not answer within the keep-alive time");
     QString text = QString::fromUtf8(mosquitto_strerror(rc));
     if (text == QLatin1String("Unknown error."))
-        return QStringLiteral("libmosquitto error %1").arg(rc);
+        return MqttText::tr("libmosquitto error %1").arg(rc);
     if (text.endsWith(QLatin1Char('.')))
         text.chop(1); // it ends a part of our sentence
     return text;
@@ -103,7 +108,7 @@ QString libraryText(int rc, int error)
 QString reasonText(int code, const mosquitto_property* props)
 {
     QString text =
-        QStringLiteral("%1 (reason code %2)").arg(QString::fromUtf8(mosquitto_reason_string(code))).arg(code);
+        MqttText::tr("%1 (reason code %2)").arg(QString::fromUtf8(mosquitto_reason_string(code))).arg(code);
     char* reason = nullptr;
     if (mosquitto_property_read_string(props, MQTT_PROP_REASON_STRING, &reason, false) && reason) {
         text += QStringLiteral(": ") + outsideText(QByteArrayView(reason));
@@ -163,7 +168,7 @@ bool MosquittoClient::setUp(QString* error)
     m_shared->owner = this;
     m_mosq = m_shared->mosq = mosquitto_new(id.constData(), true, m_shared.get());
     if (!m_mosq) {
-        *error = QStringLiteral("MQTT client: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        *error = MqttText::tr("MQTT client: %1").arg(QString::fromLocal8Bit(strerror(errno)));
         return false;
     }
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
@@ -198,7 +203,7 @@ bool MosquittoClient::setUp(QString* error)
         const int rc = mosquitto_will_set(m_mosq, topic.constData(), int(m_settings.willPayload.size()),
                                           m_settings.willPayload.constData(), 1, true);
         if (rc != MOSQ_ERR_SUCCESS) {
-            *error = QStringLiteral("last will: %1").arg(failureText(rc, errno));
+            *error = MqttText::tr("last will: %1").arg(failureText(rc, errno));
             return false;
         }
     }
@@ -228,7 +233,7 @@ QString MosquittoClient::lossText(int rc, int error)
 {
     if (!m_connected)
         return failureText(rc, error);
-    const QString text = QStringLiteral("connection lost: %1").arg(failureText(rc, error));
+    const QString text = MqttText::tr("connection lost: %1").arg(failureText(rc, error));
     // Some brokers close the older of two connections with one client id without a word. One
     // quick close may be a restart; a second one in a row is told as what it most likely is.
     if (rc != MOSQ_ERR_CONN_LOST || !m_connectedFor.isValid() ||
@@ -237,9 +242,9 @@ QString MosquittoClient::lossText(int rc, int error)
     if (++m_quickCloses != 2)
         return text;
     // Without a reason code a takeover looks like a broker restarted twice: said as a guess.
-    return QStringLiteral("the broker closed the connection again right after accepting it: another client "
-                          "with the client id %1 may be taking the session over (two bridges with one "
-                          "broker.clientId?), or the broker restarted or refuses this client")
+    return MqttText::tr("the broker closed the connection again right after accepting it: another client "
+                        "with the client id %1 may be taking the session over (two bridges with one "
+                        "broker.clientId?), or the broker restarted or refuses this client")
         .arg(quotedOutsideText(m_settings.clientId));
 }
 
@@ -461,7 +466,7 @@ void MosquittoClient::onConnect(mosquitto*, void* obj, int rc, int, const mosqui
         return;
     if (rc != 0) {
         // Refused by the broker (bad credentials, client id): the socket closes; retry later.
-        const QString reason = QStringLiteral("refused: %1").arg(reasonText(rc, props));
+        const QString reason = MqttText::tr("refused: %1").arg(reasonText(rc, props));
         client->m_disconnectReason = reason;
         QTimer::singleShot(0, client, [client, reason] {
             client->m_disconnectReason.clear();
@@ -493,7 +498,7 @@ void MosquittoClient::onPublish(mosquitto*, void* obj, int mid, int rc, const mo
     // A broker may refuse a publish (not authorised for the topic) and keep the connection.
     if (rc >= 0x80)
         client->warnOnce(QStringLiteral("publish %1").arg(rc),
-                         QStringLiteral("the broker refuses a publish: %1").arg(reasonText(rc, props)));
+                         MqttText::tr("the broker refuses a publish: %1").arg(reasonText(rc, props)));
     // Room for more is told after the read that brought this PUBACK (afterIo).
     if (client->m_unacknowledged.isEmpty() && client->m_stopping && client->m_connected)
         QTimer::singleShot(0, client, [client] { client->disconnectNow(); });
@@ -508,7 +513,7 @@ void MosquittoClient::onSubscribe(mosquitto*, void* obj, int, int count, const i
     for (int i = 0; i < count; ++i) {
         if (granted[i] >= 0x80)
             client->warnOnce(QStringLiteral("subscribe %1").arg(granted[i]),
-                             QStringLiteral("the broker refuses a subscription, commands will not arrive: %1")
+                             MqttText::tr("the broker refuses a subscription, commands will not arrive: %1")
                                  .arg(reasonText(granted[i], props)));
     }
 }
@@ -528,14 +533,14 @@ void MosquittoClient::onDisconnect(mosquitto*, void* obj, int rc, const mosquitt
     if (rc == MQTT_RC_SESSION_TAKEN_OVER)
         reason =
             client->m_quickCloses++ == 0
-                ? QStringLiteral("another client connected with the client id %1 and took the session over "
-                                 "(two bridges with one broker.clientId?)")
+                ? MqttText::tr("another client connected with the client id %1 and took the session over "
+                               "(two bridges with one broker.clientId?)")
                       .arg(quotedOutsideText(client->m_settings.clientId))
-                : QStringLiteral("the session was taken over again");
+                : MqttText::tr("the session was taken over again");
     else if (rc >= 0x80)
-        reason = QStringLiteral("the broker disconnected: %1").arg(reasonText(rc, props));
+        reason = MqttText::tr("the broker disconnected: %1").arg(reasonText(rc, props));
     else if (rc == 0)
-        reason = QStringLiteral("disconnected");
+        reason = MqttText::tr("disconnected");
     else
         reason = client->lossText(rc, errno);
     // A refusal in CONNACK ends in a protocol error: the refusal says why.

@@ -5,6 +5,7 @@
 #include "protocol/outsidetext.h"
 #include "version.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +13,10 @@
 namespace telvora::bridge {
 
 namespace {
+
+struct TopicText {
+    Q_DECLARE_TR_FUNCTIONS(TopicText)
+};
 
 const QString kOnline = QStringLiteral("online");
 const QString kOffline = QStringLiteral("offline");
@@ -248,7 +253,7 @@ std::optional<LineCommand> TopicTree::parseCommand(const QString& topic, const Q
         return std::nullopt;
     };
     if (!topic.startsWith(m_prefix + QLatin1Char('/')))
-        return refuse(QStringLiteral("not a topic of this bus"));
+        return refuse(TopicText::tr("not a topic of this bus"));
     const QStringList levels = topic.mid(m_prefix.size() + 1).split(QLatin1Char('/'));
     LineCommand command;
     for (int i = 0; i < m_modules.size(); ++i) {
@@ -256,7 +261,7 @@ std::optional<LineCommand> TopicTree::parseCommand(const QString& topic, const Q
             command.moduleIndex = i;
     }
     if (command.moduleIndex < 0)
-        return refuse(QStringLiteral("no module %1 on this bus").arg(quotedOutsideText(levels.value(0), 32)));
+        return refuse(TopicText::tr("no module %1 on this bus").arg(quotedOutsideText(levels.value(0), 32)));
     if (levels.size() == 3 && levels[1] == QLatin1String("all") && levels[2] == QLatin1String("set")) {
         command.line = module::kAllLines;
     } else if (levels.size() == 4 && levels[1] == QLatin1String("line") &&
@@ -264,10 +269,10 @@ std::optional<LineCommand> TopicTree::parseCommand(const QString& topic, const Q
         const std::optional<int> line = levels[2].size() == 2 ? decimalField(levels[2]) : std::nullopt;
         if (!line || *line < 1 || *line > module::kLineCount)
             return refuse(
-                QStringLiteral("no line %1 (lines are 01..40)").arg(quotedOutsideText(levels[2], 32)));
+                TopicText::tr("no line %1 (lines are 01..40)").arg(quotedOutsideText(levels[2], 32)));
         command.line = *line;
     } else {
-        return refuse(QStringLiteral("not a command topic"));
+        return refuse(TopicText::tr("not a command topic"));
     }
     const QByteArray value = payload.trimmed().toUpper();
     if (value == "1" || value == "ON")
@@ -275,7 +280,7 @@ std::optional<LineCommand> TopicTree::parseCommand(const QString& topic, const Q
     else if (value == "0" || value == "OFF")
         command.high = false;
     else
-        return refuse(QStringLiteral("payload \"%1\" is not 0, 1, OFF or ON")
+        return refuse(TopicText::tr("payload \"%1\" is not 0, 1, OFF or ON")
                           .arg(outsideText(QByteArrayView(payload), 32)));
     return command;
 }
@@ -382,7 +387,7 @@ void RetainedPublisher::flush()
             m_dirtySet.remove(topic);
             if (!known) {
                 m_refused.insert(topic);
-                emit refused(QStringLiteral("not published, MQTT refuses the topic %1: it %2")
+                emit refused(TopicText::tr("not published, MQTT refuses the topic %1: it %2")
                                  .arg(quotedOutsideText(topic), why));
             }
             continue;

@@ -7,6 +7,7 @@
 #include "bridge/mqttclient.h"
 #include "protocol/outsidetext.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
@@ -23,6 +24,16 @@
 namespace telvora::bridge {
 
 namespace {
+
+struct WebText {
+    Q_DECLARE_TR_FUNCTIONS(WebText)
+};
+
+/// Why a request is refused: its client reads it in English (JSON), the log in the reader's language.
+Wording refusal(const char* source, QStringList args = {})
+{
+    return Wording("WebText", source, std::move(args));
+}
 
 /// A request's line and headers; a longer head is refused.
 constexpr qint64 kMaxHeadBytes = 8 * 1024;
@@ -124,16 +135,16 @@ std::optional<WebSettings> webSettings(const HttpConfig& http, const QString& cr
     QString why;
     const auto listen = parseListenAddress(http.listen, &why);
     if (!listen) {
-        *error = QStringLiteral("http.listen: %1 %2").arg(outsideText(http.listen), why);
+        *error = WebText::tr("http.listen: %1 %2").arg(outsideText(http.listen), why);
         return std::nullopt;
     }
     settings.address = listen->first;
     settings.port = listen->second;
     settings.maxClients = http.maxClients;
     if (!http.tokenFile.isEmpty()) {
-        const std::optional<QByteArray> token = readSecretFile(
-            QStringLiteral("http.tokenFile"), QStringLiteral("token"), credentialPath(http.tokenFile, credentialsDir),
-            warning, error);
+        const std::optional<QByteArray> token =
+            readSecretFile(QStringLiteral("http.tokenFile"), WebText::tr("token"),
+                           credentialPath(http.tokenFile, credentialsDir), warning, error);
         if (!token)
             return std::nullopt;
         settings.token = *token;
@@ -142,13 +153,13 @@ std::optional<WebSettings> webSettings(const HttpConfig& http, const QString& cr
         const QString certPath = credentialPath(http.certFile, credentialsDir);
         const QList<QSslCertificate> chain = QSslCertificate::fromPath(certPath, QSsl::Pem);
         if (chain.isEmpty()) {
-            *error = QStringLiteral("http.certFile: %1 holds no PEM certificate").arg(outsideText(certPath));
+            *error = WebText::tr("http.certFile: %1 holds no PEM certificate").arg(outsideText(certPath));
             return std::nullopt;
         }
         const QString keyPath = credentialPath(http.keyFile, credentialsDir);
         QFile keyFile(keyPath);
         if (!keyFile.open(QIODevice::ReadOnly) || keyFile.size() > 64 * 1024) {
-            *error = QStringLiteral("http.keyFile: %1 cannot be read").arg(outsideText(keyPath));
+            *error = WebText::tr("http.keyFile: %1 cannot be read").arg(outsideText(keyPath));
             return std::nullopt;
         }
         const QByteArray pem = keyFile.readAll();
@@ -159,7 +170,8 @@ std::optional<WebSettings> webSettings(const HttpConfig& http, const QString& cr
                 break;
         }
         if (key.isNull()) {
-            *error = QStringLiteral("http.keyFile: %1 holds no unencrypted PEM private key").arg(outsideText(keyPath));
+            *error = WebText::tr("http.keyFile: %1 holds no unencrypted PEM private key")
+                         .arg(outsideText(keyPath));
             return std::nullopt;
         }
         QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -231,7 +243,7 @@ bool WebFace::listen(QString* error)
     m_server = std::make_unique<Listener>(m_settings.tls);
     connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &WebFace::onNewConnection);
     if (!m_server->listen(m_settings.address, m_settings.port)) {
-        *error = QStringLiteral("http.listen: cannot listen on %1 port %2: %3")
+        *error = WebText::tr("http.listen: cannot listen on %1 port %2: %3")
                      .arg(m_settings.address.toString())
                      .arg(m_settings.port)
                      .arg(m_server->errorString());
@@ -293,8 +305,8 @@ void WebFace::onNewConnection()
         if (clientCount() >= m_settings.maxClients) {
             ++m_refused;
             if (!std::exchange(m_saidFull, true))
-                m_log(QStringLiteral("web: %1 connections already (http.maxClients); more are turned away until "
-                                     "some close")
+                m_log(WebText::tr("web: %1 connections already (http.maxClients); more are turned away until "
+                                  "some close")
                           .arg(m_settings.maxClients));
             socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n"
                           "Retry-After: 5\r\n\r\n");
@@ -335,19 +347,21 @@ void WebFace::serve(quint64 id)
     while (!c.waiting && !c.closing && c.socket->bytesAvailable() > 0) {
         const QByteArray data = c.socket->peek(c.socket->bytesAvailable());
         const qsizetype end = data.indexOf("\r\n\r\n");
-        const auto malformed = [&](int status, const QString& why) {
-            logMalformed(peerText(c.socket), why);
-            respond(c, status, "application/json", errorJson(why), {{"Connection", "close"}});
+        const auto malformed = [&](int status, const Wording& why) {
+            logMalformed(peerText(c.socket), why.translated());
+            respond(c, status, "application/json", errorJson(why.english()), {{"Connection", "close"}});
             c.closing = true;
             c.socket->disconnectFromHost();
         };
         if (end < 0) {
             if (data.size() >= kMaxHeadBytes)
-                malformed(431, QStringLiteral("a request head longer than %1 bytes").arg(kMaxHeadBytes));
+                malformed(431, refusal(QT_TRANSLATE_NOOP("WebText", "a request head longer than %1 bytes"),
+                                       {QString::number(kMaxHeadBytes)}));
             return;
         }
         if (end > kMaxHeadBytes)
-            return malformed(431, QStringLiteral("a request head longer than %1 bytes").arg(kMaxHeadBytes));
+            return malformed(431, refusal(QT_TRANSLATE_NOOP("WebText", "a request head longer than %1 bytes"),
+                                          {QString::number(kMaxHeadBytes)}));
         // Every line of the head ends in CR LF.
         QList<QByteArray> lines = data.left(end + 2).split('\n');
         lines.removeLast();
@@ -355,7 +369,7 @@ void WebFace::serve(quint64 id)
         const QList<QByteArray> first = lines.first().chopped(1).split(' ');
         if (!lines.first().endsWith('\r') || first.size() != 3 || !first.at(1).startsWith('/') ||
             (first.at(2) != "HTTP/1.1" && first.at(2) != "HTTP/1.0"))
-            return malformed(400, QStringLiteral("not an HTTP/1.x request line"));
+            return malformed(400, refusal(QT_TRANSLATE_NOOP("WebText", "not an HTTP/1.x request line")));
         request.method = first.at(0);
         request.path = QUrl::fromEncoded(first.at(1)).path(QUrl::FullyEncoded).toLatin1();
         for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -363,13 +377,14 @@ void WebFace::serve(quint64 id)
             const qsizetype colon = line.indexOf(':');
             if (!line.endsWith('\r') || colon <= 0 || line.at(0) == ' ' || line.at(0) == '\t' ||
                 line.left(colon).contains(' '))
-                return malformed(400, QStringLiteral("a malformed header line"));
+                return malformed(400, refusal(QT_TRANSLATE_NOOP("WebText", "a malformed header line")));
             request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
         }
         const QByteArray connection = request.headers.value("connection").toLower();
         request.keepAlive = first.at(2) == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
         if (request.headers.contains("transfer-encoding"))
-            return malformed(501, QStringLiteral("a body in chunks (Transfer-Encoding)"));
+            return malformed(501,
+                             refusal(QT_TRANSLATE_NOOP("WebText", "a body in chunks (Transfer-Encoding)")));
         qint64 bodyBytes = 0;
         if (request.headers.contains("content-length")) {
             const QByteArray length = request.headers.value("content-length");
@@ -377,10 +392,12 @@ void WebFace::serve(quint64 id)
             for (char ch : length)
                 ok = ok && ch >= '0' && ch <= '9';
             if (!ok)
-                return malformed(400, QStringLiteral("a Content-Length that is no number"));
+                return malformed(400,
+                                 refusal(QT_TRANSLATE_NOOP("WebText", "a Content-Length that is no number")));
             bodyBytes = length.toLongLong();
             if (bodyBytes > kMaxBodyBytes)
-                return malformed(413, QStringLiteral("a body longer than %1 bytes").arg(kMaxBodyBytes));
+                return malformed(413, refusal(QT_TRANSLATE_NOOP("WebText", "a body longer than %1 bytes"),
+                                              {QString::number(kMaxBodyBytes)}));
         }
         if (data.size() < end + 4 + bodyBytes)
             return; // the rest of the body is on its way
@@ -488,7 +505,7 @@ void WebFace::switchLine(Client& c, const Request& request)
     }
     if (index < 0)
         return refuse(c, 404, QStringLiteral("no module %1 on this bus").arg(outsideText(id, 8)));
-    QString why;
+    Wording why;
     const quint64 clientId = c.id;
     const bool queued = m_poller.request(
         LineCommand{index, line, level == 1}, &why,
@@ -517,7 +534,7 @@ void WebFace::switchLine(Client& c, const Request& request)
             serve(clientId);
         });
     if (!queued)
-        return refuse(c, 409, why);
+        return refuse(c, 409, why.english());
     c.waiting = true;
     c.idle.stop();
 }
@@ -603,7 +620,7 @@ void WebFace::push()
             viewer->socket->sendTextMessage(update);
     }
     for (const quint64 id : slow)
-        dropViewer(id, QStringLiteral("does not read its updates"));
+        dropViewer(id, WebText::tr("does not read its updates"));
 }
 
 void WebFace::heartbeat()
@@ -618,7 +635,7 @@ void WebFace::heartbeat()
             viewer->socket->ping();
     }
     for (const quint64 id : silent)
-        dropViewer(id, QStringLiteral("answers no ping"));
+        dropViewer(id, WebText::tr("answers no ping"));
 }
 
 void WebFace::dropClient(quint64 id)
@@ -646,7 +663,7 @@ void WebFace::dropViewer(quint64 id, const QString& why)
         m_refresh.stop();
     if (!why.isEmpty()) {
         ++m_droppedViewers;
-        m_log(QStringLiteral("web: a page viewer at %1 %2; dropped")
+        m_log(WebText::tr("web: a page viewer at %1 %2; dropped")
                   .arg(viewer->socket->peerAddress().toString(), why));
     }
     disconnect(viewer->socket, nullptr, this, nullptr);
@@ -664,11 +681,13 @@ void WebFace::logMalformed(const QString& peer, const QString& why)
         ++m_malformedUnlogged;
         return;
     }
-    QString more;
     if (m_malformedUnlogged > 0)
-        more = QStringLiteral(" (%1 more since the last one told)").arg(m_malformedUnlogged);
-    m_log(QStringLiteral("web: a malformed request from %1: %2; its connection is closed%3")
-              .arg(peer, why, more));
+        m_log(WebText::tr("web: a malformed request from %1: %2; its connection is closed "
+                          "(%3 more since the last one told)")
+                  .arg(peer, why)
+                  .arg(m_malformedUnlogged));
+    else
+        m_log(WebText::tr("web: a malformed request from %1: %2; its connection is closed").arg(peer, why));
     m_malformedLoggedAt = now;
     m_malformedUnlogged = 0;
 }

@@ -2,9 +2,18 @@
 
 #include "protocol/frame.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace telvora::sim {
+
+namespace {
+
+struct BusText {
+    Q_DECLARE_TR_FUNCTIONS(BusText)
+};
+
+} // namespace
 
 Bus::Bus(const QList<Module*>& modules)
 {
@@ -68,14 +77,14 @@ std::optional<Configuration> parseModuleOption(const QString& text, QString* err
     const QRegularExpressionMatch match = form.match(text);
     auto fail = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("module \"%1\": %2").arg(text, why);
+            *error = BusText::tr("module \"%1\": %2").arg(text, why);
         return std::nullopt;
     };
     if (!match.hasMatch())
-        return fail(QStringLiteral("give ID[@RATE], for example 05 or 17@19200"));
+        return fail(BusText::tr("give ID[@RATE], for example 05 or 17@19200"));
     const int id = match.captured(1).toInt();
     if (id < 1 || id > 32)
-        return fail(QStringLiteral("the ID is 01-32"));
+        return fail(BusText::tr("the ID is 01-32"));
     Configuration config;
     // The address's digits are the ID code's hex digits.
     config.idCode = HexStr2ToByte(match.captured(1));
@@ -85,7 +94,7 @@ std::optional<Configuration> parseModuleOption(const QString& text, QString* err
         const std::optional<int> index = ok ? module::bitRateIndex(rate) : std::nullopt;
         if (!index)
             return fail(
-                QStringLiteral("the rate is one of %1").arg(module::bitRateTexts().join(QLatin1Char(' '))));
+                BusText::tr("the rate is one of %1").arg(module::bitRateTexts().join(QLatin1Char(' '))));
         config.baudIndex = quint8(*index);
     }
     return config;
@@ -101,9 +110,8 @@ std::optional<QList<Configuration>> parseModuleOptions(const QStringList& values
         for (const Configuration& earlier : configs) {
             if (earlier.idCode == config->idCode) {
                 if (error)
-                    *error =
-                        QStringLiteral("module ID %1 is given twice; every module on a line needs its own")
-                            .arg(HexByteToStr2(config->idCode));
+                    *error = BusText::tr("module ID %1 is given twice; every module on a line needs its own")
+                                 .arg(HexByteToStr2(config->idCode));
                 return std::nullopt;
             }
         }

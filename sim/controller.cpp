@@ -4,11 +4,16 @@
 #include "protocol/outsidetext.h"
 #include "sim/statefile.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace telvora::sim {
 
 namespace {
+
+struct ControlText {
+    Q_DECLARE_TR_FUNCTIONS(ControlText)
+};
 
 constexpr int kDefaultSplitGapMs = 10;
 constexpr int kDefaultDemoIntervalMs = 200;
@@ -84,7 +89,7 @@ QList<Configuration> Controller::configurations() const
 
 QString Controller::helpText()
 {
-    return QStringLiteral(
+    return ControlText::tr(
         "module ID COMMAND     apply COMMAND to the module with that ID code (else the first)\n"
         "mode run|setup        answer the monitor (run) or the register protocol (setup)\n"
         "input LINE 0|1        input level of line 1-40\n"
@@ -113,15 +118,15 @@ QString Controller::statusText() const
     const qint32 rate = m_server.lineRate();
     QString pace = QStringLiteral("off");
     if (m_server.wirePacingFollowsLine())
-        pace = QStringLiteral("auto (the line's rate)");
+        pace = ControlText::tr("auto (the line's rate)");
     else if (m_server.wirePacing() > 0)
         pace = QStringLiteral("%1 bit/s").arg(m_server.wirePacing());
     QStringList blocks;
-    QString line = QStringLiteral("no program on the line");
+    QString line = ControlText::tr("no program on the line");
     if (m_server.hasListener())
-        line = rate > 0 ? QStringLiteral("the program talks at %1 bit/s").arg(rate)
-                        : QStringLiteral("the program talks at a rate no module uses");
-    blocks << QStringLiteral("line: %1, pace %2, echo %3").arg(line, pace, onOffText(m_server.echo()));
+        line = rate > 0 ? ControlText::tr("the program talks at %1 bit/s").arg(rate)
+                        : ControlText::tr("the program talks at a rate no module uses");
+    blocks << ControlText::tr("line: %1, pace %2, echo %3").arg(line, pace, onOffText(m_server.echo()));
     for (int i = 0; i < m_server.moduleCount(); ++i)
         blocks << moduleStatusText(i);
     return blocks.join(QLatin1Char('\n'));
@@ -141,20 +146,21 @@ QString Controller::moduleStatusText(int station) const
         latches += sep + HexByteToStr2(m.outputLatch(i));
         inputs += sep + HexByteToStr2(m.inputPort(i));
     }
-    const QString address = m.address().isEmpty() ? QStringLiteral("none") : m.address();
+    const QString address = m.address().isEmpty() ? ControlText::tr("none") : m.address();
     QStringList lines;
-    lines << QStringLiteral(
+    lines << ControlText::tr(
                  "module %1 of %2: mode %3, address %4, ID code %5, baud rate %6, listens at %7 bit/s")
                  .arg(station + 1)
                  .arg(m_server.moduleCount())
                  .arg(m.mode() == Mode::Run ? "run" : "setup", address, HexByteToStr2(c.idCode))
                  .arg(m.storedBitRate())
                  .arg(m.listeningRate());
-    lines << QStringLiteral("ports           P0 P1 P2 P4 P5");
-    lines << QStringLiteral("direction       ") + dirs;
-    lines << QStringLiteral("power-on        ") + defs;
-    lines << QStringLiteral("output latch    ") + latches;
-    lines << QStringLiteral("input level     ") + inputs;
+    lines << ControlText::tr("ports           P0 P1 P2 P4 P5");
+    // One label per row, padded so that the bytes line up under "ports".
+    lines << ControlText::tr("direction       %1").arg(dirs);
+    lines << ControlText::tr("power-on        %1").arg(defs);
+    lines << ControlText::tr("output latch    %1").arg(latches);
+    lines << ControlText::tr("input level     %1").arg(inputs);
     lines << QStringLiteral("silent %1, delay %2 ms, drop %3, noise %4, split %5:%6, wrong-address %7, "
                             "stray-cr %8")
                  .arg(onOffText(f.silent))
@@ -164,7 +170,7 @@ QString Controller::moduleStatusText(int station) const
                  .arg(f.splitPieces)
                  .arg(f.splitGapMs)
                  .arg(onOffText(f.wrongAddress), onOffText(f.strayCr));
-    lines << QStringLiteral("demo %1, commands dropped while busy %2")
+    lines << ControlText::tr("demo %1, commands dropped while busy %2")
                  .arg(onOffText(m_demos.at(size_t(station))->isRunning()))
                  .arg(s.droppedWhileBusy);
     return lines.join(QLatin1Char('\n'));
@@ -178,7 +184,9 @@ Controller::Result Controller::execute(const QString& line)
     const QString cmd = words[0].toLower();
     const QString a1 = words.value(1);
     const int argc = int(words.size()) - 1;
-    auto usage = [&](const char* form) { return fail(QStringLiteral("usage: %1").arg(QLatin1String(form))); };
+    auto usage = [&](const char* form) {
+        return fail(ControlText::tr("usage: %1").arg(QLatin1String(form)));
+    };
 
     if (cmd == QLatin1String("help"))
         return ok(helpText());
@@ -195,7 +203,7 @@ Controller::Result Controller::execute(const QString& line)
             m_server.setWirePacing(0);
         } else if (a1 == QLatin1String("auto")) {
             m_server.setWirePacingFollowsLine();
-            return ok(QStringLiteral("pace auto: the rate the program sets on the line"));
+            return ok(ControlText::tr("pace auto: the rate the program sets on the line"));
         } else {
             const std::optional<int> rate = number(a1, 50, 4000000);
             if (!rate)
@@ -221,7 +229,7 @@ Controller::Result Controller::execute(const QString& line)
             QStringList ids;
             for (const Configuration& c : configurations())
                 ids << HexByteToStr2(c.idCode);
-            return fail(QStringLiteral("no module with ID code %1 on the line (%2)")
+            return fail(ControlText::tr("no module with ID code %1 on the line (%2)")
                             .arg(outsideText(a1), ids.join(QLatin1Char(' '))));
         }
         const QStringList rest = words.mid(2);
@@ -230,7 +238,7 @@ Controller::Result Controller::execute(const QString& line)
             return rest.size() == 1 ? ok(moduleStatusText(station)) : usage("module ID status");
         for (const char* lineWide : {"help", "quit", "exit", "pace", "echo", "module"}) {
             if (sub == QLatin1String(lineWide))
-                return fail(QStringLiteral("\"%1\" is for the whole line, not for one module").arg(sub));
+                return fail(ControlText::tr("\"%1\" is for the whole line, not for one module").arg(sub));
         }
         return executeFor(station, rest);
     }
@@ -246,7 +254,9 @@ Controller::Result Controller::executeFor(int station, const QStringList& words)
     Module& m = m_server.module(station);
     Faults& f = m_server.faults(station);
     DemoPattern& demo = *m_demos.at(size_t(station));
-    auto usage = [&](const char* form) { return fail(QStringLiteral("usage: %1").arg(QLatin1String(form))); };
+    auto usage = [&](const char* form) {
+        return fail(ControlText::tr("usage: %1").arg(QLatin1String(form)));
+    };
     auto onOffSwitch = [&](bool& target, const char* form) {
         const std::optional<bool> v = onOff(a1);
         if (argc != 1 || !v)
@@ -261,23 +271,23 @@ Controller::Result Controller::executeFor(int station, const QStringList& words)
         const Mode mode = a1 == QLatin1String("run") ? Mode::Run : Mode::Setup;
         const int inSetup = m_server.bus().stationInSetupMode();
         if (mode == Mode::Setup && inSetup >= 0 && inSetup != station)
-            return fail(QStringLiteral("the module with ID code %1 is in setup mode; one module at a time "
-                                       "has its set-up jumper")
+            return fail(ControlText::tr("the module with ID code %1 is in setup mode; one module at a time "
+                                        "has its set-up jumper")
                             .arg(HexByteToStr2(m_server.module(inSetup).configuration().idCode)));
         m.setMode(mode);
         if (m.mode() == Mode::Setup)
-            return ok(QStringLiteral("setup mode: answering the register protocol at %1 bit/s")
+            return ok(ControlText::tr("setup mode: answering the register protocol at %1 bit/s")
                           .arg(module::kSetupLineRate));
         return ok(m.address().isEmpty()
-                      ? QStringLiteral("run mode: ID code %1 gives no address, no monitor frame is answered")
+                      ? ControlText::tr("run mode: ID code %1 gives no address, no monitor frame is answered")
                             .arg(HexByteToStr2(m.configuration().idCode))
-                      : QStringLiteral("run mode, address %1").arg(m.address()));
+                      : ControlText::tr("run mode, address %1").arg(m.address()));
     }
     if (cmd == QLatin1String("reset")) {
         if (argc != 0)
             return usage("reset");
         m.powerOn();
-        return ok(QStringLiteral("outputs at their power-on defaults"));
+        return ok(ControlText::tr("outputs at their power-on defaults"));
     }
     if (cmd == QLatin1String("input")) {
         if (argc != 2)
@@ -299,7 +309,7 @@ Controller::Result Controller::executeFor(int station, const QStringList& words)
     if (cmd == QLatin1String("loopback")) {
         if (argc == 1 && a1 == QLatin1String("off")) {
             m.clearLoopbacks();
-            return ok(QStringLiteral("no loopbacks"));
+            return ok(ControlText::tr("no loopbacks"));
         }
         const std::optional<int> out = number(a1, 1, module::kLineCount);
         const std::optional<int> in = number(a2, 0, module::kLineCount);
@@ -335,14 +345,14 @@ Controller::Result Controller::executeFor(int station, const QStringList& words)
         const int holder = m_server.bus().stationWithIdCode(*code);
         if (holder >= 0 && holder != station)
             return fail(
-                QStringLiteral("another module on the line has ID code %1").arg(HexByteToStr2(*code)));
+                ControlText::tr("another module on the line has ID code %1").arg(HexByteToStr2(*code)));
         Configuration c = m.configuration();
         c.idCode = *code;
         m.setConfiguration(c);
         persist();
         return ok(
-            QStringLiteral("ID code %1, run-mode address %2")
-                .arg(HexByteToStr2(*code), m.address().isEmpty() ? QStringLiteral("none") : m.address()));
+            ControlText::tr("ID code %1, run-mode address %2")
+                .arg(HexByteToStr2(*code), m.address().isEmpty() ? ControlText::tr("none") : m.address()));
     }
     if (cmd == QLatin1String("silent"))
         return onOffSwitch(f.silent, "silent on|off");
@@ -362,7 +372,7 @@ Controller::Result Controller::executeFor(int station, const QStringList& words)
         if (!n)
             return usage("drop N (0 = off)");
         f.dropEvery = *n;
-        return ok(*n ? QStringLiteral("dropping every reply number %1, %2, ...").arg(*n).arg(2 * *n)
+        return ok(*n ? ControlText::tr("dropping every reply number %1, %2, ...").arg(*n).arg(2 * *n)
                      : QStringLiteral("drop off"));
     }
     if (cmd == QLatin1String("noise")) {
@@ -391,10 +401,10 @@ Controller::Result Controller::executeFor(int station, const QStringList& words)
         f.splitGapMs = *gap;
         return ok(
             f.splitPieces > 1
-                ? QStringLiteral("split into %1 pieces, %2 ms apart").arg(f.splitPieces).arg(f.splitGapMs)
+                ? ControlText::tr("split into %1 pieces, %2 ms apart").arg(f.splitPieces).arg(f.splitGapMs)
                 : QStringLiteral("split off"));
     }
-    return fail(QStringLiteral("unknown command \"%1\"; \"help\" lists them").arg(outsideText(words[0])));
+    return fail(ControlText::tr("unknown command \"%1\"; \"help\" lists them").arg(outsideText(words[0])));
 }
 
 void Controller::persist()

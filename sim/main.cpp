@@ -1,5 +1,6 @@
 // telvora-sim: I/O modules on one line, a pseudo-terminal registered as a virtual port.
 #include "files/filelimits.h"
+#include "i18n/language.h"
 #include "port/portnames.h"
 #include "port/stopsignals.h"
 #include "protocol/frame.h"
@@ -33,6 +34,10 @@ using namespace telvora::sim;
 
 namespace {
 
+struct SimText {
+    Q_DECLARE_TR_FUNCTIONS(SimText)
+};
+
 // A replay file this large takes a noticeable while to read: the user is told first.
 constexpr qint64 kAnnouncedReplayBytes = qint64(8) << 20;
 // The exit status when the log lost lines (telvora's status for output that was not written).
@@ -51,11 +56,11 @@ void say(const QString& text)
 QString modeText(const Module& m)
 {
     if (m.mode() == Mode::Setup)
-        return QStringLiteral("setup mode");
+        return SimText::tr("setup mode");
     if (m.address().isEmpty())
-        return QStringLiteral("run mode, ID code %1 gives no address")
+        return SimText::tr("run mode, ID code %1 gives no address")
             .arg(HexByteToStr2(m.configuration().idCode));
-    return QStringLiteral("run mode, address %1").arg(m.address());
+    return SimText::tr("run mode, address %1").arg(m.address());
 }
 
 void complain(const QString& text)
@@ -76,8 +81,8 @@ QString replayControl(const AnswerBook& book, const QString& line, QCoreApplicat
     if (command == QLatin1String("status"))
         return book.statusText();
     if (command == QLatin1String("help"))
-        return QStringLiteral("Replaying a traffic log: status (each command's turns), quit");
-    return QStringLiteral("error: a replay takes only status, help and quit");
+        return SimText::tr("Replaying a traffic log: status (each command's turns), quit");
+    return SimText::tr("error: a replay takes only status, help and quit");
 }
 
 } // namespace
@@ -88,54 +93,74 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("telvora-sim"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));
+    // The language first: every text below, --help's too, is made in it.
+    const i18n::LanguageOption language = i18n::languageOption(QCoreApplication::arguments());
+    if (!language.error.isEmpty()) {
+        complain(language.error);
+        return 2;
+    }
+    i18n::useLanguage(i18n::chooseLanguage(language.code, QString()));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
+    parser.setApplicationDescription(SimText::tr(
         "Plays TELVORA remote I/O modules on one line, a pseudo-terminal registered as a virtual port.\n"
         "Type \"help\" on standard input for the control commands while it runs."));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
-    const QCommandLineOption name({"n", "name"}, "Virtual port name (default sim0).", "NAME", "sim0");
+    const QCommandLineOption name({"n", "name"}, SimText::tr("Virtual port name (default sim0)."), "NAME",
+                                  "sim0");
     const QCommandLineOption moduleOption(
-        "module", "A module on the line, repeatable: ID code 01-32, rate 1200-115200 (default 9600).",
+        "module",
+        SimText::tr("A module on the line, repeatable: ID code 01-32, rate 1200-115200 (default 9600)."),
         "ID[@RATE]");
     const QCommandLineOption mode(
-        "mode", "run (monitor protocol, default) or setup (register protocol); the first module.", "MODE",
-        "run");
-    const QCommandLineOption address("address", "Store the ID code for run-mode address NN (01-32).", "NN");
-    const QCommandLineOption idCode("id-code", "Store any ID code, two hex digits.", "HH");
+        "mode",
+        SimText::tr("run (monitor protocol, default) or setup (register protocol); the first module."),
+        "MODE", "run");
+    const QCommandLineOption address("address",
+                                     SimText::tr("Store the ID code for run-mode address NN (01-32)."), "NN");
+    const QCommandLineOption idCode("id-code", SimText::tr("Store any ID code, two hex digits."), "HH");
     const QCommandLineOption input(
-        "input", "Input levels at start, repeatable: LINE=0|1 or PORT=HH (P0..P5).", "LEVEL");
+        "input", SimText::tr("Input levels at start, repeatable: LINE=0|1 or PORT=HH (P0..P5)."), "LEVEL");
     const QCommandLineOption loopback(
-        "loopback", "Wire output OUT to input IN in the field, repeatable: OUT=IN (lines 1-40).", "OUT=IN");
-    const QCommandLineOption demo("demo", "Walk a low level across the input lines.");
-    const QCommandLineOption demoInterval("demo-interval", "Milliseconds per demo step (default 200).", "MS",
-                                          "200");
-    const QCommandLineOption pace("pace", "Wire timing: RATE bit/s, or auto for the configured rate.",
-                                  "RATE");
-    const QCommandLineOption log("log", "Append one JSON line per frame to FILE (- for standard output).",
-                                 "FILE");
-    const QCommandLineOption state("state", "Load the configuration from FILE and save it on every write.",
-                                   "FILE");
-    const QCommandLineOption silent("silent", "Hear and answer nothing.");
-    const QCommandLineOption delay("delay", "Start every reply MS ms late.", "MS");
-    const QCommandLineOption drop("drop", "Lose every N-th reply.", "N");
-    const QCommandLineOption noise("noise", "Send noise bytes before each reply.");
-    const QCommandLineOption noiseBytes("noise-bytes", "Send these bytes (hex) before each reply.", "HEX");
-    const QCommandLineOption split("split", "Send replies in N pieces, GAPMS apart (default 10).",
-                                   "N[:GAPMS]");
-    const QCommandLineOption wrongAddress("wrong-address", "Replies carry another target field.");
-    const QCommandLineOption strayCr("stray-cr", "An extra CR after each reply.");
-    const QCommandLineOption echo("echo", "Hand back every byte the program sends (an adapter that echoes).");
-    const QCommandLineOption replay(
-        "replay",
-        "Play the module of a traffic log written by the programs: each command gets its recorded reply.",
-        "FILE");
-    const QCommandLineOption fast("fast", "With --replay: answer at once, not after the recorded latency.");
-    parser.addOptions({name,         moduleOption, mode,  address,      idCode,  input,  demo,
-                       demoInterval, pace,         log,   state,        silent,  delay,  drop,
-                       noise,        noiseBytes,   split, wrongAddress, strayCr, replay, fast,
-                       loopback,     echo});
+        "loopback", SimText::tr("Wire output OUT to input IN in the field, repeatable: OUT=IN (lines 1-40)."),
+        "OUT=IN");
+    const QCommandLineOption demo("demo", SimText::tr("Walk a low level across the input lines."));
+    const QCommandLineOption demoInterval(
+        "demo-interval", SimText::tr("Milliseconds per demo step (default 200)."), "MS", "200");
+    const QCommandLineOption pace(
+        "pace", SimText::tr("Wire timing: RATE bit/s, or auto for the configured rate."), "RATE");
+    const QCommandLineOption log(
+        "log", SimText::tr("Append one JSON line per frame to FILE (- for standard output)."), "FILE");
+    const QCommandLineOption state(
+        "state", SimText::tr("Load the configuration from FILE and save it on every write."), "FILE");
+    const QCommandLineOption silent("silent", SimText::tr("Hear and answer nothing."));
+    const QCommandLineOption delay("delay", SimText::tr("Start every reply MS ms late."), "MS");
+    const QCommandLineOption drop("drop", SimText::tr("Lose every N-th reply."), "N");
+    const QCommandLineOption noise("noise", SimText::tr("Send noise bytes before each reply."));
+    const QCommandLineOption noiseBytes("noise-bytes",
+                                        SimText::tr("Send these bytes (hex) before each reply."), "HEX");
+    const QCommandLineOption split(
+        "split", SimText::tr("Send replies in N pieces, GAPMS apart (default 10)."), "N[:GAPMS]");
+    const QCommandLineOption wrongAddress("wrong-address",
+                                          SimText::tr("Replies carry another target field."));
+    const QCommandLineOption strayCr("stray-cr", SimText::tr("An extra CR after each reply."));
+    const QCommandLineOption echo(
+        "echo", SimText::tr("Hand back every byte the program sends (an adapter that echoes)."));
+    const QCommandLineOption replay("replay",
+                                    SimText::tr("Play the module of a traffic log written by the programs: "
+                                                "each command gets its recorded reply."),
+                                    "FILE");
+    const QCommandLineOption fast(
+        "fast", SimText::tr("With --replay: answer at once, not after the recorded latency."));
+    // Read above, before the parser; here so that --help shows it and the parser takes it.
+    const QCommandLineOption lang(
+        "lang",
+        SimText::tr("The language of messages: %1 (default: the locale's).").arg(i18n::languageOptionHelp()),
+        "CODE");
+    parser.addOptions({name,  moduleOption, mode,    address, idCode, input,    demo,  demoInterval,
+                       pace,  log,          state,   silent,  delay,  drop,     noise, noiseBytes,
+                       split, wrongAddress, strayCr, replay,  fast,   loopback, echo,  lang});
     // Not process(): it ends a bad command line with status 1, which means "no pty or port name".
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());
@@ -146,12 +171,12 @@ int main(int argc, char** argv)
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
         parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty()) {
-        complain(QStringLiteral("unexpected argument %1; see --help")
+        complain(SimText::tr("unexpected argument %1; see --help")
                      .arg(quotedOutsideText(parser.positionalArguments().first())));
         return 2;
     }
     if (!VirtualPortLink::isValidName(parser.value(name))) {
-        complain(QStringLiteral("%1 is not a usable port name (letters, digits, - _ .)")
+        complain(SimText::tr("%1 is not a usable port name (letters, digits, - _ .)")
                      .arg(quotedOutsideText(parser.value(name))));
         return 2;
     }
@@ -169,8 +194,7 @@ int main(int argc, char** argv)
                 clash << QStringLiteral("--") + o.names().constLast();
         }
         if (!clash.isEmpty()) {
-            complain(
-                QStringLiteral("--replay plays the module of the log; leave out %1").arg(clash.join(", ")));
+            complain(SimText::tr("--replay plays the module of the log; leave out %1").arg(clash.join(", ")));
             return 2;
         }
         QString error;
@@ -180,7 +204,7 @@ int main(int argc, char** argv)
             return 2;
         }
     } else if (parser.isSet(fast)) {
-        complain(QStringLiteral("--fast goes with --replay"));
+        complain(SimText::tr("--fast goes with --replay"));
         return 2;
     }
 
@@ -188,7 +212,7 @@ int main(int argc, char** argv)
     QList<Configuration> configs{Configuration{}};
     if (bus) {
         if (parser.isSet(address) || parser.isSet(idCode)) {
-            complain(QStringLiteral(
+            complain(SimText::tr(
                 "--address and --id-code are for a single module; with --module give the ID there"));
             return 2;
         }
@@ -209,16 +233,15 @@ int main(int argc, char** argv)
         QString error = stateFile.error;
         // A file that cannot be read is kept for the user to fix, never overwritten.
         if (!stateFile.usable || (stateFile.exists && !statefile::load(statePath, stored, &error))) {
-            complain(QStringLiteral("cannot use the state file: %1").arg(error));
+            complain(SimText::tr("cannot use the state file: %1").arg(error));
             return 2;
         }
         if (bus && stored.size() > configs.size()) {
-            complain(
-                QStringLiteral("the state file %1 holds %2 modules, --module gives %3; give every module "
-                               "or another file")
-                    .arg(statePath)
-                    .arg(stored.size())
-                    .arg(configs.size()));
+            complain(SimText::tr("the state file %1 holds %2 modules, --module gives %3; give every module "
+                                 "or another file")
+                         .arg(statePath)
+                         .arg(stored.size())
+                         .arg(configs.size()));
             return 2;
         }
         // Modules keep what they stored, as real ones do; --module sets up only the modules the file lacks.
@@ -226,7 +249,7 @@ int main(int argc, char** argv)
             configs = stored;
         for (qsizetype i = 0; bus && i < stored.size(); ++i) {
             if (stored[i].idCode != configs[i].idCode || stored[i].baudIndex != configs[i].baudIndex)
-                notes << QStringLiteral(
+                notes << SimText::tr(
                              "module %1 keeps ID code %2 at %3 bit/s from the state file (--module %4)")
                              .arg(i + 1)
                              .arg(HexByteToStr2(stored[i].idCode))
@@ -282,7 +305,7 @@ int main(int argc, char** argv)
     for (const QString& line : lines) {
         const Controller::Result r = controller.execute(line);
         if (!r.ok) {
-            complain(QStringLiteral("option \"%1\": %2").arg(line, r.text));
+            complain(SimText::tr("option \"%1\": %2").arg(line, r.text));
             return 2;
         }
     }
@@ -303,7 +326,7 @@ int main(int argc, char** argv)
     // start before a program could find the port.
     if (replayFile) {
         if (replayFile->size() > kAnnouncedReplayBytes)
-            say(QStringLiteral("telvora-sim: reading %1 (%2 MB)…")
+            say(SimText::tr("telvora-sim: reading %1 (%2 MB)…")
                     .arg(parser.value(replay))
                     .arg(replayFile->size() >> 20));
         QString error;
@@ -331,7 +354,7 @@ int main(int argc, char** argv)
 
     QString error;
     if (!server.start(&error)) {
-        complain(QStringLiteral("cannot create a pseudo-terminal: %1").arg(error));
+        complain(SimText::tr("cannot create a pseudo-terminal: %1").arg(error));
         return 1;
     }
     VirtualPortLink link;
@@ -339,9 +362,9 @@ int main(int argc, char** argv)
     const QString portFolder = ports::virtualPortDir(true);
     if (portFolder.isEmpty()) {
         const int code = errno;
-        complain(
-            QStringLiteral("no private folder for virtual ports%1")
-                .arg(code ? QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code)) : QString()));
+        complain(code ? SimText::tr("no private folder for virtual ports: %1")
+                            .arg(QString::fromLocal8Bit(std::strerror(code)))
+                      : SimText::tr("no private folder for virtual ports"));
         return 1;
     }
     if (!link.create(portFolder, parser.value(name), server.slavePath(), &error)) {
@@ -352,7 +375,7 @@ int main(int argc, char** argv)
     // Signals end the event loop, so the link is removed on the way out.
     StopSignals stopSignals(StopSignals::Second::PassedOn, StopSignals::Hangup::Stops);
     if (!stopSignals.isActive()) {
-        complain(QStringLiteral("cannot set up signal handling: %1")
+        complain(SimText::tr("cannot set up signal handling: %1")
                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
         link.remove();
         return 1;
@@ -364,7 +387,7 @@ int main(int argc, char** argv)
 
     QObject::connect(&controller, &Controller::quitRequested, &app, &QCoreApplication::quit);
     QObject::connect(&controller, &Controller::saveFailed, &app, [](const QString& why) {
-        complain(QStringLiteral("configuration not saved: %1").arg(why));
+        complain(SimText::tr("configuration not saved: %1").arg(why));
     });
 
     ControlLineReader controlLines;
@@ -380,7 +403,7 @@ int main(int argc, char** argv)
         }
         for (const ControlLineReader::Line& line : controlLines.feed(QByteArray(buf, int(n)))) {
             if (line.tooLong) {
-                say(QStringLiteral("error: control line longer than %1 bytes, ignored whole")
+                say(SimText::tr("error: control line longer than %1 bytes, ignored whole")
                         .arg(ControlLineReader::kMaxLineBytes));
                 continue;
             }
@@ -389,28 +412,30 @@ int main(int argc, char** argv)
                 continue;
             }
             const Controller::Result r = controller.execute(QString::fromLocal8Bit(line.text));
-            say(r.ok ? r.text : QStringLiteral("error: ") + r.text);
+            say(r.ok ? r.text : SimText::tr("error: %1").arg(r.text));
         }
     });
 
-    say(QStringLiteral("telvora-sim: port %1 -> %2").arg(parser.value(name), server.slavePath()));
+    say(SimText::tr("telvora-sim: port %1 -> %2").arg(parser.value(name), server.slavePath()));
     for (const QString& note : notes)
         say(QStringLiteral("telvora-sim: ") + note);
     if (book) {
-        say(QStringLiteral("telvora-sim: replaying %1 (%2 commands%3); \"help\" lists the commands")
+        say((parser.isSet(fast)
+                 ? SimText::tr("telvora-sim: replaying %1 (%2 commands, answered at once); \"help\" lists "
+                               "the commands")
+                 : SimText::tr("telvora-sim: replaying %1 (%2 commands); \"help\" lists the commands"))
                 .arg(parser.value(replay))
-                .arg(book->commands().size())
-                .arg(parser.isSet(fast) ? QStringLiteral(", answered at once") : QString()));
+                .arg(book->commands().size()));
     } else if (!bus) {
-        say(QStringLiteral("telvora-sim: %1; \"help\" lists the commands").arg(modeText(modules.front())));
+        say(SimText::tr("telvora-sim: %1; \"help\" lists the commands").arg(modeText(modules.front())));
     } else {
         for (int i = 0; i < server.moduleCount(); ++i)
-            say(QStringLiteral("telvora-sim: module %1 of %2: %3, listening at %4 bit/s")
+            say(SimText::tr("telvora-sim: module %1 of %2: %3, listening at %4 bit/s")
                     .arg(i + 1)
                     .arg(server.moduleCount())
                     .arg(modeText(server.module(i)))
                     .arg(server.module(i).listeningRate()));
-        say(QStringLiteral("telvora-sim: \"module ID COMMAND\" picks a module, \"help\" lists the commands"));
+        say(SimText::tr("telvora-sim: \"module ID COMMAND\" picks a module, \"help\" lists the commands"));
     }
 
     int rc = app.exec();
@@ -418,10 +443,10 @@ int main(int argc, char** argv)
     // A log that lost lines is no clean end: how many, and why.
     if (logFile.lostLines() > 0) {
         if (logFile.droppedLines() > 0)
-            complain(QStringLiteral("%1 log lines were dropped: nobody read standard output")
+            complain(SimText::tr("%1 log lines were dropped: nobody read standard output")
                          .arg(logFile.droppedLines()));
         if (const qint64 unwritten = logFile.lostLines() - logFile.droppedLines(); unwritten > 0)
-            complain(QStringLiteral("%1 log lines were not written: logging stopped at the first failed write")
+            complain(SimText::tr("%1 log lines were not written: logging stopped at the first failed write")
                          .arg(unwritten));
         if (rc == 0)
             rc = kLogLinesLost;

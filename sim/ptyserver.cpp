@@ -2,6 +2,7 @@
 
 #include "protocol/frame.h"
 
+#include <QCoreApplication>
 #include <QFileDevice>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +21,10 @@
 namespace telvora::sim {
 
 namespace {
+
+struct PtyText {
+    Q_DECLARE_TR_FUNCTIONS(PtyText)
+};
 
 qint64 nowNs()
 {
@@ -94,7 +99,7 @@ bool PtyServer::start(QString* error)
     if (m_watchFd < 0 || ::inotify_add_watch(m_watchFd, m_pty.slavePath().toLocal8Bit().constData(),
                                              IN_OPEN | IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
         if (error)
-            *error = QStringLiteral("cannot watch %1: %2")
+            *error = PtyText::tr("cannot watch %1: %2")
                          .arg(m_pty.slavePath(), QString::fromLocal8Bit(std::strerror(errno)));
         if (m_watchFd >= 0)
             ::close(m_watchFd);

@@ -2,6 +2,7 @@
 
 #include "protocol/outsidetext.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,10 @@
 namespace telvora::sim {
 
 namespace {
+
+struct ReplayText {
+    Q_DECLARE_TR_FUNCTIONS(ReplayText)
+};
 
 // A line of the programs' logs is a few hundred bytes; a longer one is not theirs.
 constexpr qsizetype kMaxLineBytes = 64 * 1024;
@@ -101,12 +106,12 @@ QString AnswerBook::statusText() const
     QStringList lines;
     for (const QByteArray& command : m_order) {
         const Queue& q = m_queues[command];
-        lines << QStringLiteral("%1  asked %2 times, %3 recorded%4")
+        lines << (q.taken > qint64(q.turns.size())
+                      ? ReplayText::tr("%1  asked %2 times, %3 recorded, repeating the last reply")
+                      : ReplayText::tr("%1  asked %2 times, %3 recorded"))
                      .arg(outsideText(QString::fromLatin1(command)))
                      .arg(q.taken)
-                     .arg(q.turns.size())
-                     .arg(q.taken > qint64(q.turns.size()) ? QStringLiteral(", repeating the last reply")
-                                                           : QString());
+                     .arg(q.turns.size());
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -128,12 +133,12 @@ public:
             return;
         if (raw.size() > kMaxLineBytes)
             return fail(
-                QStringLiteral("longer than %1 bytes; not a line of a traffic log").arg(kMaxLineBytes));
+                ReplayText::tr("longer than %1 bytes; not a line of a traffic log").arg(kMaxLineBytes));
         QJsonParseError parseError{};
         const QJsonDocument doc = QJsonDocument::fromJson(raw.toByteArray(), &parseError);
         if (parseError.error != QJsonParseError::NoError && !whole && m_wholeLines > 0) {
             m_note =
-                QStringLiteral("%1:%2: the last line was cut in the middle (the program was stopped while "
+                ReplayText::tr("%1:%2: the last line was cut in the middle (the program was stopped while "
                                "writing it); replaying the lines before it")
                     .arg(m_name)
                     .arg(m_lineNumber);
@@ -141,11 +146,11 @@ public:
         }
         ++m_wholeLines;
         if (parseError.error != QJsonParseError::NoError)
-            return fail(QStringLiteral("not a JSON object (%1 at column %2)")
+            return fail(ReplayText::tr("not a JSON object (%1 at column %2)")
                             .arg(parseError.errorString())
                             .arg(parseError.offset + 1));
         if (!doc.isObject())
-            return fail(QStringLiteral("not a JSON object"));
+            return fail(ReplayText::tr("not a JSON object"));
         entry(doc.object());
     }
 
@@ -161,7 +166,7 @@ public:
         m_open.reset();
         if (m_book.isEmpty()) {
             if (error)
-                *error = QStringLiteral("%1: holds no command (no \"tx\" frame)").arg(m_name);
+                *error = ReplayText::tr("%1: holds no command (no \"tx\" frame)").arg(m_name);
             return std::nullopt;
         }
         if (note)
@@ -182,37 +187,37 @@ private:
         const QString kind = kindValue.isUndefined() ? QStringLiteral("frame") : kindValue.toString();
         if (kind != QLatin1String("frame") && kind != QLatin1String("timeout") &&
             kind != QLatin1String("dropped") && kind != QLatin1String("echo"))
-            return fail(QStringLiteral("\"kind\" must be \"frame\", \"timeout\", \"dropped\" or \"echo\""));
+            return fail(ReplayText::tr("\"kind\" must be \"frame\", \"timeout\", \"dropped\" or \"echo\""));
         const bool frame = kind == QLatin1String("frame");
 
         const QJsonValue tValue = entry.value(QLatin1String("t_us"));
         if (tValue.isUndefined())
-            return fail(QStringLiteral("\"t_us\" is missing"));
+            return fail(ReplayText::tr("\"t_us\" is missing"));
         const std::optional<qint64> tUs = wholeNumber(tValue);
         if (!tUs)
-            return fail(QStringLiteral("\"t_us\" must be a whole number of microseconds"));
+            return fail(ReplayText::tr("\"t_us\" must be a whole number of microseconds"));
 
         // Timeout and dropped entries need no direction or text, but what they have must be sound.
         const QJsonValue dirValue = entry.value(QLatin1String("dir"));
         if (dirValue.isUndefined() && frame)
-            return fail(QStringLiteral("\"dir\" is missing"));
+            return fail(ReplayText::tr("\"dir\" is missing"));
         const QString dir = dirValue.toString();
         if (!dirValue.isUndefined() && dir != QLatin1String("tx") && dir != QLatin1String("rx"))
-            return fail(QStringLiteral("\"dir\" must be \"tx\" or \"rx\""));
+            return fail(ReplayText::tr("\"dir\" must be \"tx\" or \"rx\""));
 
         const QJsonValue textValue = entry.value(QLatin1String("text"));
         if (textValue.isUndefined() && frame)
-            return fail(QStringLiteral("\"text\" is missing"));
+            return fail(ReplayText::tr("\"text\" is missing"));
         if (!textValue.isUndefined() && !textValue.isString())
-            return fail(QStringLiteral("\"text\" must be a string"));
+            return fail(ReplayText::tr("\"text\" must be a string"));
         const QByteArray text = withoutLineEnd(textValue.toString().toLatin1());
         if (frame && text.isEmpty())
-            return fail(QStringLiteral("\"text\" is empty"));
+            return fail(ReplayText::tr("\"text\" is empty"));
 
         const QJsonValue latencyValue = entry.value(QLatin1String("latency_us"));
         const std::optional<qint64> latencyUs = wholeNumber(latencyValue);
         if (!latencyValue.isUndefined() && !latencyUs)
-            return fail(QStringLiteral("\"latency_us\" must be a whole number of microseconds"));
+            return fail(ReplayText::tr("\"latency_us\" must be a whole number of microseconds"));
 
         if (kind == QLatin1String("dropped") || kind == QLatin1String("echo"))
             return; // noise the program threw away, or its own frame handed back: no module said it
@@ -232,7 +237,7 @@ private:
             return; // late, or a second reply to one command: not the answer to any turn
         if (!latencyUs && *tUs < m_open->tUs)
             return fail(
-                QStringLiteral("\"t_us\" is earlier than that of its command on line %1").arg(m_open->line));
+                ReplayText::tr("\"t_us\" is earlier than that of its command on line %1").arg(m_open->line));
         m_book.record(m_open->text, {text, latencyUs ? *latencyUs : *tUs - m_open->tUs});
         m_open.reset();
     }
@@ -293,7 +298,7 @@ std::optional<TrafficLogFile> TrafficLogFile::open(const QString& path, QString*
 {
     const auto refuse = [&](const QString& why) {
         if (error)
-            *error = QStringLiteral("cannot replay: %1").arg(why);
+            *error = ReplayText::tr("cannot replay: %1").arg(why);
         return std::nullopt;
     };
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -306,9 +311,9 @@ std::optional<TrafficLogFile> TrafficLogFile::open(const QString& path, QString*
     if (::fstat(fd, &st) != 0)
         return refuse(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     if (!S_ISREG(st.st_mode))
-        return refuse(QStringLiteral("%1 is not a regular file").arg(path));
+        return refuse(ReplayText::tr("%1 is not a regular file").arg(path));
     if (st.st_size > kTrafficLogLimit)
-        return refuse(QStringLiteral("%1 is larger than %2 bytes (%3 bytes); replay a shorter log")
+        return refuse(ReplayText::tr("%1 is larger than %2 bytes (%3 bytes); replay a shorter log")
                           .arg(path)
                           .arg(kTrafficLogLimit)
                           .arg(qint64(st.st_size)));
@@ -328,7 +333,7 @@ std::optional<AnswerBook> TrafficLogFile::read(QString* error, QString* note)
             continue;
         if (n < 0) {
             if (error)
-                *error = QStringLiteral("cannot replay: %1: %2")
+                *error = ReplayText::tr("cannot replay: %1: %2")
                              .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
             return std::nullopt;
         }
@@ -337,7 +342,7 @@ std::optional<AnswerBook> TrafficLogFile::read(QString* error, QString* note)
         total += n;
         if (total > kTrafficLogLimit) { // it grew since it was looked at
             if (error)
-                *error = QStringLiteral("cannot replay: %1 is larger than %2 bytes")
+                *error = ReplayText::tr("cannot replay: %1 is larger than %2 bytes")
                              .arg(m_path)
                              .arg(kTrafficLogLimit);
             return std::nullopt;

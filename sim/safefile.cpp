@@ -3,6 +3,7 @@
 #include "files/linelog.h"
 #include "files/wholefile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,16 +19,20 @@ namespace telvora::sim::safefile {
 
 namespace {
 
+struct FileText {
+    Q_DECLARE_TR_FUNCTIONS(FileText)
+};
+
 QString tooLarge(const QString& path, qint64 limit)
 {
-    return QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limit);
+    return FileText::tr("%1 is larger than %2 bytes").arg(path).arg(limit);
 }
 
 // The reason a file of this kind and size is refused, or nothing.
 QString refusal(const QString& path, const struct stat& st, qint64 limit)
 {
     if (!S_ISREG(st.st_mode))
-        return QStringLiteral("%1 is %2, not a regular file").arg(path, fileKindText(st.st_mode));
+        return FileText::tr("%1 is %2, not a regular file").arg(path, fileKindText(st.st_mode));
     if (st.st_size > limit)
         return tooLarge(path, limit);
     return {};
@@ -47,7 +52,7 @@ DataFile inspect(const QString& path, qint64 limit)
         if (code != ENOENT) {
             file.error = QStringLiteral("%1: %2").arg(path, systemErrorText(code));
         } else if (::stat(QFile::encodeName(folder).constData(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
-            file.error = QStringLiteral("%1: the folder %2 does not exist").arg(path, folder);
+            file.error = FileText::tr("%1: the folder %2 does not exist").arg(path, folder);
         } else {
             file.usable = true;
             file.target = path;
@@ -61,9 +66,9 @@ DataFile inspect(const QString& path, qint64 limit)
         char real[PATH_MAX];
         if (!::realpath(name.constData(), real)) {
             const int code = errno;
-            file.error = code == ENOENT ? QStringLiteral("%1 is a link to %2, which does not exist")
+            file.error = code == ENOENT ? FileText::tr("%1 is a link to %2, which does not exist")
                                               .arg(path, QFile::symLinkTarget(path))
-                         : code == ELOOP ? QStringLiteral("%1 is a loop of links").arg(path)
+                         : code == ELOOP ? FileText::tr("%1 is a loop of links").arg(path)
                                          : QStringLiteral("%1: %2").arg(path, systemErrorText(code));
             return file;
         }
@@ -87,7 +92,7 @@ bool readRegularFile(const QString& path, qint64 limit, QByteArray* data, QStrin
         *data = std::move(file.data);
         return true;
     case RegularFileRead::Outcome::NotRegular:
-        why = QStringLiteral("%1 is %2, not a regular file").arg(path, fileKindText(file.mode));
+        why = FileText::tr("%1 is %2, not a regular file").arg(path, fileKindText(file.mode));
         break;
     case RegularFileRead::Outcome::TooLarge:
         why = tooLarge(path, limit);

@@ -6,6 +6,7 @@
 #include "protocol/frame.h"
 #include "sim/safefile.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,10 @@
 namespace telvora::sim::statefile {
 
 namespace {
+
+struct StateText {
+    Q_DECLARE_TR_FUNCTIONS(StateText)
+};
 
 // Five port bytes, each two hexadecimal digits.
 std::optional<std::array<quint8, module::kPortCount>> readPorts(json::Reader& r, const QJsonObject& o,
@@ -24,7 +29,8 @@ std::optional<std::array<quint8, module::kPortCount>> readPorts(json::Reader& r,
         return std::nullopt;
     const QJsonArray a = v.toArray();
     if (!v.isArray() || a.size() != module::kPortCount) {
-        r.fail(path, json::shown(v) + QStringLiteral(" is not an array of %1 bytes").arg(module::kPortCount));
+        r.fail(path,
+               StateText::tr("%1 is not an array of %2 bytes").arg(json::shown(v)).arg(module::kPortCount));
         return std::nullopt;
     }
     std::array<quint8, module::kPortCount> bytes{};
@@ -70,7 +76,7 @@ std::optional<Configuration> moduleFromJson(json::Reader& r, const QJsonObject& 
         c.idCode = *id;
     if (const auto baud = r.wholeNumber(r.member(o, kBaudIndex, path + kBaudIndex), path + kBaudIndex)) {
         if (*baud < 0 || *baud > 7)
-            r.fail(path + kBaudIndex, QStringLiteral("%1 is not 0..7 (out of range)").arg(*baud));
+            r.fail(path + kBaudIndex, StateText::tr("%1 is not 0..7 (out of range)").arg(*baud));
         c.baudIndex = quint8(*baud);
     }
     if (const auto d = readPorts(r, o, kDirection, path + kDirection))
@@ -105,7 +111,7 @@ bool fromJson(const QByteArray& json, QList<Configuration>& modules, QString* er
     };
     if (!doc.isObject())
         return refuse(parseError.error != QJsonParseError::NoError ? parseError.errorString()
-                                                                   : QStringLiteral("not a JSON object"));
+                                                                   : StateText::tr("not a JSON object"));
     const QJsonObject o = doc.object();
     json::Reader r;
     QList<Configuration> read;
@@ -116,7 +122,7 @@ bool fromJson(const QByteArray& json, QList<Configuration>& modules, QString* er
         r.onlyKeys(o, QString(), {kModules});
         const QJsonArray list = o.value(kModules).toArray();
         if (list.isEmpty() || list.size() > kMaxModules)
-            r.fail(kModules, QStringLiteral("needs 1 to %1 modules").arg(kMaxModules));
+            r.fail(kModules, StateText::tr("needs 1 to %1 modules").arg(kMaxModules));
         for (qsizetype i = 0; i < list.size() && !r.failed(); ++i) {
             const QString path = QStringLiteral("modules[%1]").arg(i);
             const QJsonObject entry = r.object(list.at(i), path + QStringLiteral(" (module %1)").arg(i + 1));
@@ -127,7 +133,7 @@ bool fromJson(const QByteArray& json, QList<Configuration>& modules, QString* er
             for (qsizetype k = 0; k < read.size(); ++k) {
                 if (read[k].idCode == c->idCode)
                     r.fail(path + QLatin1Char('.') + kIdCode,
-                           QStringLiteral("\"%1\" is module %2's ID code too; each module needs its own")
+                           StateText::tr("\"%1\" is module %2's ID code too; each module needs its own")
                                .arg(HexByteToStr2(c->idCode))
                                .arg(k + 1));
             }
@@ -139,7 +145,7 @@ bool fromJson(const QByteArray& json, QList<Configuration>& modules, QString* er
         static const QRegularExpression index(QStringLiteral("^modules\\[(\\d+)\\]"));
         const QRegularExpressionMatch m = index.match(r.error());
         return refuse(m.hasMatch() && !r.error().contains(QLatin1String("(module "))
-                          ? QStringLiteral("module %1, %2").arg(m.captured(1).toInt() + 1).arg(r.error())
+                          ? StateText::tr("module %1, %2").arg(m.captured(1).toInt() + 1).arg(r.error())
                           : r.error());
     }
     modules = read;

@@ -1,5 +1,6 @@
 #include "sim/virtualport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <cerrno>
@@ -12,6 +13,10 @@
 namespace telvora::sim {
 
 namespace {
+
+struct PortText {
+    Q_DECLARE_TR_FUNCTIONS(PortText)
+};
 
 QString systemError()
 {
@@ -73,9 +78,9 @@ bool VirtualPortLink::create(const QString& folder, const QString& name, const Q
     };
     remove();
     if (!isValidName(name))
-        return fail(QStringLiteral("\"%1\" is not a usable port name (letters, digits, - _ .)").arg(name));
+        return fail(PortText::tr("\"%1\" is not a usable port name (letters, digits, - _ .)").arg(name));
     if (folder.isEmpty())
-        return fail(QStringLiteral("no private folder for virtual ports"));
+        return fail(PortText::tr("no private folder for virtual ports"));
 
     const QByteArray lockPath =
         QFile::encodeName(folder + QStringLiteral("/.") + name + QStringLiteral(".lock"));
@@ -84,9 +89,9 @@ bool VirtualPortLink::create(const QString& folder, const QString& name, const Q
     for (int attempt = 0;; ++attempt) {
         m_lockFd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_lockFd < 0)
-            return fail(QStringLiteral("cannot lock %1: %2").arg(QFile::decodeName(lockPath), systemError()));
+            return fail(PortText::tr("cannot lock %1: %2").arg(QFile::decodeName(lockPath), systemError()));
         if (!lockSoon(m_lockFd))
-            return fail(QStringLiteral("%1 is served by another simulator that is still running").arg(name));
+            return fail(PortText::tr("%1 is served by another simulator that is still running").arg(name));
         // The holder before us may have removed the file between our open and our lock.
         struct stat held {
         }, named{};
@@ -96,7 +101,7 @@ bool VirtualPortLink::create(const QString& folder, const QString& name, const Q
         ::close(m_lockFd);
         m_lockFd = -1;
         if (attempt == 5)
-            return fail(QStringLiteral("cannot lock %1").arg(QFile::decodeName(lockPath)));
+            return fail(PortText::tr("cannot lock %1").arg(QFile::decodeName(lockPath)));
     }
     m_lockPath = lockPath;
 
@@ -105,18 +110,18 @@ bool VirtualPortLink::create(const QString& folder, const QString& name, const Q
     struct stat st {};
     if (::lstat(link.constData(), &st) == 0) {
         if (!S_ISLNK(st.st_mode))
-            return fail(QStringLiteral("%1 exists and is not a link").arg(linkPath));
+            return fail(PortText::tr("%1 exists and is not a link").arg(linkPath));
         struct stat dev {};
         const bool deviceExists = ::stat(link.constData(), &dev) == 0;
         // A link whose device is gone is stale; one a dead simulator left may point to a
         // pty number that has been reused. Any other live link belongs to another program.
         if (deviceExists && !leftByDeadSimulator)
-            return fail(QStringLiteral("%1 already names %2").arg(name, QFile::symLinkTarget(linkPath)));
+            return fail(PortText::tr("%1 already names %2").arg(name, QFile::symLinkTarget(linkPath)));
         if (::unlink(link.constData()) != 0)
-            return fail(QStringLiteral("cannot replace %1: %2").arg(linkPath, systemError()));
+            return fail(PortText::tr("cannot replace %1: %2").arg(linkPath, systemError()));
     }
     if (::symlink(QFile::encodeName(target).constData(), link.constData()) != 0)
-        return fail(QStringLiteral("cannot create %1: %2").arg(linkPath, systemError()));
+        return fail(PortText::tr("cannot create %1: %2").arg(linkPath, systemError()));
     m_linkPath = linkPath;
     m_target = target;
     return true;

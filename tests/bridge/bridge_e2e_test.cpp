@@ -4,7 +4,11 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -52,9 +56,11 @@ protected:
                          .toUtf8());
     }
 
-    /// The bridge, or `wrapper` running it (its arguments first, then the bridge's command line).
+    /// The bridge, or `wrapper` running it (its arguments first, then the bridge's command line);
+    /// `options` after the configuration.
     void startBridge(const QStringList& wrapper = {}, const QProcessEnvironment& extra = {},
-                     QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
+                     QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel,
+                     const QStringList& options = {})
     {
         QProcessEnvironment bridgeEnv = env;
         bridgeEnv.insert("TELVORA_TEST_WAIT_MS", "200");
@@ -62,7 +68,8 @@ protected:
         bridgeEnv.insert(extra);
         bridge.setProcessEnvironment(bridgeEnv);
         bridge.setProcessChannelMode(channels);
-        const QStringList command{QStringLiteral(TELVORA_BRIDGE_PATH), "--config", filePath("hall.json")};
+        const QStringList command =
+            QStringList{QStringLiteral(TELVORA_BRIDGE_PATH), "--config", filePath("hall.json")} + options;
         if (wrapper.isEmpty())
             bridge.start(command.first(), command.mid(1));
         else
@@ -417,6 +424,298 @@ TEST_F(BridgeProgramTest, AModbusGatewayAloneSwitchesWhatAMasterWrites)
         return log.contains("Modbus TCP on 127.0.0.1");
     })) << log.toStdString();
     EXPECT_FALSE(log.contains("broker")) << log.toStdString();
+}
+
+// ---- the technician's language --------------------------------------------------------------
+
+/// The locale of a run: LANG (LC_ALL unset), and the option when one is given.
+struct Language {
+    const char* code;
+    const char* lang;
+    QStringList option;
+};
+
+void useLocale(QProcessEnvironment& env, const char* lang)
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(name);
+    env.insert("LANG", lang);
+}
+
+/// The bridge program run to its end with `args` in a language: its status and standard error.
+struct Ended {
+    int status = -1;
+    QString out;
+    QString err;
+};
+Ended runBridge(QProcessEnvironment env, const Language& language, const QStringList& args)
+{
+    useLocale(env, language.lang);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(TELVORA_BRIDGE_PATH), language.option + args);
+    Ended e;
+    if (!p.waitForFinished(5000))
+        return e;
+    e.status = p.exitCode();
+    e.out = QString::fromUtf8(p.readAllStandardOutput());
+    e.err = QString::fromUtf8(p.readAllStandardError());
+    return e;
+}
+
+class BridgeCommandLine : public sim::testing::SimProgramTest {};
+
+TEST_F(BridgeCommandLine, HelpIsTranslatedAndOptionsKeepTheirNames)
+{
+    const struct {
+        Language language;
+        const char* description;
+        const char* usage;
+    } cases[] = {
+        {{"en", "C.UTF-8", {}},
+         "Bridges the TELVORA modules of one RS485 bus",
+         "Usage: telvora-bridge --config FILE"},
+        {{"de", "de_DE.UTF-8", {}},
+         "Verbindet die TELVORA-Module eines RS485-Busses",
+         "Aufruf: telvora-bridge --config FILE"},
+        {{"de", "C.UTF-8", {"--lang", "de"}},
+         "Exit-Status: 0 beendet, 2 falscher Aufruf",
+         "Aufruf: telvora-bridge"},
+        {{"zh_CN", "zh_CN.UTF-8", {}},
+         "将一条 RS485 总线上的 TELVORA 模块接入 MQTT 代理服务器",
+         "用法：telvora-bridge --config FILE"},
+        {{"zh_CN", "de_DE.UTF-8", {"--lang=zh_CN"}}, "退出状态：0 已停止", "用法："},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.language.code) + " " + c.language.lang);
+        const Ended e = runBridge(env, c.language, {"--help"});
+        EXPECT_EQ(e.status, 0);
+        EXPECT_TRUE(e.out.contains(QString::fromUtf8(c.description))) << e.out.toStdString();
+        EXPECT_TRUE(e.out.startsWith(QString::fromUtf8(c.usage))) << e.out.toStdString();
+        for (const char* option : {"--config <FILE>", "--lang <CODE>", "--version", "en, de, zh_CN"})
+            EXPECT_TRUE(e.out.contains(option)) << option << "\n" << e.out.toStdString();
+    }
+}
+
+TEST_F(BridgeCommandLine, AnUnknownLanguageIsBadUsage)
+{
+    for (const QStringList& args : {QStringList{"--lang", "xx", "--help"},
+                                    QStringList{"--lang=zh_TW", "--help"}, QStringList{"--help", "--lang"}}) {
+        const Ended e = runBridge(env, {"en", "C.UTF-8", {}}, args);
+        EXPECT_EQ(e.status, 2) << args.join(' ').toStdString();
+        EXPECT_TRUE(e.err.startsWith("telvora-bridge: --lang")) << e.err.toStdString();
+        EXPECT_TRUE(e.out.isEmpty()) << e.out.toStdString();
+    }
+}
+
+// A configuration's error names its key in every language; only the words around it change,
+// and the exit status stays the one of a bad configuration.
+TEST_F(BridgeCommandLine, ABadConfigurationIsToldInTheLanguage)
+{
+    const struct {
+        const char* name;
+        const char* config;
+        const char* english;
+        const char* german;
+        const char* chinese;
+    } cases[] = {
+        {"an address out of range", R"("modules": [{"id": "99"}], "broker": {"host": "h"})",
+         R"(modules[0].id: "99" is not an address "01".."32")",
+         R"(modules[0].id: "99" ist keine Adresse "01".."32")", R"(modules[0].id: "99" 不是地址 "01".."32")"},
+        {"a password in the file", R"("modules": [{"id": "05"}], "broker": {"host": "h", "password": "x"})",
+         "broker.password: a password is never kept in the configuration",
+         "broker.password: ein Passwort steht nie in der Konfiguration", "broker.password: 配置中不保存密码"},
+        {"a listen address", R"("modules": [{"id": "05"}], "http": {"listen": "nowhere:80"})",
+         R"(http.listen: "nowhere:80" "nowhere" is not an IP address)",
+         R"(http.listen: "nowhere:80" "nowhere" ist keine IP-Adresse)",
+         R"(http.listen: "nowhere:80" "nowhere" 不是 IP 地址)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(filePath("hall.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"format": "telvora-bridge-config", "version": 1, "port": "sim0", )" +
+                   QByteArray(c.config) + "}");
+        file.close();
+        const QStringList args{"--config", file.fileName()};
+        const Ended english = runBridge(env, {"en", "C.UTF-8", {}}, args);
+        const Ended german = runBridge(env, {"de", "de_DE.UTF-8", {}}, args);
+        const Ended chinese = runBridge(env, {"zh_CN", "C.UTF-8", {"--lang", "zh_CN"}}, args);
+        EXPECT_TRUE(english.err.contains(c.english)) << english.err.toStdString();
+        EXPECT_TRUE(german.err.contains(QString::fromUtf8(c.german))) << german.err.toStdString();
+        EXPECT_TRUE(chinese.err.contains(QString::fromUtf8(c.chinese))) << chinese.err.toStdString();
+        EXPECT_EQ(english.status, 2);
+        EXPECT_EQ(german.status, 2);
+        EXPECT_EQ(chinese.status, 2);
+    }
+}
+
+/// One HTTP request on a connection of its own; the whole answer, head and body.
+QByteArray httpExchange(int port, const QByteArray& request)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!socket.waitForConnected(5000))
+        return {};
+    socket.write(request);
+    QByteArray answer;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+        answer += socket.readAll();
+    return answer + socket.readAll();
+}
+
+QByteArray post(int port, const QByteArray& path, const QByteArray& body, const QByteArray& token)
+{
+    return httpExchange(port, "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                                  token + "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+}
+
+QByteArray get(int port, const QByteArray& path)
+{
+    return httpExchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+}
+
+QByteArray bodyOf(const QByteArray& answer)
+{
+    const qsizetype end = answer.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : answer.mid(end + 4);
+}
+
+/// The bus's JSON without what changes from one moment to the next (times, rates, counts).
+QByteArray steadyBusJson(const QByteArray& json)
+{
+    static const QStringList kMoving{"now",   "since",       "pollRate",      "lastReplyAt", "lastReplyMs",
+                                     "polls", "missedPolls", "droppedFrames", "reconnects"};
+    std::function<QJsonValue(const QJsonValue&)> steady = [&](const QJsonValue& v) -> QJsonValue {
+        if (v.isObject()) {
+            QJsonObject o = v.toObject();
+            for (const QString& key : kMoving)
+                o.remove(key);
+            for (auto it = o.begin(); it != o.end(); ++it)
+                *it = steady(*it);
+            return o;
+        }
+        if (v.isArray()) {
+            QJsonArray a = v.toArray();
+            for (auto it = a.begin(); it != a.end(); ++it)
+                *it = steady(*it);
+            return a;
+        }
+        return v;
+    };
+    return QJsonDocument(steady(QJsonDocument::fromJson(json).object()).toObject())
+        .toJson(QJsonDocument::Compact);
+}
+
+/// What a machine reads of one run of the bridge: the broker's retained topics when it ended,
+/// the web face's answers, and the log a person reads.
+struct Seen {
+    QHash<QString, QString> retained;
+    QByteArray refusedSwitch;
+    QByteArray malformed;
+    QByteArray bus;
+    QByteArray metricsHead;
+    QString log;
+};
+
+// Modules 05 and 06 answer, 07 is not on the line: the same run in English, German and Chinese
+// gives the same topics and payloads, byte for byte, and the same JSON from the web face; only
+// the log changes.
+TEST_F(BridgeProgramTest, PayloadsAndJsonAreTheSameInEveryLanguage)
+{
+    stop(bridge);
+    const int webPort = testing::freeLocalPort();
+    QFile token(filePath("web.token"));
+    ASSERT_TRUE(token.open(QIODevice::WriteOnly));
+    token.write("t0ken\n");
+    token.close();
+    ASSERT_TRUE(token.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QFile config(filePath("hall.json"));
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write(QStringLiteral(R"({"format": "telvora-bridge-config", "version": 1, "port": "sim0",
+        "modules": [{"id": "05", "name": "press 1"}, {"id": "06"}, {"id": "07"}], "pollMs": 50,
+        "broker": {"host": "127.0.0.1", "port": %1},
+        "http": {"listen": "127.0.0.1:%2", "tokenFile": "%3"}})")
+                     .arg(port)
+                     .arg(webPort)
+                     .arg(token.fileName())
+                     .toUtf8());
+    config.close();
+
+    const auto runIn = [&](const Language& language) {
+        Seen seen;
+        // A broker of its own: nothing retained from the run before.
+        broker->stop();
+        broker = std::make_unique<Broker>(runtime.path(), port);
+        EXPECT_TRUE(broker->start());
+        Subscriber watcher(port, "#");
+        useLocale(env, language.lang);
+        // The option after the configuration: it counts wherever it stands.
+        startBridge({}, {}, QProcess::SeparateChannels, language.option);
+        EXPECT_TRUE(watcher.waitFor("telvora/hall/05/availability", "online"));
+        EXPECT_TRUE(watcher.waitFor("telvora/hall/06/availability", "online"));
+        EXPECT_TRUE(watcher.waitFor("telvora/hall/07/availability", "offline"));
+        // A command for the silent module is refused in the log; nothing is published for it.
+        EXPECT_TRUE(testing::publish(port, "telvora/hall/07/line/03/set", "1"));
+        seen.refusedSwitch =
+            post(webPort, "/api/switch", R"({"module": "07", "line": 3, "level": 0})", "t0ken");
+        seen.malformed = httpExchange(webPort, "BOGUS\r\n\r\n");
+        seen.bus = steadyBusJson(bodyOf(get(webPort, "/api/bus")));
+        for (const QByteArray& line : bodyOf(get(webPort, "/metrics")).split('\n')) {
+            if (line.startsWith('#'))
+                seen.metricsHead += line + '\n';
+        }
+        EXPECT_TRUE(telvora::testing::waitFor([&] {
+            seen.log += QString::fromUtf8(bridge.readAllStandardError());
+            return seen.log.count('\n') >= 4 && seen.log.contains("07/line/03/set");
+        })) << seen.log.toStdString();
+        bridge.terminate();
+        EXPECT_TRUE(bridge.waitForFinished(5000));
+        EXPECT_EQ(bridge.exitCode(), 0);
+        seen.log += QString::fromUtf8(bridge.readAllStandardError());
+        // Offline is the last thing the bridge publishes: the watcher has everything before it.
+        EXPECT_TRUE(watcher.waitFor("telvora/hall/bridge/state", "offline"));
+        seen.retained = watcher.latest;
+        return seen;
+    };
+
+    const Seen english = runIn({"en", "C.UTF-8", {}});
+    ASSERT_FALSE(HasFailure()) << english.log.toStdString();
+    // The English run as the reference: a module's state, discovery, and the web face's refusals.
+    EXPECT_TRUE(english.retained.value("telvora/hall/05/state").contains(R"("name":"press 1")"));
+    EXPECT_TRUE(english.retained.contains("homeassistant/switch/telvora_hall_05/line01/config"));
+    EXPECT_TRUE(english.refusedSwitch.startsWith("HTTP/1.1 409 ")) << english.refusedSwitch.toStdString();
+    EXPECT_EQ(bodyOf(english.refusedSwitch), R"({"error":"module 07 is offline"})");
+    EXPECT_EQ(bodyOf(english.malformed), R"({"error":"not an HTTP/1.x request line"})");
+    EXPECT_TRUE(english.log.contains("module 07 does not answer")) << english.log.toStdString();
+    EXPECT_TRUE(english.log.contains("telvora/hall/07/line/03/set: ignored, module 07 is offline"))
+        << english.log.toStdString();
+
+    const struct {
+        Language language;
+        QStringList logged;
+    } others[] = {
+        {{"de", "de_DE.UTF-8", {}},
+         {"Modul 07 antwortet nicht", "telvora/hall/07/line/03/set: ignoriert, Modul 07 ist offline",
+          "Web: eine fehlerhafte Anfrage von 127.0.0.1: keine HTTP/1.x-Anfragezeile", "wird beendet"}},
+        {{"zh_CN", "C.UTF-8", {"--lang", "zh_CN"}},
+         {"模块 07 无应答", "telvora/hall/07/line/03/set: 已忽略，模块 07 离线", "正在停止"}},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.language.code);
+        const Seen seen = runIn(other.language);
+        for (const QString& text : other.logged)
+            EXPECT_TRUE(seen.log.contains(text)) << text.toStdString() << "\n" << seen.log.toStdString();
+        EXPECT_NE(seen.log, english.log);
+        EXPECT_EQ(seen.retained.keys().size(), english.retained.keys().size());
+        for (auto it = english.retained.begin(); it != english.retained.end(); ++it)
+            EXPECT_EQ(seen.retained.value(it.key(), "(missing)"), it.value()) << it.key().toStdString();
+        EXPECT_EQ(seen.refusedSwitch, english.refusedSwitch);
+        EXPECT_EQ(seen.malformed, english.malformed);
+        EXPECT_EQ(seen.bus, english.bus);
+        EXPECT_EQ(seen.metricsHead, english.metricsHead);
+    }
 }
 
 } // namespace

@@ -111,7 +111,7 @@ TEST_F(PollerTest, AFloodOfSwitchRequestsLeavesEveryModuleItsPolls)
     int sent = 0;
     bool lastWord[2] = {true, true};
     QObject::connect(&flood, &QTimer::timeout, [&] {
-        QString why;
+        Wording why;
         const int index = sent % 2;
         lastWord[index] = (sent / 2) % 2 == 0;
         poller->request(LineCommand{index, 3 + index, lastWord[index]}, &why);
@@ -232,8 +232,8 @@ TEST_F(PollerTest, OutputLatchesAreReadAgainSoARestartOfTheModuleShows)
     intervals.latchReadMs = 300;
     startPoller();
     ASSERT_TRUE(waitFor([this] { return online(0) && online(1); }));
-    QString why;
-    ASSERT_TRUE(poller->request(LineCommand{0, 3, false}, &why)) << why.toStdString();
+    Wording why;
+    ASSERT_TRUE(poller->request(LineCommand{0, 3, false}, &why)) << why.english().toStdString();
     ASSERT_TRUE(waitFor([this] { return poller->state(0).lines[2].level == 0; }));
     // The module restarts: its latches are back at their power-on levels.
     modules[0].powerOn();
@@ -247,7 +247,7 @@ TEST_F(PollerTest, TheLevelPublishedIsTheOneTheModuleReports)
     ASSERT_TRUE(waitFor([this] { return online(0) && online(1); }));
     // The module switches, but its reply is lost: nothing is assumed from the request.
     modules[0].setSilentOperations({4});
-    QString why;
+    Wording why;
     ASSERT_TRUE(poller->request(LineCommand{0, 3, false}, &why));
     ASSERT_TRUE(waitFor([this] { return allNotes().contains("did not answer a switch request"); }));
     EXPECT_EQ(poller->state(0).lines[2].level, 1);
@@ -268,9 +268,9 @@ TEST_F(PollerTest, RequestsForInputsAndOfflineModulesAreRefused)
         {{7, 3, true}, "no such module"},
     };
     for (const auto& c : cases) {
-        QString why;
+        Wording why;
         EXPECT_FALSE(poller->request(c.command, &why));
-        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(why.english(), c.why);
     }
 }
 

@@ -22,6 +22,9 @@ protected:
     {
         ASSERT_TRUE(runtime.isValid());
         env.insert("XDG_RUNTIME_DIR", runtime.path());
+        // The programs speak English whatever the tester's locale; a test of another language
+        // says so.
+        env.insert("LC_ALL", "C.UTF-8");
     }
     void TearDown() override
     {
