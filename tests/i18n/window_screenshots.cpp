@@ -97,7 +97,6 @@ int main(int argc, char** argv)
         ok &= save(&window, folder, QStringLiteral("selftest-%1.png").arg(language));
 
         window.showTraffic();
-        window.trafficWindow()->resize(820, 360);
         QTest::qWait(700);
         ok &= save(window.trafficWindow(), folder, QStringLiteral("traffic-%1.png").arg(language));
 
