@@ -240,7 +240,7 @@ Siehe &apos;%1 --help&apos;.</translation>
     </message>
     <message>
         <source>FAIL</source>
-        <translation>NICHT BEST.</translation>
+        <translation>NICHT BESTANDEN</translation>
     </message>
     <message>
         <source>SKIP</source>

@@ -43,11 +43,11 @@
     <name>CommandLine</name>
     <message>
         <source>%1: %2 log lines were dropped</source>
-        <translation>%1：丢弃了 %2 行日志</translation>
+        <translation>%1: 丢弃了 %2 行日志</translation>
     </message>
     <message>
         <source>%1: %2 log lines were not written: logging stopped at the first failed write</source>
-        <translation>%1：%2 行日志未写入：日志在第一次写入失败时停止</translation>
+        <translation>%1: %2 行日志未写入：日志在第一次写入失败时停止</translation>
     </message>
     <message>
         <source>no port is picked (give one with --port, for example --port ttyUSB0)</source>
@@ -59,7 +59,7 @@
     </message>
     <message>
         <source>--open: the port was not opened: %1.</source>
-        <translation>--open：端口未打开：%1。</translation>
+        <translation>--open: 端口未打开：%1。</translation>
     </message>
     <message>
         <source>Preselect serial port &lt;name&gt; (sim0, ttyUSB0, a /dev path, tcp://HOST:PORT or rfc2217://HOST:PORT for an Ethernet gateway).</source>
@@ -103,7 +103,7 @@
     <message>
         <source>%1: %2
 Try &apos;%1 --help&apos;.</source>
-        <translation>%1：%2
+        <translation>%1: %2
 请参阅 &apos;%1 --help&apos;。</translation>
     </message>
     <message>
@@ -229,7 +229,7 @@ Try &apos;%1 --help&apos;.</source>
     <name>telvora::DeviceLink</name>
     <message>
         <source>%1: the adapter echoes what is sent</source>
-        <translation>%1：适配器回显所发送的内容</translation>
+        <translation>%1: 适配器回显所发送的内容</translation>
     </message>
 </context>
 <context>
@@ -417,7 +417,7 @@ Report: %7</source>
     </message>
     <message>
         <source>%1: checked already (%2).</source>
-        <translation>%1：已检查（%2）。</translation>
+        <translation>%1: 已检查（%2）。</translation>
     </message>
 </context>
 <context>
@@ -682,7 +682,7 @@ Report: %7</source>
     </message>
     <message>
         <source>%1: written %2, read back %3</source>
-        <translation>%1：写入 %2，读回 %3</translation>
+        <translation>%1: 写入 %2，读回 %3</translation>
     </message>
     <message>
         <source>The module holds other values than SAVE CONFIG wrote:</source>

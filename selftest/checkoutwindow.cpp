@@ -289,6 +289,8 @@ void CheckoutWindow::addRow(const checkout::PointRecord& p)
     QFont bold = result->font();
     bold.setBold(true);
     result->setFont(bold);
+    // The verdict's word is longer in some languages than the column's first width.
+    m_table->resizeColumnToContents(kResultColumn);
     m_table->scrollToBottom();
 }
 
