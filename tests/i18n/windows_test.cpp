@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -455,5 +456,49 @@ TEST(WindowsInEveryLanguage, HelpAndErrorsOfBothProgramsInTheirLanguage)
             EXPECT_EQ(read({QStringLiteral("prog"), "--lang=zh_CN"}).options.language, QStringLiteral("zh_CN"));
         }
     }
+    i18n::useLanguage(QStringLiteral("en"));
+}
+
+TEST(WindowsInEveryLanguage, ExportedTrafficAndSessionLogsAreTheSameInEveryLanguage)
+{
+    // Files other programs read: the words a person reads may change, these may not.
+    QTemporaryDir dir;
+    std::map<QString, QByteArray> files;
+    for (const QString& language : kLanguages) {
+        ASSERT_TRUE(i18n::useLanguage(language));
+        traffic::Recorder recorder;
+        recorder.recordSent(QStringLiteral("*01:2,99=00\r\n"), 1000);
+        recorder.recordReceived(QStringLiteral("*01:E2,99=FFFFFFFFFF"), 2000);
+        recorder.recordSent(QStringLiteral("*01:4,05=01\r\n"), 3000);
+        recorder.recordTimeout(2503000);
+        recorder.recordDropped("\x15\x15", 2504000);
+        widgets::ProgramWindow window(new QWidget);
+        window.attachTraffic(recorder, QStringLiteral("Demo Selftest"), {{10, false, [](const QString& e) {
+                                                                              ADD_FAILURE() << qPrintable(e);
+                                                                          }}});
+        window.showTraffic();
+        for (const char* kind : {"jsonl", "csv"}) {
+            const QString path = dir.filePath(QStringLiteral("%1.%2").arg(language, QLatin1String(kind)));
+            ASSERT_TRUE(window.trafficWindow()->exportTo(path));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            const QString key = QStringLiteral("export.%1").arg(QLatin1String(kind));
+            if (language == QLatin1String("en"))
+                files[key] = bytes;
+            else
+                EXPECT_EQ(bytes, files[key]) << qPrintable(language) << ": " << qPrintable(key);
+        }
+        const QString session = dir.filePath(language + QStringLiteral("-session.jsonl"));
+        ASSERT_TRUE(window.saveSessionLog(session));
+        QFile file(session);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        if (language == QLatin1String("en"))
+            files[QStringLiteral("session")] = bytes;
+        else
+            EXPECT_EQ(bytes, files[QStringLiteral("session")]) << qPrintable(language);
+    }
+    EXPECT_FALSE(files[QStringLiteral("export.csv")].isEmpty());
     i18n::useLanguage(QStringLiteral("en"));
 }
