@@ -62,12 +62,13 @@ CheckoutWindow::CheckoutWindow(const site::Site& site, const site::Module& modul
     setWindowTitle(tr("Checkout - %1").arg(m_module.title()));
     resize(900, 560);
     auto* layout = new QVBoxLayout(this);
-    m_header = new QLabel(tr("<b>%1</b>: %2 on %3 at %4 bit/s%5")
-                              .arg(m_site.name.toHtmlEscaped(), m_module.title().toHtmlEscaped(), m_port.toHtmlEscaped())
-                              .arg(m_rate)
-                              .arg(m_module.location.isEmpty() ? QString()
-                                                               : QStringLiteral(", ") + m_module.location.toHtmlEscaped()),
-                          this);
+    m_header = new QLabel(
+        tr("<b>%1</b>: %2 on %3 at %4 bit/s%5")
+            .arg(m_site.name.toHtmlEscaped(), m_module.title().toHtmlEscaped(), m_port.toHtmlEscaped())
+            .arg(m_rate)
+            .arg(m_module.location.isEmpty() ? QString()
+                                             : QStringLiteral(", ") + m_module.location.toHtmlEscaped()),
+        this);
     layout->addWidget(m_header);
     auto* form = new QFormLayout;
     // The last operator, or the user's login name the first time.
@@ -92,8 +93,8 @@ CheckoutWindow::CheckoutWindow(const site::Site& site, const site::Module& modul
     layout->addWidget(m_progress);
     m_table = new QTableWidget(0, 7, this);
     m_table->setObjectName(QStringLiteral("pointsTable"));
-    m_table->setHorizontalHeaderLabels({tr("Point"), tr("Tag"), tr("Text"), tr("Expected"), tr("Observed"),
-                                        tr("Result"), tr("Note")});
+    m_table->setHorizontalHeaderLabels(
+        {tr("Point"), tr("Tag"), tr("Text"), tr("Expected"), tr("Observed"), tr("Result"), tr("Note")});
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(m_table, 1);
@@ -187,8 +188,9 @@ void CheckoutWindow::lookForSavedCheckout(bool afterEnd)
         return;
     }
     m_startNew = true;
-    const QString offer = tr("The checkout saved here is not resumed (%1); its records stay. Start begins a new one.")
-                              .arg(saved ? why : error);
+    const QString offer =
+        tr("The checkout saved here is not resumed (%1); its records stay. Start begins a new one.")
+            .arg(saved ? why : error);
     if (afterEnd)
         m_result->setText(m_result->text() + QLatin1Char('\n') + offer);
     else
@@ -250,8 +252,8 @@ void CheckoutWindow::moduleChecked(const checkout::Record& r)
     QString text = tr("BIOS %1 %2, status %3. ").arg(r.biosName, r.biosVersion, r.status);
     text += r.differences.isEmpty()
                 ? tr("Directions as in the site file.")
-                : tr("Differences to the site file (these points fail without being switched):") + QLatin1Char('\n') +
-                      r.differences.join(QLatin1Char('\n'));
+                : tr("Differences to the site file (these points fail without being switched):") +
+                      QLatin1Char('\n') + r.differences.join(QLatin1Char('\n'));
     m_moduleText->setText(text);
     m_progress->setValue(int(r.points.size()));
     showPrompt(tr("Start switches the first point."), true, false, false);
@@ -278,7 +280,7 @@ void CheckoutWindow::addRow(const checkout::PointRecord& p)
 {
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    const QStringList cells{IntToStr2(p.line), p.tag, p.text, p.expected, p.observed,
+    const QStringList cells{IntToStr2(p.line),     p.tag, p.text, p.expected, p.observed,
                             verdictText(p.result), p.note};
     for (int c = 0; c < cells.size(); ++c)
         m_table->setItem(row, c, new QTableWidgetItem(cells[c]));
@@ -326,7 +328,8 @@ void CheckoutWindow::ended(const checkout::Record& r, const QString& error)
             if (m_wholeSite)
                 siteReport = checkout::ModuleReport{r, QFileInfo(written->evidence).fileName(), written->sha256,
                                                     checkout::numberOf(written->evidence), {}, {}};
-            text = tr("%1 passed, %2 failed, %3 skipped, %4 wiring faults.\nEvidence: %5 (SHA-256 %6)\nReport: %7")
+            text = tr("%1 passed, %2 failed, %3 skipped, %4 wiring faults.\nEvidence: %5 (SHA-256 "
+                      "%6)\nReport: %7")
                        .arg(s.passed)
                        .arg(s.failed)
                        .arg(s.skipped)
@@ -413,13 +416,14 @@ void CheckoutWindow::showSiteModule()
                        .arg(m_module.title())
                        .arg(m_siteIndex + 1)
                        .arg(m_site.modules.size()));
-    m_header->setText(tr("<b>%1</b>: %2 on %3 at %4 bit/s%5 (module %6 of %7)")
-                          .arg(m_site.name.toHtmlEscaped(), m_module.title().toHtmlEscaped(), m_port.toHtmlEscaped())
-                          .arg(m_rate)
-                          .arg(m_module.location.isEmpty() ? QString()
-                                                           : QStringLiteral(", ") + m_module.location.toHtmlEscaped())
-                          .arg(m_siteIndex + 1)
-                          .arg(m_site.modules.size()));
+    m_header->setText(
+        tr("<b>%1</b>: %2 on %3 at %4 bit/s%5 (module %6 of %7)")
+            .arg(m_site.name.toHtmlEscaped(), m_module.title().toHtmlEscaped(), m_port.toHtmlEscaped())
+            .arg(m_rate)
+            .arg(m_module.location.isEmpty() ? QString()
+                                             : QStringLiteral(", ") + m_module.location.toHtmlEscaped())
+            .arg(m_siteIndex + 1)
+            .arg(m_site.modules.size()));
     m_table->setRowCount(0);
     m_moduleText->clear();
     m_progress->setRange(0, int(m_module.lines.size()));
@@ -433,7 +437,8 @@ void CheckoutWindow::showSiteModule()
         const std::optional<checkout::Record> saved = checkout::readRecordFile(files.progress, &error);
         if (saved && saved->state == checkout::State::Finished) {
             if (std::optional<checkout::ModuleReport> latest = checkout::latestEvidence(m_folder, m_module.address)) {
-                m_result->setText(tr("%1: checked already (%2).").arg(m_module.title(), latest->evidenceName));
+                m_result->setText(
+                    tr("%1: checked already (%2).").arg(m_module.title(), latest->evidenceName));
                 siteModuleDone(*latest);
             }
         }

@@ -41,7 +41,8 @@ int main(int argc, char** argv)
     selftest::Monitor& monitor = form->monitor();
     widgets::ProgramWindow window(form);
     selftest::SiteNames siteNames(*form, monitor);
-    selftest::addProgramCommands(window, *form, settings, lineChoices, siteNames, [] { return makeSerialPort(); });
+    selftest::addProgramCommands(window, *form, settings, lineChoices, siteNames,
+                                 [] { return makeSerialPort(); });
 
     if (const std::optional<int> status = startSessionLog(
             monitor.recorder(), *options, selftest::kProgramName,

@@ -163,8 +163,8 @@ void TMainForm::buildLinePanel()
             auto* button = new QPushButton(row);
             button->setObjectName(outName(line));
             button->setAccessibleName(tr("Line %1").arg(IntToStr2(line)));
-            button->setAccessibleDescription(tr("Switches output line %1 of port %2")
-                                                 .arg(IntToStr2(line), QLatin1String(info.name)));
+            button->setAccessibleDescription(
+                tr("Switches output line %1 of port %2").arg(IntToStr2(line), QLatin1String(info.name)));
             button->setGeometry(x, kButtonY, kLineW, kLineW);
             m_outButtons->addButton(button, line);
             m_binder.bind(m_monitor.form().out(line), button);

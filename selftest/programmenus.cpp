@@ -28,7 +28,8 @@ void addProgramCommands(widgets::ProgramWindow& window, TMainForm& form, Program
             monitor.selectPort(name, true);
     });
     addSiteCommands(window, monitor, siteNames, makePort);
-    widgets::addLineSettings(window, lineChoices, monitor.link(), [&monitor] { return monitor.selectedPortName(); });
+    widgets::addLineSettings(window, lineChoices, monitor.link(),
+                             [&monitor] { return monitor.selectedPortName(); });
 }
 
 } // namespace telvora::selftest

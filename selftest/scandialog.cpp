@@ -73,8 +73,7 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
         ++i;
     }
     if (module::bitRateIndex(currentRate)) {
-        auto* first =
-            new QLabel(tr("%1 bit/s, the current rate, is probed first.").arg(currentRate));
+        auto* first = new QLabel(tr("%1 bit/s, the current rate, is probed first.").arg(currentRate));
         first->setEnabled(false);
         rateGrid->addWidget(first, 2, 0, 1, 4);
     }
@@ -239,8 +238,7 @@ void ScanDialog::addRow(const ScanHit& hit)
         item->setData(kRateRole, hit.rate);
         item->setData(kAddressRole, hit.address);
         if (hit.setupMode)
-            item->setToolTip(
-                tr("Answers the setup program only; move its jumper to use it here"));
+            item->setToolTip(tr("Answers the setup program only; move its jumper to use it here"));
         m_table->setItem(row, c, item);
     }
     for (int c = AddressColumn; c < VersionColumn; ++c)
@@ -254,9 +252,10 @@ void ScanDialog::onFinished(BusScanner::Outcome outcome, const QString& error)
     switch (outcome) {
     case BusScanner::Outcome::Completed:
         m_status->setText(
-            (n == 0   ? tr("No module answered.")
-             : n == 1 ? tr("One module answered. Double-click a module to use its rate and address.")
-                      : tr("%1 modules answered. Double-click a module to use its rate and address.").arg(n)) +
+            (n == 0 ? tr("No module answered.")
+             : n == 1
+                 ? tr("One module answered. Double-click a module to use its rate and address.")
+                 : tr("%1 modules answered. Double-click a module to use its rate and address.").arg(n)) +
             m_rateNote + skippedNote());
         break;
     case BusScanner::Outcome::Cancelled:

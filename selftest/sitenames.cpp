@@ -102,13 +102,15 @@ void SiteNames::apply()
             named && connected && moduleOutput != (named->direction == site::Direction::Output);
         if (differs) {
             m_differing << line;
-            tip += QLatin1Char('\n') + (moduleOutput ? tr("Differs from the site file: an output on the module")
-                                                      : tr("Differs from the site file: an input on the module"));
+            tip +=
+                QLatin1Char('\n') + (moduleOutput ? tr("Differs from the site file: an output on the module")
+                                                  : tr("Differs from the site file: an input on the module"));
         }
         led->setToolTip(tip);
         button->setToolTip(tip);
         led->setAccessibleName(named ? tr("LED %1 %2").arg(number, named->tag) : tr("LED %1").arg(number));
-        button->setAccessibleName(named ? tr("Line %1 %2").arg(number, named->tag) : tr("Line %1").arg(number));
+        button->setAccessibleName(named ? tr("Line %1 %2").arg(number, named->tag)
+                                        : tr("Line %1").arg(number));
         button->setStyleSheet(differs ? kMarkStyle : QString());
     }
     m_form.setWindowTitle(m ? QStringLiteral("%1 - %2").arg(m_caption, m->title()) : m_caption);
@@ -129,7 +131,8 @@ void addSiteCommands(widgets::ProgramWindow& window, Monitor& monitor, SiteNames
     checkout->setEnabled(false);
     auto* wholeSite = new QAction(SiteNames::tr("Checkout of all &modules..."), file);
     wholeSite->setObjectName(QStringLiteral("siteCheckoutAction"));
-    wholeSite->setStatusTip(SiteNames::tr("Check every module of the site file in turn, with a record for the site"));
+    wholeSite->setStatusTip(
+        SiteNames::tr("Check every module of the site file in turn, with a record for the site"));
     wholeSite->setEnabled(false);
     file->insertAction(first, open);
     file->insertAction(first, checkout);
@@ -173,9 +176,10 @@ void addSiteCommands(widgets::ProgramWindow& window, Monitor& monitor, SiteNames
     QObject::connect(checkout, &QAction::triggered, &window, [&window, &monitor, &names, makePort] {
         const site::Module* m = names.module();
         if (!names.site() || !m) {
-            auto* box = new QMessageBox(QMessageBox::Information, SiteNames::tr("Checkout"),
-                                        SiteNames::tr("The site file has no module %1.").arg(monitor.address()),
-                                        QMessageBox::Ok, &window);
+            auto* box =
+                new QMessageBox(QMessageBox::Information, SiteNames::tr("Checkout"),
+                                SiteNames::tr("The site file has no module %1.").arg(monitor.address()),
+                                QMessageBox::Ok, &window);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
             return;

@@ -8,7 +8,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
 {
     return telvora::parseCommandLine(
         arguments,
-        {kProgramName, QCoreApplication::translate("CommandLine", "Monitor of a TELVORA RS485 remote I/O module."), true});
+        {kProgramName,
+         QCoreApplication::translate("CommandLine", "Monitor of a TELVORA RS485 remote I/O module."), true});
 }
 
 void applyStartChoices(Monitor& monitor, const RememberedConnection& remembered, const StartOptions& options)

@@ -16,8 +16,9 @@ QString ByteFamily::buttonName(int bit) const
 
 QString ByteFamily::description() const
 {
-    return group == Group::Direction ? QCoreApplication::translate("ByteFamily", "P%1 direction").arg(portDigit())
-                                     : QCoreApplication::translate("ByteFamily", "P%1 power-on default").arg(portDigit());
+    return group == Group::Direction
+               ? QCoreApplication::translate("ByteFamily", "P%1 direction").arg(portDigit())
+               : QCoreApplication::translate("ByteFamily", "P%1 power-on default").arg(portDigit());
 }
 
 const std::array<ByteFamily, 2 * kPortCount>& byteFamilies()

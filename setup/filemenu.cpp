@@ -74,8 +74,8 @@ FileMenu addFileMenu(widgets::ProgramWindow& window, SetupModel& model, FileMenu
     });
 
     QObject::connect(m.load, &QAction::triggered, &window, [&window, &model, options] {
-        askForFile(&window, options, QCoreApplication::translate("FileMenu", "Load configuration"), QFileDialog::AcceptOpen,
-                   [&model, options](const QString& file) {
+        askForFile(&window, options, QCoreApplication::translate("FileMenu", "Load configuration"),
+                   QFileDialog::AcceptOpen, [&model, options](const QString& file) {
                        QString error;
                        const std::optional<module::Configuration> config =
                            config::readConfigFile(file, &error);
@@ -90,11 +90,12 @@ FileMenu addFileMenu(widgets::ProgramWindow& window, SetupModel& model, FileMenu
     QObject::connect(m.saveAs, &QAction::triggered, &window, [&window, &model, options] {
         QString missing;
         if (!model.shownConfiguration(&missing)) {
-            options.showError(missing + QLatin1Char('\n') + QCoreApplication::translate("FileMenu", "Nothing was saved."));
+            options.showError(missing + QLatin1Char('\n') +
+                              QCoreApplication::translate("FileMenu", "Nothing was saved."));
             return;
         }
-        askForFile(&window, options, QCoreApplication::translate("FileMenu", "Save configuration as"), QFileDialog::AcceptSave,
-                   [&model, options](const QString& file) {
+        askForFile(&window, options, QCoreApplication::translate("FileMenu", "Save configuration as"),
+                   QFileDialog::AcceptSave, [&model, options](const QString& file) {
                        QString error;
                        const std::optional<module::Configuration> config = model.shownConfiguration(&error);
                        if (!config || !config::writeConfigFile(file, *config, &error))
@@ -103,8 +104,8 @@ FileMenu addFileMenu(widgets::ProgramWindow& window, SetupModel& model, FileMenu
     });
 
     QObject::connect(m.compare, &QAction::triggered, &window, [&window, &model, options] {
-        askForFile(&window, options, QCoreApplication::translate("FileMenu", "Compare with module"), QFileDialog::AcceptOpen,
-                   [&window, &model, options](const QString& file) {
+        askForFile(&window, options, QCoreApplication::translate("FileMenu", "Compare with module"),
+                   QFileDialog::AcceptOpen, [&window, &model, options](const QString& file) {
                        QString error;
                        const std::optional<module::Configuration> inFile =
                            config::readConfigFile(file, &error);
@@ -133,21 +134,21 @@ QDialog* showComparison(QWidget* parent, const QString& fileName,
     dialog->setWindowTitle(QCoreApplication::translate("FileMenu", "Compare with module"));
 
     const QString differing = config::differingRegisters(rows);
-    auto* summary = new QLabel(
-        differing.isEmpty()
-            ? QCoreApplication::translate("FileMenu", "The module holds the configuration of %1.")
-                  .arg(QFileInfo(fileName).fileName())
-            : QCoreApplication::translate("FileMenu", "The module differs from %1 in: %2.")
-                  .arg(QFileInfo(fileName).fileName(), differing),
-        dialog);
+    auto* summary =
+        new QLabel(differing.isEmpty()
+                       ? QCoreApplication::translate("FileMenu", "The module holds the configuration of %1.")
+                             .arg(QFileInfo(fileName).fileName())
+                       : QCoreApplication::translate("FileMenu", "The module differs from %1 in: %2.")
+                             .arg(QFileInfo(fileName).fileName(), differing),
+                   dialog);
     summary->setObjectName(QStringLiteral("compareSummary"));
     summary->setWordWrap(true);
 
     auto* table = new QTableWidget(int(rows.size()), 4, dialog);
     table->setObjectName(QStringLiteral("compareTable"));
-    table->setHorizontalHeaderLabels(
-        {QCoreApplication::translate("FileMenu", "Register"), QCoreApplication::translate("FileMenu", "File"),
-         QCoreApplication::translate("FileMenu", "Module"), QString()});
+    table->setHorizontalHeaderLabels({QCoreApplication::translate("FileMenu", "Register"),
+                                      QCoreApplication::translate("FileMenu", "File"),
+                                      QCoreApplication::translate("FileMenu", "Module"), QString()});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -155,7 +156,8 @@ QDialog* showComparison(QWidget* parent, const QString& fileName,
     for (int r = 0; r < int(rows.size()); ++r) {
         const config::RegisterDifference& row = rows[size_t(r)];
         const QStringList cells{QStringLiteral("%1 %2").arg(row.reg, 2, 10, QLatin1Char('0')).arg(row.name),
-                                row.left, row.right, row.differs ? QCoreApplication::translate("FileMenu", "differs") : QString()};
+                                row.left, row.right,
+                                row.differs ? QCoreApplication::translate("FileMenu", "differs") : QString()};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (row.differs) {

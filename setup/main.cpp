@@ -17,12 +17,14 @@ using namespace telvora;
 int main(int argc, char** argv)
 {
     ignoreFileSizeSignal();
-    if (const std::optional<int> status = answeredBeforeStart(argc, argv, setup::parseCommandLine, setup::kProgramName))
+    if (const std::optional<int> status =
+            answeredBeforeStart(argc, argv, setup::parseCommandLine, setup::kProgramName))
         return *status;
     QApplication app(argc, argv);
     int badLine = 0;
     // Installs the language first: every text after it is made in that language.
-    const std::optional<StartOptions> options = readStartOptions(setup::parseCommandLine, setup::kProgramName, &badLine);
+    const std::optional<StartOptions> options =
+        readStartOptions(setup::parseCommandLine, setup::kProgramName, &badLine);
     if (!options)
         return badLine;
     QApplication::setApplicationName(setup::kProgramName);

@@ -22,7 +22,8 @@ void addProgramCommands(widgets::ProgramWindow& window, TMainForm& form, Program
         if (model.ComboPort().enabled())
             model.selectPort(name, true);
     });
-    widgets::addLineSettings(window, lineChoices, model.link(), [&model] { return model.selectedPortName(); });
+    widgets::addLineSettings(window, lineChoices, model.link(),
+                             [&model] { return model.selectedPortName(); });
 }
 
 } // namespace telvora::setup

@@ -516,9 +516,10 @@ QString SetupModel::missingForSave() const
     QStringList missing = missingIdAndRate();
     if (missing.isEmpty())
         return {};
-    missing << tr("READ CONFIG reads the configuration from the module; or enter the ID code as two hexadecimal "
-                  "digits and choose the baud rate from the list.")
-            << tr("Nothing was written.");
+    missing
+        << tr("READ CONFIG reads the configuration from the module; or enter the ID code as two hexadecimal "
+              "digits and choose the baud rate from the list.")
+        << tr("Nothing was written.");
     return missing.join(QLatin1Char('\n'));
 }
 

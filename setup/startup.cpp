@@ -9,8 +9,8 @@ CommandLine parseCommandLine(const QStringList& arguments)
     return telvora::parseCommandLine(
         arguments,
         {kProgramName,
-         QCoreApplication::translate("CommandLine",
-                                     "Setup of a TELVORA RS485 remote I/O module (in setup mode, 9600 bit/s)."),
+         QCoreApplication::translate(
+             "CommandLine", "Setup of a TELVORA RS485 remote I/O module (in setup mode, 9600 bit/s)."),
          false});
 }
 

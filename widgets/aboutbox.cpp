@@ -39,7 +39,8 @@ QString aboutText()
 
 QMessageBox* showAboutBox(QWidget* parent)
 {
-    const QString title = QCoreApplication::translate("AboutBox", "About %1").arg(QCoreApplication::applicationName());
+    const QString title =
+        QCoreApplication::translate("AboutBox", "About %1").arg(QCoreApplication::applicationName());
     auto* box = new QMessageBox(QMessageBox::NoIcon, title, aboutText(), QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("aboutBox"));
     box->setTextFormat(Qt::RichText);
@@ -56,7 +57,8 @@ QMenu* addHelpMenu(QMainWindow& window)
 {
     QMenu* help = window.menuBar()->addMenu(QCoreApplication::translate("AboutBox", "&Help"));
     help->setObjectName(kHelpMenuName);
-    QAction* about = help->addAction(QCoreApplication::translate("AboutBox", "&About %1...").arg(QCoreApplication::applicationName()));
+    QAction* about = help->addAction(
+        QCoreApplication::translate("AboutBox", "&About %1...").arg(QCoreApplication::applicationName()));
     about->setObjectName(QStringLiteral("aboutAction"));
     about->setMenuRole(QAction::AboutRole);
     QObject::connect(about, &QAction::triggered, &window, [&window] { showAboutBox(&window); });

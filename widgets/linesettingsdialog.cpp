@@ -23,9 +23,11 @@ namespace {
 // In the order of Rs485Mode and EchoMode.
 // The word before the colon is the setting's name in files and on the command line.
 const char* const kRs485Texts[] = {
-    QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog", "off: the adapter switches direction by itself"),
+    QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog",
+                      "off: the adapter switches direction by itself"),
     QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog", "kernel: the driver's RS485 mode"),
-    QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog", "rts: this program switches RTS around each command")};
+    QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog",
+                      "rts: this program switches RTS around each command")};
 const char* const kEchoTexts[] = {
     QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog", "auto: recognised when it comes"),
     QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog", "on: every command's echo is expected"),
@@ -69,12 +71,11 @@ LineSettingsDialog::LineSettingsDialog(const QString& port, const LineSettings& 
     m_kernelBox = new QGroupBox(tr("RS485 levels and delays"), this);
     const Rs485Config& c = settings.config;
     m_rtsOnSend = checkBox(m_kernelBox, "rtsOnSend", tr("RTS &high while sending"), c.rtsOnSend);
-    m_rtsAfterSend =
-        checkBox(m_kernelBox, "rtsAfterSend", tr("RTS h&igh after sending"), c.rtsAfterSend);
+    m_rtsAfterSend = checkBox(m_kernelBox, "rtsAfterSend", tr("RTS h&igh after sending"), c.rtsAfterSend);
     m_delayBefore = msBox(m_kernelBox, "delayBeforeSend", LineSettings::kMaxDelayMs, c.delayBeforeSendMs);
     m_delayAfter = msBox(m_kernelBox, "delayAfterSend", LineSettings::kMaxDelayMs, c.delayAfterSendMs);
-    m_rxDuringTx = checkBox(m_kernelBox, "rxDuringTx",
-                            tr("&Receive while sending (the line echoes)"), c.rxDuringTx);
+    m_rxDuringTx =
+        checkBox(m_kernelBox, "rxDuringTx", tr("&Receive while sending (the line echoes)"), c.rxDuringTx);
     auto* kernelForm = new QFormLayout(m_kernelBox);
     kernelForm->addRow(m_rtsOnSend);
     kernelForm->addRow(m_rtsAfterSend);
@@ -95,8 +96,8 @@ LineSettingsDialog::LineSettingsDialog(const QString& port, const LineSettings& 
 
     auto* portLabel = new QLabel(port.isEmpty() ? tr("no port picked") : port, this);
     portLabel->setObjectName(QStringLiteral("port"));
-    auto* driverLabel = new QLabel(
-        driverReport.isEmpty() ? tr("asked while the port is open") : driverReport, this);
+    auto* driverLabel =
+        new QLabel(driverReport.isEmpty() ? tr("asked while the port is open") : driverReport, this);
     driverLabel->setObjectName(QStringLiteral("driver"));
     driverLabel->setWordWrap(true);
 
@@ -166,7 +167,8 @@ void addLineSettings(ProgramWindow& window, LineChoices& choices, DeviceLink& li
         menu, &window, choices, std::move(currentPort), [&link] { return link.port().driverReport(); },
         [&window](const QString& port) {
             window.statusBar()->showMessage(
-                LineSettingsDialog::tr("Line settings of %1 changed: they apply from its next Open").arg(port),
+                LineSettingsDialog::tr("Line settings of %1 changed: they apply from its next Open")
+                    .arg(port),
                 kNoteMs);
         });
     if (before) {

@@ -123,7 +123,8 @@ QAction* addNetworkPortCommand(QMenu* menu, QWidget* parent, std::function<void(
 {
     auto* action = menu->addAction(NetworkPortDialog::tr("Add network port..."));
     action->setObjectName(QStringLiteral("addNetworkPortAction"));
-    action->setStatusTip(NetworkPortDialog::tr("A serial line behind an Ethernet gateway (raw TCP or RFC 2217)"));
+    action->setStatusTip(
+        NetworkPortDialog::tr("A serial line behind an Ethernet gateway (raw TCP or RFC 2217)"));
     QObject::connect(action, &QAction::triggered, parent, [parent, added] {
         auto* dialog = new NetworkPortDialog(parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

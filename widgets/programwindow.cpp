@@ -1,10 +1,10 @@
 #include "widgets/programwindow.h"
 
+#include "i18n/language.h"
 #include "widgets/aboutbox.h"
 #include "widgets/linkstatusbar.h"
 #include "widgets/trafficmodel.h"
 #include "widgets/windowparts.h"
-#include "i18n/language.h"
 #include "windowcore/settings.h"
 
 #include <QAction>

@@ -427,13 +427,14 @@ private:
 
 } // namespace
 
-TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& programName, TrafficWindowOptions options,
-                             QWidget* parent)
+TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& programName,
+                             TrafficWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window), m_recorder(recorder), m_options(std::move(options)),
-      m_model(new TrafficModel(recorder, m_options.batchMs, this)), m_filter(new TrafficFilter(m_model, this)),
-      m_view(new AppendingTableView(m_model, m_filter, this)), m_textFilter(new QLineEdit(this)), m_pause(new QPushButton(this)),
-      m_export(new QPushButton(tr("&Export..."), this)),
-      m_clear(new QPushButton(tr("C&lear"), this)), m_rowCount(new TextLine(this))
+      m_model(new TrafficModel(recorder, m_options.batchMs, this)),
+      m_filter(new TrafficFilter(m_model, this)), m_view(new AppendingTableView(m_model, m_filter, this)),
+      m_textFilter(new QLineEdit(this)), m_pause(new QPushButton(this)),
+      m_export(new QPushButton(tr("&Export..."), this)), m_clear(new QPushButton(tr("C&lear"), this)),
+      m_rowCount(new TextLine(this))
 {
     setObjectName(QStringLiteral("trafficWindow"));
     setWindowTitle(tr("Traffic - %1").arg(programName));
@@ -498,8 +499,10 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
     m_rowCount->setObjectName(QStringLiteral("rowCount"));
     // A fixed size: a new count repaints the label without laying out the window again.
     m_rowCount->setFixedWidth(
-        m_rowCount->fontMetrics().horizontalAdvance(tr("%1 of %2 rows").arg(QStringLiteral("0000000"), QStringLiteral("0000000")) +
-                                              tr(" \u00b7 paused")) + 8);
+        m_rowCount->fontMetrics().horizontalAdvance(
+            tr("%1 of %2 rows").arg(QStringLiteral("0000000"), QStringLiteral("0000000")) +
+            tr(" \u00b7 paused")) +
+        8);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_rowCount);

@@ -1,11 +1,11 @@
 #include "windowcore/commandline.h"
 
+#include "i18n/language.h"
 #include "port/netport.h"
 #include "protocol/modulefacts.h"
 #include "traffic/trafficlog.h"
-#include "i18n/language.h"
-#include "windowcore/settings.h"
 #include "version.h"
+#include "windowcore/settings.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -31,7 +31,8 @@ void printMessage(const CommandLine& commandLine)
     std::fputs(text.constData(), commandLine.exitStatus.value_or(0) == 0 ? stdout : stderr);
 }
 
-std::optional<int> answeredBeforeStart(int argc, char** argv, const CommandLineReader& read, const QString& program)
+std::optional<int> answeredBeforeStart(int argc, char** argv, const CommandLineReader& read,
+                                       const QString& program)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -72,7 +73,8 @@ std::optional<int> answeredBeforeStart(int argc, char** argv, const CommandLineR
     return answer.exitStatus;
 }
 
-std::optional<StartOptions> readStartOptions(const CommandLineReader& read, const QString& program, int* status)
+std::optional<StartOptions> readStartOptions(const CommandLineReader& read, const QString& program,
+                                             int* status)
 {
     i18n::useLanguage(chooseStartLanguage(QCoreApplication::arguments(), program));
     const CommandLine commandLine = read(QCoreApplication::arguments());
@@ -120,11 +122,14 @@ int endSessionLog(const traffic::Recorder& recorder, const QString& program, int
     const qint64 unwritten = writer->lostLines() - dropped;
     QString text;
     if (dropped > 0)
-        text += QCoreApplication::translate("CommandLine", "%1: %2 log lines were dropped").arg(program).arg(dropped) +
+        text += QCoreApplication::translate("CommandLine", "%1: %2 log lines were dropped")
+                    .arg(program)
+                    .arg(dropped) +
                 QLatin1Char('\n');
     if (unwritten > 0)
-        text += QCoreApplication::translate("CommandLine", "%1: %2 log lines were not written: logging stopped at "
-                                                           "the first failed write")
+        text += QCoreApplication::translate("CommandLine",
+                                            "%1: %2 log lines were not written: logging stopped at "
+                                            "the first failed write")
                     .arg(program)
                     .arg(unwritten) +
                 QLatin1Char('\n');
@@ -137,13 +142,16 @@ QString missingForOpen(bool portPicked, bool ratePicked, bool rateChoice)
 {
     QStringList missing;
     if (!portPicked)
-        missing << QCoreApplication::translate("CommandLine", "no port is picked (give one with --port, for example --port ttyUSB0)");
+        missing << QCoreApplication::translate(
+            "CommandLine", "no port is picked (give one with --port, for example --port ttyUSB0)");
     if (rateChoice && !ratePicked)
-        missing << QCoreApplication::translate("CommandLine", "no bit rate is picked and none is remembered (give one with --rate, for "
-                      "example --rate 9600)");
+        missing << QCoreApplication::translate(
+            "CommandLine", "no bit rate is picked and none is remembered (give one with --rate, for "
+                           "example --rate 9600)");
     if (missing.isEmpty())
         return {};
-    return QCoreApplication::translate("CommandLine", "--open: the port was not opened: %1.").arg(missing.join(QStringLiteral("; ")));
+    return QCoreApplication::translate("CommandLine", "--open: the port was not opened: %1.")
+        .arg(missing.join(QStringLiteral("; ")));
 }
 
 void openAtStart(bool offered, const std::function<void()>& press, const QString& program, bool portPicked,
@@ -174,24 +182,33 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
     const QCommandLineOption version = parser.addVersionOption();
     const QCommandLineOption port(
         QStringLiteral("port"),
-        QCoreApplication::translate("CommandLine", "Preselect serial port <name> (sim0, ttyUSB0, a /dev path, tcp://HOST:PORT or "
-           "rfc2217://HOST:PORT for an Ethernet gateway)."),
+        QCoreApplication::translate(
+            "CommandLine", "Preselect serial port <name> (sim0, ttyUSB0, a /dev path, tcp://HOST:PORT or "
+                           "rfc2217://HOST:PORT for an Ethernet gateway)."),
         QCoreApplication::translate("CommandLine", "name", "value of --port"));
     const QCommandLineOption rate(
         QStringLiteral("rate"),
-        QCoreApplication::translate("CommandLine", "Preselect bit rate <n> (9600; any positive rate, e.g. 14400)."), QStringLiteral("n"));
+        QCoreApplication::translate("CommandLine",
+                                    "Preselect bit rate <n> (9600; any positive rate, e.g. 14400)."),
+        QStringLiteral("n"));
     const QCommandLineOption id(
-        QStringLiteral("id"), QCoreApplication::translate("CommandLine", "Preselect module address <nn> (01-32)."), QStringLiteral("nn"));
-    const QCommandLineOption open(QStringLiteral("open"),
-                                  QCoreApplication::translate("CommandLine", "Press Open once the window is shown."));
-    const QCommandLineOption log(QStringLiteral("log"),
-                                 QCoreApplication::translate("CommandLine", "Append the traffic on the line to <file> as JSON lines."),
-                                 QCoreApplication::translate("CommandLine", "file", "value of --log"));
-    const QCommandLineOption lang(QStringLiteral("lang"),
-                                  QCoreApplication::translate("CommandLine", "Show the window and messages in language <code>: %1 (default: the one "
-                                     "chosen in Help > Language, else the locale's).")
-                                      .arg(i18n::languageOptionHelp()),
-                                  QCoreApplication::translate("CommandLine", "code", "value of --lang"));
+        QStringLiteral("id"),
+        QCoreApplication::translate("CommandLine", "Preselect module address <nn> (01-32)."),
+        QStringLiteral("nn"));
+    const QCommandLineOption open(
+        QStringLiteral("open"),
+        QCoreApplication::translate("CommandLine", "Press Open once the window is shown."));
+    const QCommandLineOption log(
+        QStringLiteral("log"),
+        QCoreApplication::translate("CommandLine", "Append the traffic on the line to <file> as JSON lines."),
+        QCoreApplication::translate("CommandLine", "file", "value of --log"));
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QCoreApplication::translate("CommandLine",
+                                    "Show the window and messages in language <code>: %1 (default: the one "
+                                    "chosen in Help > Language, else the locale's).")
+            .arg(i18n::languageOptionHelp()),
+        QCoreApplication::translate("CommandLine", "code", "value of --lang"));
     parser.addOption(port);
     if (offer.connectionChoices) {
         parser.addOption(rate);
@@ -208,7 +225,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
     QString why;
     const auto fail = [&](const QString& text) {
         out.exitStatus = 2;
-        out.message = QCoreApplication::translate("CommandLine", "%1: %2\nTry '%1 --help'.").arg(offer.program, text);
+        out.message =
+            QCoreApplication::translate("CommandLine", "%1: %2\nTry '%1 --help'.").arg(offer.program, text);
         return out;
     };
     if (!parser.parse(arguments)) {
@@ -219,7 +237,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
     if (parser.isSet(lang)) {
         const QString code = parser.values(lang).constLast();
         if (i18n::supportedLanguage(code).isEmpty())
-            return fail(QCoreApplication::translate("CommandLine", "--lang '%1' is not a language of this program (%2).")
+            return fail(QCoreApplication::translate("CommandLine",
+                                                    "--lang '%1' is not a language of this program (%2).")
                             .arg(code, i18n::languageOptionHelp()));
         out.options.language = i18n::supportedLanguage(code);
     }
@@ -236,7 +255,8 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
         return out;
     }
     if (!parser.positionalArguments().isEmpty())
-        return fail(QCoreApplication::translate("CommandLine", "unexpected argument '%1'.").arg(parser.positionalArguments().first()));
+        return fail(QCoreApplication::translate("CommandLine", "unexpected argument '%1'.")
+                        .arg(parser.positionalArguments().first()));
 
     // A repeated option takes its last value, as the window takes the last pick.
     if (parser.isSet(port)) {
@@ -250,14 +270,17 @@ CommandLine parseCommandLine(const QStringList& arguments, const CommandLineOffe
         const QString text = parser.values(rate).constLast();
         out.options.rate = parseBitRate(text);
         if (!out.options.rate)
-            return fail(
-                QCoreApplication::translate("CommandLine", "--rate '%1' is not a positive whole bit rate (for example 9600).").arg(text));
+            return fail(QCoreApplication::translate(
+                            "CommandLine", "--rate '%1' is not a positive whole bit rate (for example 9600).")
+                            .arg(text));
     }
     if (offer.connectionChoices && parser.isSet(id)) {
         const QString text = parser.values(id).constLast();
         out.options.address = parseAddress(text);
         if (!out.options.address)
-            return fail(QCoreApplication::translate("CommandLine", "--id '%1' is not a module address from 01 to 32.").arg(text));
+            return fail(
+                QCoreApplication::translate("CommandLine", "--id '%1' is not a module address from 01 to 32.")
+                    .arg(text));
     }
     if (parser.isSet(log)) {
         out.options.logPath = parser.values(log).constLast();

@@ -64,12 +64,14 @@ QString chooseStartLanguage(const QStringList& arguments, const QString& program
 /// window's application exists (on a short-lived one without a display, for the catalogs of
 /// the start language), and gives the exit status then. An unknown option may be the
 /// toolkit's own (-platform ...): that waits for readStartOptions.
-std::optional<int> answeredBeforeStart(int argc, char** argv, const CommandLineReader& read, const QString& program);
+std::optional<int> answeredBeforeStart(int argc, char** argv, const CommandLineReader& read,
+                                       const QString& program);
 
 /// Installs the start language of `program`, then reads the application's arguments, the
 /// toolkit's own options (-platform ...) taken out by then. A bad line prints its message and
 /// gives nothing, with the exit status in `status`.
-std::optional<StartOptions> readStartOptions(const CommandLineReader& read, const QString& program, int* status);
+std::optional<StartOptions> readStartOptions(const CommandLineReader& read, const QString& program,
+                                             int* status);
 
 /// Starts the --log of `options`: every entry `recorder` appends from now on goes to the file.
 /// Nothing without --log. A file that cannot be opened is a bad start value: its message goes to

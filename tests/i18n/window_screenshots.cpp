@@ -60,7 +60,7 @@ int main(int argc, char** argv)
     const QString language = QString::fromLocal8Bit(argv[1]);
     const QDir folder(QString::fromLocal8Bit(argv[2]));
     QFont font(language == QLatin1String("zh_CN") ? QStringLiteral("WenQuanYi Micro Hei")
-                                                   : QStringLiteral("Liberation Sans"));
+                                                  : QStringLiteral("Liberation Sans"));
     font.setPointSize(9);
     QApplication::setFont(font);
     bool ok = true;
@@ -109,8 +109,9 @@ int main(int argc, char** argv)
         window.helpMenu()->hide();
 
         monitor.ClosePortClick();
-        selftest::ScanDialog scan(monitor.portDiscovery(), server.slavePath(), 9600,
-                                  [] { return std::make_unique<SystemSerialPort>(); }, &window);
+        selftest::ScanDialog scan(
+            monitor.portDiscovery(), server.slavePath(), 9600,
+            [] { return std::make_unique<SystemSerialPort>(); }, &window);
         scan.show();
         QTest::qWait(50);
         ok &= save(&scan, folder, QStringLiteral("scan-%1.png").arg(language));

@@ -66,15 +66,16 @@ bool sameInTranslation(const QString& language, const QString& english)
     if (noWords.match(QString(english).remove(placeholder)).hasMatch() || portName.match(english).hasMatch())
         return true;
     // Names of languages, paper sizes and formats are names in every language.
-    static const QStringList everywhere{QStringLiteral("English"), QStringLiteral("Deutsch"), QStringLiteral("A4"),
-                                        QStringLiteral("Letter")};
+    static const QStringList everywhere{QStringLiteral("English"), QStringLiteral("Deutsch"),
+                                        QStringLiteral("A4"), QStringLiteral("Letter")};
     if (everywhere.contains(english))
         return true;
     // German keeps these words (i18n/glossary.md: port, frame, echo).
-    static const QStringList german{QStringLiteral("&Port"),  QStringLiteral("Port:"),   QStringLiteral("Host:"),
-                                    QStringLiteral("Frame"),  QStringLiteral("&Frames"), QStringLiteral("&Echo:"),
-                                    QStringLiteral("Start"),  QStringLiteral("&Start"),  QStringLiteral("Version"),
-                                    QStringLiteral("Text"),   QStringLiteral("Register"), QStringLiteral("OK")};
+    static const QStringList german{
+        QStringLiteral("&Port"), QStringLiteral("Port:"),    QStringLiteral("Host:"),
+        QStringLiteral("Frame"), QStringLiteral("&Frames"),  QStringLiteral("&Echo:"),
+        QStringLiteral("Start"), QStringLiteral("&Start"),   QStringLiteral("Version"),
+        QStringLiteral("Text"),  QStringLiteral("Register"), QStringLiteral("OK")};
     return language == QLatin1String("de") && german.contains(english);
 }
 
@@ -106,8 +107,8 @@ public:
             const QAction* a = actions[i];
             if (a->isSeparator())
                 continue;
-            const QString key = QStringLiteral("%1/%2").arg(name, a->objectName().isEmpty() ? QString::number(i)
-                                                                                             : a->objectName());
+            const QString key = QStringLiteral("%1/%2").arg(
+                name, a->objectName().isEmpty() ? QString::number(i) : a->objectName());
             if (a->menu())
                 walkMenu(a->menu(), key);
             else
@@ -125,7 +126,8 @@ private:
         const QString what = QStringLiteral("%1 (%2)").arg(key, QLatin1String(w->metaObject()->className()));
         // A program's window carries its form's caption.
         if (w->isWindow())
-            add(what + QStringLiteral("/title"), w->windowTitle(), fixed || (m_fixed && w->isAncestorOf(m_fixed)));
+            add(what + QStringLiteral("/title"), w->windowTitle(),
+                fixed || (m_fixed && w->isAncestorOf(m_fixed)));
         add(what + QStringLiteral("/toolTip"), w->toolTip(), fixed);
         if (auto* label = qobject_cast<QLabel*>(w)) {
             // A wrapped label takes as many lines as it needs.
@@ -135,8 +137,9 @@ private:
             // Its size hint has a least width whatever the text: the text against the room
             // inside the frame.
             const int frame = push->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, push);
-            const int needs = push->fontMetrics().horizontalAdvance(QString(push->text()).remove(QLatin1Char('&'))) +
-                              (push->icon().isNull() ? 0 : push->iconSize().width() + 4);
+            const int needs =
+                push->fontMetrics().horizontalAdvance(QString(push->text()).remove(QLatin1Char('&'))) +
+                (push->icon().isNull() ? 0 : push->iconSize().width() + 4);
             add(what, push->text(), fixed,
                 needs > push->width() - 2 * frame
                     ? QStringLiteral("needs %1 px, has %2").arg(needs).arg(push->width() - 2 * frame)
@@ -158,7 +161,8 @@ private:
             add(what + QStringLiteral("/placeholder"), edit->placeholderText(), fixed);
         } else if (auto* progress = qobject_cast<QProgressBar*>(w)) {
             add(what + QStringLiteral("/format"), progress->format(), fixed);
-        } else if (auto* header = qobject_cast<QHeaderView*>(w); header && header->orientation() == Qt::Horizontal) {
+        } else if (auto* header = qobject_cast<QHeaderView*>(w);
+                   header && header->orientation() == Qt::Horizontal) {
             for (int i = 0; i < header->count(); ++i) {
                 const QString text = header->model()->headerData(i, Qt::Horizontal).toString();
                 const bool stretched = header->stretchLastSection() && i == header->count() - 1;
@@ -191,8 +195,9 @@ private:
             if (!cw || (cw->isWindow() && !cw->inherits("QDialog")))
                 continue;
             const QString cls = QLatin1String(cw->metaObject()->className());
-            const QString name = cw->objectName().isEmpty() ? QStringLiteral("%1#%2").arg(cls).arg(seen[cls]++)
-                                                            : cw->objectName();
+            const QString name = cw->objectName().isEmpty()
+                                     ? QStringLiteral("%1#%2").arg(cls).arg(seen[cls]++)
+                                     : cw->objectName();
             walk(cw, key + QLatin1Char('/') + name);
         }
     }
@@ -221,7 +226,7 @@ const char* const kSite = R"({"format": "telvora-site", "version": 1, "site": "P
 QFont fontFor(const QString& language)
 {
     QFont font(language == QLatin1String("zh_CN") ? QStringLiteral("WenQuanYi Micro Hei")
-                                                   : QStringLiteral("Liberation Sans"));
+                                                  : QStringLiteral("Liberation Sans"));
     font.setPointSize(9);
     return font;
 }
@@ -242,7 +247,8 @@ Texts textsIn(const QString& language)
         ProgramSettings settings(selftest::kProgramName);
         LineChoices lines(settings, {});
         auto* form = new selftest::TMainForm(std::make_unique<FakeSerialPort>());
-        form->monitor().setPortDiscovery([](QStringList& list) { list = QStringList{QStringLiteral("sim0")}; });
+        form->monitor().setPortDiscovery(
+            [](QStringList& list) { list = QStringList{QStringLiteral("sim0")}; });
         widgets::ProgramWindow window(form);
         selftest::SiteNames names(*form, form->monitor());
         selftest::addProgramCommands(window, *form, settings, lines, names,
@@ -257,7 +263,8 @@ Texts textsIn(const QString& language)
         const int needs = line->fontMetrics().horizontalAdvance(health);
         texts[QStringLiteral("selftest/linkHealth")] = {
             health, false,
-            needs > line->width() ? QStringLiteral("needs %1 px, has %2").arg(needs).arg(line->width()) : QString()};
+            needs > line->width() ? QStringLiteral("needs %1 px, has %2").arg(needs).arg(line->width())
+                                  : QString()};
 
         window.showTraffic();
         walker.walkWindow(window.trafficWindow(), QStringLiteral("traffic"), nullptr);
@@ -265,8 +272,8 @@ Texts textsIn(const QString& language)
         walker.walkWindow(window.trafficWindow(), QStringLiteral("traffic-paused"), nullptr);
 
         selftest::ScanDialog scan([](QStringList& list) { list = QStringList{QStringLiteral("sim0")}; },
-                                  QStringLiteral("sim0"), 9600, [] { return std::make_unique<FakeSerialPort>(); },
-                                  &window);
+                                  QStringLiteral("sim0"), 9600,
+                                  [] { return std::make_unique<FakeSerialPort>(); }, &window);
         scan.show();
         walker.walkWindow(&scan, QStringLiteral("scan"), nullptr);
 
@@ -285,8 +292,9 @@ Texts textsIn(const QString& language)
         const std::optional<site::Site> site = site::fromJson(kSite, &error);
         EXPECT_TRUE(site) << qPrintable(error);
         traffic::Recorder recorder;
-        selftest::CheckoutWindow checkout(*site, site->modules[0], QStringLiteral("sim0"), 9600, &recorder,
-                                          [] { return std::make_unique<FakeSerialPort>(); }, folder.path());
+        selftest::CheckoutWindow checkout(
+            *site, site->modules[0], QStringLiteral("sim0"), 9600, &recorder,
+            [] { return std::make_unique<FakeSerialPort>(); }, folder.path());
         checkout.show();
         walker.walkWindow(&checkout, QStringLiteral("checkout"), nullptr);
 
@@ -306,8 +314,8 @@ Texts textsIn(const QString& language)
         EXPECT_EQ(form->size(), QSize(714, 350)) << qPrintable(language);
         walker.walkWindow(&window, QStringLiteral("setup"), form);
 
-        const std::vector<config::RegisterDifference> rows{{2, QStringLiteral("ID code"), QStringLiteral("01"),
-                                                            QStringLiteral("02"), true}};
+        const std::vector<config::RegisterDifference> rows{
+            {2, QStringLiteral("ID code"), QStringLiteral("01"), QStringLiteral("02"), true}};
         QDialog* compare = setup::showComparison(&window, QStringLiteral("cabinet-a.json"), rows);
         walker.walkWindow(compare, QStringLiteral("compare"), nullptr);
         // The table's words of its own; the register names and values are the module's.
@@ -332,12 +340,14 @@ TEST(WindowsInEveryLanguage, TextsFitAreTranslatedAndTheFixedAreasStayEnglish)
     i18n::useLanguage(QStringLiteral("en"));
     const Texts& english = all[QStringLiteral("en")];
     ASSERT_GT(english.size(), 300u) << "the walk found the windows' texts";
-    const auto fixedTexts = std::count_if(english.begin(), english.end(), [](const auto& t) { return t.second.fixedArea; });
+    const auto fixedTexts =
+        std::count_if(english.begin(), english.end(), [](const auto& t) { return t.second.fixedArea; });
     ASSERT_GT(fixedTexts, 100) << "and those of both fixed window areas";
 
     for (const QString& language : kLanguages) {
         const Texts& texts = all[language];
-        EXPECT_EQ(texts.size(), english.size()) << qPrintable(language) << ": the same widgets in every language";
+        EXPECT_EQ(texts.size(), english.size())
+            << qPrintable(language) << ": the same widgets in every language";
         for (const auto& [key, shown] : texts) {
             EXPECT_TRUE(shown.tooWide.isEmpty())
                 << qPrintable(language) << ": " << qPrintable(key) << " \"" << qPrintable(shown.text)
@@ -354,8 +364,8 @@ TEST(WindowsInEveryLanguage, TextsFitAreTranslatedAndTheFixedAreasStayEnglish)
                 EXPECT_EQ(shown.text, source) << qPrintable(language) << ": " << qPrintable(key)
                                               << " lies in the fixed window area and keeps its English text";
             } else if (!sameInTranslation(language, source)) {
-                EXPECT_NE(shown.text, source) << qPrintable(language) << ": " << qPrintable(key)
-                                              << " is not translated";
+                EXPECT_NE(shown.text, source)
+                    << qPrintable(language) << ": " << qPrintable(key) << " is not translated";
             }
         }
     }
@@ -387,7 +397,8 @@ TEST(WindowsInEveryLanguage, HelpLanguageIsRememberedForTheNextStart)
     EXPECT_EQ(items, QStringList({"*System default", "English", "Deutsch", "简体中文"}));
 
     menu->findChild<QAction*>(QStringLiteral("language_zh_CN"))->trigger();
-    EXPECT_TRUE(window.findChild<QMessageBox*>(QStringLiteral("languageChangedBox"))) << "says when it takes effect";
+    EXPECT_TRUE(window.findChild<QMessageBox*>(QStringLiteral("languageChangedBox")))
+        << "says when it takes effect";
     EXPECT_EQ(i18n::currentLanguage(), QStringLiteral("en")) << "not now: at the next start";
     EXPECT_EQ(ProgramSettings(setup::kProgramName).language(), QStringLiteral("zh_CN"));
 
@@ -420,14 +431,15 @@ TEST(WindowsInEveryLanguage, HelpAndErrorsOfBothProgramsInTheirLanguage)
     telvora::testing::forgetSettings(setup::kProgramName);
     struct Case {
         const char* language;
-        const char* usage;       ///< the help's first word, Qt's own
-        const char* selftest;    ///< the monitor's description
-        const char* setup;       ///< the setup tool's description
-        const char* badRate;     ///< the monitor's error for --rate x
+        const char* usage;    ///< the help's first word, Qt's own
+        const char* selftest; ///< the monitor's description
+        const char* setup;    ///< the setup tool's description
+        const char* badRate;  ///< the monitor's error for --rate x
     };
     const Case cases[] = {
         {"en", "Usage:", "Monitor of a TELVORA", "Setup of a TELVORA", "is not a positive whole bit rate"},
-        {"de", "Aufruf:", "Monitor eines TELVORA", "Einrichtung eines TELVORA", "ist keine positive ganzzahlige Bitrate"},
+        {"de", "Aufruf:", "Monitor eines TELVORA", "Einrichtung eines TELVORA",
+         "ist keine positive ganzzahlige Bitrate"},
         {"zh_CN", "用法：", "远程 I/O 模块监视程序", "远程 I/O 模块配置程序", "不是正整数波特率"},
     };
     for (const Case& c : cases) {
@@ -436,8 +448,10 @@ TEST(WindowsInEveryLanguage, HelpAndErrorsOfBothProgramsInTheirLanguage)
         const CommandLine monitorHelp = selftest::parseCommandLine({selftest::kProgramName, "--help"});
         const CommandLine setupHelp = setup::parseCommandLine({setup::kProgramName, "--help"});
         EXPECT_EQ(monitorHelp.exitStatus, 0);
-        EXPECT_TRUE(monitorHelp.message.startsWith(QString::fromUtf8(c.usage))) << qPrintable(monitorHelp.message);
-        EXPECT_TRUE(monitorHelp.message.contains(QString::fromUtf8(c.selftest))) << qPrintable(monitorHelp.message);
+        EXPECT_TRUE(monitorHelp.message.startsWith(QString::fromUtf8(c.usage)))
+            << qPrintable(monitorHelp.message);
+        EXPECT_TRUE(monitorHelp.message.contains(QString::fromUtf8(c.selftest)))
+            << qPrintable(monitorHelp.message);
         EXPECT_TRUE(setupHelp.message.contains(QString::fromUtf8(c.setup))) << qPrintable(setupHelp.message);
         // The options' names and their list stay as they are in every language.
         for (const CommandLine* help : {&monitorHelp, &setupHelp})
@@ -448,12 +462,14 @@ TEST(WindowsInEveryLanguage, HelpAndErrorsOfBothProgramsInTheirLanguage)
         EXPECT_EQ(badRate.exitStatus, 2);
         EXPECT_TRUE(badRate.message.contains(QString::fromUtf8(c.badRate))) << qPrintable(badRate.message);
 
-        for (const CommandLineReader& read : {CommandLineReader(selftest::parseCommandLine),
-                                              CommandLineReader(setup::parseCommandLine)}) {
+        for (const CommandLineReader& read :
+             {CommandLineReader(selftest::parseCommandLine), CommandLineReader(setup::parseCommandLine)}) {
             const CommandLine badLanguage = read({QStringLiteral("prog"), "--lang", "xx", "--help"});
             EXPECT_EQ(badLanguage.exitStatus, 2) << "an unknown language is an error, even with --help";
-            EXPECT_TRUE(badLanguage.message.contains(QLatin1String("'xx'"))) << qPrintable(badLanguage.message);
-            EXPECT_EQ(read({QStringLiteral("prog"), "--lang=zh_CN"}).options.language, QStringLiteral("zh_CN"));
+            EXPECT_TRUE(badLanguage.message.contains(QLatin1String("'xx'")))
+                << qPrintable(badLanguage.message);
+            EXPECT_EQ(read({QStringLiteral("prog"), "--lang=zh_CN"}).options.language,
+                      QStringLiteral("zh_CN"));
         }
     }
     i18n::useLanguage(QStringLiteral("en"));
@@ -473,9 +489,8 @@ TEST(WindowsInEveryLanguage, ExportedTrafficAndSessionLogsAreTheSameInEveryLangu
         recorder.recordTimeout(2503000);
         recorder.recordDropped("\x15\x15", 2504000);
         widgets::ProgramWindow window(new QWidget);
-        window.attachTraffic(recorder, QStringLiteral("Demo Selftest"), {{10, false, [](const QString& e) {
-                                                                              ADD_FAILURE() << qPrintable(e);
-                                                                          }}});
+        window.attachTraffic(recorder, QStringLiteral("Demo Selftest"),
+                             {{10, false, [](const QString& e) { ADD_FAILURE() << qPrintable(e); }}});
         window.showTraffic();
         for (const char* kind : {"jsonl", "csv"}) {
             const QString path = dir.filePath(QStringLiteral("%1.%2").arg(language, QLatin1String(kind)));
