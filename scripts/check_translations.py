@@ -79,7 +79,8 @@ def main():
                 check_catalog(path, findings)
                 copy = os.path.join(scratch, os.path.basename(path))
                 shutil.copy(path, copy)
-                subprocess.run([lupdate, '-silent', '-no-obsolete', '-locations', 'none', '-extensions', 'cpp,h']
+                subprocess.run([lupdate, '-silent', '-no-obsolete', '-locations', 'none', '-extensions', 'cpp,h',
+                                '-I', ROOT]
                                + [os.path.join(ROOT, f) for f in folders] + ['-ts', copy],
                                check=True, capture_output=True)
                 known = {(c, m.findtext('source'), m.findtext('comment')) for c, m in messages(path)}

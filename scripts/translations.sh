@@ -27,6 +27,8 @@ for catalog in base windows cli bridge; do
     for language in "${languages[@]}"; do
         ts+=("i18n/${catalog}_${language}.ts")
     done
+    # -I .: the includes name their folder from the root; without the headers lupdate loses a
+    # class's namespace, and tr() looks its texts up under the qualified name.
     # shellcheck disable=SC2086
-    "$lupdate" -silent -no-obsolete -locations none -extensions cpp,h ${folders[$catalog]} -ts "${ts[@]}"
+    "$lupdate" -silent -no-obsolete -locations none -extensions cpp,h -I . ${folders[$catalog]} -ts "${ts[@]}"
 done

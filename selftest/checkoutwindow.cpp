@@ -38,6 +38,19 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent)
 
 } // namespace
 
+QString CheckoutWindow::verdictText(checkout::Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Pass:
+        return tr("PASS");
+    case Verdict::Fail:
+        return tr("FAIL");
+    case Verdict::Skip:
+        return tr("SKIP");
+    }
+    return {};
+}
+
 CheckoutWindow::CheckoutWindow(const site::Site& site, const site::Module& module, const QString& port,
                                qint32 rate, traffic::Recorder* recorder,
                                std::function<std::unique_ptr<SerialPort>()> makePort, const QString& folder,
@@ -46,26 +59,27 @@ CheckoutWindow::CheckoutWindow(const site::Site& site, const site::Module& modul
       m_recorder(recorder), m_makePort(std::move(makePort)), m_folder(folder)
 {
     setObjectName(QStringLiteral("CheckoutWindow"));
-    setWindowTitle(QStringLiteral("Checkout - %1").arg(m_module.title()));
+    setWindowTitle(tr("Checkout - %1").arg(m_module.title()));
     resize(900, 560);
     auto* layout = new QVBoxLayout(this);
-    m_header = new QLabel(QStringLiteral("<b>%1</b>: %2 on %3 at %4 bit/s%5")
-                              .arg(m_site.name.toHtmlEscaped(), m_module.title().toHtmlEscaped(), m_port.toHtmlEscaped())
-                              .arg(m_rate)
-                              .arg(m_module.location.isEmpty() ? QString()
-                                                               : QStringLiteral(", ") + m_module.location.toHtmlEscaped()),
-                          this);
+    m_header = new QLabel(
+        tr("<b>%1</b>: %2 on %3 at %4 bit/s%5")
+            .arg(m_site.name.toHtmlEscaped(), m_module.title().toHtmlEscaped(), m_port.toHtmlEscaped())
+            .arg(m_rate)
+            .arg(m_module.location.isEmpty() ? QString()
+                                             : QStringLiteral(", ") + m_module.location.toHtmlEscaped()),
+        this);
     layout->addWidget(m_header);
     auto* form = new QFormLayout;
     // The last operator, or the user's login name the first time.
     const QString lastOperator = ProgramSettings(kProgramName).lastOperator();
     m_operator = new QLineEdit(lastOperator.isEmpty() ? qEnvironmentVariable("USER") : lastOperator, this);
     m_operator->setObjectName(QStringLiteral("operatorEdit"));
-    form->addRow(QStringLiteral("&Operator:"), m_operator);
+    form->addRow(tr("&Operator:"), m_operator);
     m_paper = new QComboBox(this);
     m_paper->setObjectName(QStringLiteral("paperCombo"));
-    m_paper->addItems({QStringLiteral("A4"), QStringLiteral("Letter")});
-    form->addRow(QStringLiteral("&Report paper:"), m_paper);
+    m_paper->addItems({QStringLiteral("A4"), tr("Letter", "paper size")});
+    form->addRow(tr("&Report paper:"), m_paper);
     layout->addLayout(form);
     m_moduleText = new QLabel(this);
     m_moduleText->setObjectName(QStringLiteral("moduleText"));
@@ -75,13 +89,12 @@ CheckoutWindow::CheckoutWindow(const site::Site& site, const site::Module& modul
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setRange(0, int(m_module.lines.size()));
     m_progress->setValue(0);
-    m_progress->setFormat(QStringLiteral("%v of %m points"));
+    m_progress->setFormat(tr("%v of %m points"));
     layout->addWidget(m_progress);
     m_table = new QTableWidget(0, 7, this);
     m_table->setObjectName(QStringLiteral("pointsTable"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Point"), QStringLiteral("Tag"), QStringLiteral("Text"),
-                                        QStringLiteral("Expected"), QStringLiteral("Observed"),
-                                        QStringLiteral("Result"), QStringLiteral("Note")});
+    m_table->setHorizontalHeaderLabels(
+        {tr("Point"), tr("Tag"), tr("Text"), tr("Expected"), tr("Observed"), tr("Result"), tr("Note")});
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(m_table, 1);
@@ -96,15 +109,15 @@ CheckoutWindow::CheckoutWindow(const site::Site& site, const site::Module& modul
     auto* noteRow = new QFormLayout;
     m_note = new QLineEdit(this);
     m_note->setObjectName(QStringLiteral("noteEdit"));
-    noteRow->addRow(QStringLiteral("&Note:"), m_note);
+    noteRow->addRow(tr("&Note:"), m_note);
     layout->addLayout(noteRow);
     auto* buttons = new QHBoxLayout;
-    m_start = button(QStringLiteral("&Start"), QStringLiteral("startButton"), this);
-    m_pass = button(QStringLiteral("&Pass"), QStringLiteral("passButton"), this);
-    m_fail = button(QStringLiteral("&Fail"), QStringLiteral("failButton"), this);
-    m_skip = button(QStringLiteral("S&kip"), QStringLiteral("skipButton"), this);
-    m_pause = button(QStringLiteral("Pa&use"), QStringLiteral("pauseButton"), this);
-    m_abort = button(QStringLiteral("&Abort"), QStringLiteral("abortButton"), this);
+    m_start = button(tr("&Start"), QStringLiteral("startButton"), this);
+    m_pass = button(tr("&Pass"), QStringLiteral("passButton"), this);
+    m_fail = button(tr("&Fail"), QStringLiteral("failButton"), this);
+    m_skip = button(tr("S&kip"), QStringLiteral("skipButton"), this);
+    m_pause = button(tr("Pa&use"), QStringLiteral("pauseButton"), this);
+    m_abort = button(tr("&Abort"), QStringLiteral("abortButton"), this);
     for (QPushButton* b : {m_start, m_pass, m_fail, m_skip, m_pause, m_abort})
         buttons->addWidget(b);
     layout->addLayout(buttons);
@@ -156,7 +169,7 @@ void CheckoutWindow::lookForSavedCheckout(bool afterEnd)
     m_startNew = false;
     if (!QFileInfo::exists(files.progress)) {
         if (!afterEnd)
-            m_prompt->setText(QStringLiteral("Start reads the module and compares it with the site file."));
+            m_prompt->setText(tr("Start reads the module and compares it with the site file."));
         return;
     }
     QString error;
@@ -169,15 +182,15 @@ void CheckoutWindow::lookForSavedCheckout(bool afterEnd)
             return;
         for (const checkout::PointRecord& p : m_resume->points)
             addRow(p);
-        m_prompt->setText(QStringLiteral("A checkout started %1 by %2 has %3 points recorded: Start resumes it.")
+        m_prompt->setText(tr("A checkout started %1 by %2 has %3 points recorded: Start resumes it.")
                               .arg(m_resume->started.wall, m_resume->operatorName)
                               .arg(m_resume->points.size()));
         return;
     }
     m_startNew = true;
-    const QString offer = QStringLiteral("The checkout saved here is not resumed (%1); its records stay. Start begins "
-                                         "a new one.")
-                              .arg(saved ? why : error);
+    const QString offer =
+        tr("The checkout saved here is not resumed (%1); its records stay. Start begins a new one.")
+            .arg(saved ? why : error);
     if (afterEnd)
         m_result->setText(m_result->text() + QLatin1Char('\n') + offer);
     else
@@ -196,7 +209,7 @@ void CheckoutWindow::start()
         m_result->setText(error);
         m_engine.reset();
         if (m_wholeSite) {
-            m_result->setText(QStringLiteral("%1 not reached: %2").arg(m_module.title(), error));
+            m_result->setText(tr("%1 not reached: %2").arg(m_module.title(), error));
             siteModuleDone(checkout::unreachableModule(m_site, m_module, error));
         }
         return;
@@ -210,7 +223,7 @@ void CheckoutWindow::start()
     m_start->setEnabled(false);
     m_pause->setEnabled(true);
     m_abort->setEnabled(true);
-    m_prompt->setText(QStringLiteral("Reading the module..."));
+    m_prompt->setText(tr("Reading the module..."));
     m_checkout->start(m_resume);
 }
 
@@ -236,19 +249,19 @@ void CheckoutWindow::answer(Verdict verdict)
 
 void CheckoutWindow::moduleChecked(const checkout::Record& r)
 {
-    QString text = QStringLiteral("BIOS %1 %2, status %3. ").arg(r.biosName, r.biosVersion, r.status);
+    QString text = tr("BIOS %1 %2, status %3. ").arg(r.biosName, r.biosVersion, r.status);
     text += r.differences.isEmpty()
-                ? QStringLiteral("Directions as in the site file.")
-                : QStringLiteral("Differences to the site file (these points fail without being switched):\n") +
-                      r.differences.join(QLatin1Char('\n'));
+                ? tr("Directions as in the site file.")
+                : tr("Differences to the site file (these points fail without being switched):") +
+                      QLatin1Char('\n') + r.differences.join(QLatin1Char('\n'));
     m_moduleText->setText(text);
     m_progress->setValue(int(r.points.size()));
-    showPrompt(QStringLiteral("Start switches the first point."), true, false, false);
+    showPrompt(tr("Start switches the first point."), true, false, false);
 }
 
 void CheckoutWindow::confirmOutput(const site::Line& line)
 {
-    showPrompt(QStringLiteral("Output %1%2 is at %3: did its field device act?")
+    showPrompt(tr("Output %1%2 is at %3: did its field device act?")
                    .arg(site::pointName(line.line, &line),
                         line.text.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(line.text))
                    .arg(line.active),
@@ -257,7 +270,7 @@ void CheckoutWindow::confirmOutput(const site::Line& line)
 
 void CheckoutWindow::actuateInput(const site::Line& line)
 {
-    showPrompt(QStringLiteral("Actuate the field device of input %1%2 and release it.")
+    showPrompt(tr("Actuate the field device of input %1%2 and release it.")
                    .arg(site::pointName(line.line, &line),
                         line.text.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(line.text)),
                false, true, false);
@@ -267,8 +280,8 @@ void CheckoutWindow::addRow(const checkout::PointRecord& p)
 {
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    const QStringList cells{IntToStr2(p.line), p.tag, p.text, p.expected, p.observed,
-                            checkout::verdictName(p.result).toUpper(), p.note};
+    const QStringList cells{IntToStr2(p.line),     p.tag, p.text, p.expected, p.observed,
+                            verdictText(p.result), p.note};
     for (int c = 0; c < cells.size(); ++c)
         m_table->setItem(row, c, new QTableWidgetItem(cells[c]));
     // The report's colours: green pass, red fail, amber skip.
@@ -278,6 +291,8 @@ void CheckoutWindow::addRow(const checkout::PointRecord& p)
     QFont bold = result->font();
     bold.setBold(true);
     result->setFont(bold);
+    // The verdict's word is longer in some languages than the column's first width.
+    m_table->resizeColumnToContents(kResultColumn);
     m_table->scrollToBottom();
 }
 
@@ -290,7 +305,7 @@ void CheckoutWindow::recorded(const checkout::PointRecord& p)
 
 void CheckoutWindow::wiringFault(const checkout::WiringFault& f)
 {
-    m_moduleText->setText(m_moduleText->text() + QStringLiteral("\nWiring fault: ") + f.text);
+    m_moduleText->setText(m_moduleText->text() + QLatin1Char('\n') + tr("Wiring fault: %1").arg(f.text));
 }
 
 void CheckoutWindow::ended(const checkout::Record& r, const QString& error)
@@ -308,13 +323,13 @@ void CheckoutWindow::ended(const checkout::Record& r, const QString& error)
             files, r, m_paper->currentIndex() == 0 ? QPageSize::A4 : QPageSize::Letter, &problem);
         const checkout::Summary s = r.summary();
         if (written) {
-            m_prompt->setText(r.state == checkout::State::Finished ? QStringLiteral("The checkout is finished.")
-                                                                   : QStringLiteral("The checkout was aborted."));
+            m_prompt->setText(r.state == checkout::State::Finished ? tr("The checkout is finished.")
+                                                                   : tr("The checkout was aborted."));
             if (m_wholeSite)
                 siteReport = checkout::ModuleReport{r, QFileInfo(written->evidence).fileName(), written->sha256,
                                                     checkout::numberOf(written->evidence), {}, {}};
-            text = QStringLiteral("%1 passed, %2 failed, %3 skipped, %4 wiring faults.\nEvidence: %5 (SHA-256 %6)\n"
-                                  "Report: %7")
+            text = tr("%1 passed, %2 failed, %3 skipped, %4 wiring faults.\nEvidence: %5 (SHA-256 "
+                      "%6)\nReport: %7")
                        .arg(s.passed)
                        .arg(s.failed)
                        .arg(s.skipped)
@@ -325,11 +340,11 @@ void CheckoutWindow::ended(const checkout::Record& r, const QString& error)
             again.state = checkout::State::Running; // Start writes them again
             QString ignored;
             checkout::writeRecordFile(files.progress, again, &ignored);
-            m_prompt->setText(QStringLiteral("The records could not be written."));
+            m_prompt->setText(tr("The records could not be written."));
             text = problem;
         }
     } else {
-        m_prompt->setText(QStringLiteral("Paused: Start resumes where it stopped."));
+        m_prompt->setText(tr("Paused: Start resumes where it stopped."));
         text = error;
     }
     m_result->setText(text);
@@ -339,7 +354,7 @@ void CheckoutWindow::ended(const checkout::Record& r, const QString& error)
     if (m_wholeSite && r.state == checkout::State::Paused && r.points.empty() && !m_resume &&
         (failure == checkout::Failure::NoAnswer || failure == checkout::Failure::PortFailed)) {
         QFile::remove(checkout::filesFor(m_folder, m_module.address).progress); // nothing to resume
-        m_result->setText(QStringLiteral("%1 not reached: %2").arg(m_module.title(), error));
+        m_result->setText(tr("%1 not reached: %2").arg(m_module.title(), error));
         siteReport = checkout::unreachableModule(m_site, m_module, error);
     }
     if (siteReport) {
@@ -389,25 +404,26 @@ void CheckoutWindow::showSiteModule()
             path,
             checkout::siteReportPdf(m_siteReport, m_paper->currentIndex() == 0 ? QPageSize::A4 : QPageSize::Letter),
             &problem);
-        m_prompt->setText(QStringLiteral("The site's checkout is over."));
-        m_result->setText(written ? QStringLiteral("Site report: %1").arg(path) : problem);
+        m_prompt->setText(tr("The site's checkout is over."));
+        m_result->setText(written ? tr("Site report: %1").arg(path) : problem);
         m_start->setEnabled(false);
         return;
     }
     m_module = m_site.modules[m_siteIndex];
     m_port = m_module.port;
     m_rate = m_module.rate;
-    setWindowTitle(QStringLiteral("Checkout - %1 - module %2 of %3")
+    setWindowTitle(tr("Checkout - %1 - module %2 of %3")
                        .arg(m_module.title())
                        .arg(m_siteIndex + 1)
                        .arg(m_site.modules.size()));
-    m_header->setText(QStringLiteral("<b>%1</b>: %2 on %3 at %4 bit/s%5 (module %6 of %7)")
-                          .arg(m_site.name.toHtmlEscaped(), m_module.title().toHtmlEscaped(), m_port.toHtmlEscaped())
-                          .arg(m_rate)
-                          .arg(m_module.location.isEmpty() ? QString()
-                                                           : QStringLiteral(", ") + m_module.location.toHtmlEscaped())
-                          .arg(m_siteIndex + 1)
-                          .arg(m_site.modules.size()));
+    m_header->setText(
+        tr("<b>%1</b>: %2 on %3 at %4 bit/s%5 (module %6 of %7)")
+            .arg(m_site.name.toHtmlEscaped(), m_module.title().toHtmlEscaped(), m_port.toHtmlEscaped())
+            .arg(m_rate)
+            .arg(m_module.location.isEmpty() ? QString()
+                                             : QStringLiteral(", ") + m_module.location.toHtmlEscaped())
+            .arg(m_siteIndex + 1)
+            .arg(m_site.modules.size()));
     m_table->setRowCount(0);
     m_moduleText->clear();
     m_progress->setRange(0, int(m_module.lines.size()));
@@ -421,7 +437,8 @@ void CheckoutWindow::showSiteModule()
         const std::optional<checkout::Record> saved = checkout::readRecordFile(files.progress, &error);
         if (saved && saved->state == checkout::State::Finished) {
             if (std::optional<checkout::ModuleReport> latest = checkout::latestEvidence(m_folder, m_module.address)) {
-                m_result->setText(QStringLiteral("%1: checked already (%2).").arg(m_module.title(), latest->evidenceName));
+                m_result->setText(
+                    tr("%1: checked already (%2).").arg(m_module.title(), latest->evidenceName));
                 siteModuleDone(*latest);
             }
         }

@@ -48,6 +48,8 @@ public:
     QString promptText() const;
     QString resultText() const;
     QTableWidget* table() const { return m_table; }
+    /// A verdict as the points table shows it.
+    static QString verdictText(checkout::Verdict verdict);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

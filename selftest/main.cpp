@@ -3,13 +3,11 @@
 #include "port/portfactory.h"
 #include "port/stopsignals.h"
 #include "selftest/mainform.h"
-#include "selftest/scandialog.h"
+#include "selftest/programmenus.h"
 #include "selftest/sitenames.h"
 #include "selftest/startup.h"
 #include "version.h"
 #include "widgets/desktopidentity.h"
-#include "widgets/linesettingsdialog.h"
-#include "widgets/networkportdialog.h"
 #include "widgets/programwindow.h"
 
 #include <QApplication>
@@ -20,12 +18,15 @@ using namespace telvora;
 int main(int argc, char** argv)
 {
     ignoreFileSizeSignal();
-    if (const std::optional<int> status = answeredBeforeStart(argc, argv, selftest::parseCommandLine))
+    if (const std::optional<int> status =
+            answeredBeforeStart(argc, argv, selftest::parseCommandLine, selftest::kProgramName))
         return *status;
     widgets::preferPlainImageTransfer();
     QApplication app(argc, argv);
     int badLine = 0;
-    const std::optional<StartOptions> options = readStartOptions(selftest::parseCommandLine, &badLine);
+    // Installs the language first: every text after it is made in that language.
+    const std::optional<StartOptions> options =
+        readStartOptions(selftest::parseCommandLine, selftest::kProgramName, &badLine);
     if (!options)
         return badLine;
     QApplication::setApplicationName(selftest::kProgramName);
@@ -39,7 +40,9 @@ int main(int argc, char** argv)
         makeSerialPort([&lineChoices](const QString& port) { return lineChoices.forPort(port); }));
     selftest::Monitor& monitor = form->monitor();
     widgets::ProgramWindow window(form);
-    window.attachTraffic(monitor.recorder(), QApplication::applicationDisplayName());
+    selftest::SiteNames siteNames(*form, monitor);
+    selftest::addProgramCommands(window, *form, settings, lineChoices, siteNames,
+                                 [] { return makeSerialPort(); });
 
     if (const std::optional<int> status = startSessionLog(
             monitor.recorder(), *options, selftest::kProgramName,
@@ -47,19 +50,6 @@ int main(int argc, char** argv)
         return *status;
     selftest::applyStartChoices(monitor, settings.lastConnection(), *options);
     selftest::rememberChoices(monitor, settings);
-    window.bindReconnectSetting(settings, [&monitor](bool on) { monitor.setAutoReconnect(on); });
-    selftest::addScanBusCommand(
-        window.portMenu(), monitor, [] { return makeSerialPort(); }, &window);
-    widgets::addNetworkPortCommand(window.portMenu(), &window, [&monitor](const QString& name) {
-        // Listed now; picked unless a port is open.
-        monitor.ComboPortDropDown();
-        if (monitor.form().ComboPort().enabled())
-            monitor.selectPort(name, true);
-    });
-    selftest::SiteNames siteNames(*form, monitor);
-    selftest::addSiteCommands(window, monitor, siteNames, [] { return makeSerialPort(); });
-    widgets::addLineSettings(window, lineChoices, monitor.link(),
-                             [&monitor] { return monitor.selectedPortName(); });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &monitor, &selftest::Monitor::devicesChanged);
 

@@ -133,7 +133,7 @@ void TMainForm::buildLinePanel()
         swatch->setGeometry(8, 7, 18, 10);
         swatch->setColour(l.colour);
         QLabel* label = makeLabel(QLatin1String(l.label), QLatin1String(l.text), panel, QRect(32, 3, 98, 18));
-        swatch->setAccessibleName(QStringLiteral("Legend ") + label->text());
+        swatch->setAccessibleName(tr("Legend %1").arg(label->text()));
         panel->setAccessibleName(label->text());
     }
 
@@ -154,15 +154,15 @@ void TMainForm::buildLinePanel()
             const int x = kColumnX + (kLinesPerPort - 1 - bit) * kColumnStep; // bit 0 rightmost
             auto* led = new LedShape(row);
             led->setObjectName(ledName(line));
-            led->setAccessibleName(QStringLiteral("LED ") + IntToStr2(line));
+            led->setAccessibleName(tr("LED %1").arg(IntToStr2(line)));
             led->setGeometry(x, kLedY, kLineW, kLedH);
             m_binder.bind(m_monitor.form().led(line), led);
 
             auto* button = new QPushButton(row);
             button->setObjectName(outName(line));
-            button->setAccessibleName(QStringLiteral("Line ") + IntToStr2(line));
-            button->setAccessibleDescription(QStringLiteral("Switches output line %1 of port %2")
-                                                 .arg(IntToStr2(line), QLatin1String(info.name)));
+            button->setAccessibleName(tr("Line %1").arg(IntToStr2(line)));
+            button->setAccessibleDescription(
+                tr("Switches output line %1 of port %2").arg(IntToStr2(line), QLatin1String(info.name)));
             button->setGeometry(x, kButtonY, kLineW, kLineW);
             m_outButtons->addButton(button, line);
             m_binder.bind(m_monitor.form().out(line), button);
@@ -186,14 +186,14 @@ void TMainForm::buildRightColumn()
 
     auto* heartbeat = new QGroupBox(this);
     heartbeat->setObjectName(QStringLiteral("GroupBox1"));
-    heartbeat->setAccessibleName(QStringLiteral("Heartbeat"));
+    heartbeat->setAccessibleName(tr("Heartbeat"));
     heartbeat->setGeometry(kRightX, 40, kRightW, 28);
     constexpr int kBeatW = 20, kBeatGap = 4;
     const int beatX = (kRightW - (kHeartbeatCount * kBeatW + (kHeartbeatCount - 1) * kBeatGap)) / 2;
     for (int n = 1; n <= kHeartbeatCount; ++n) {
         auto* led = new LedShape(heartbeat);
         led->setObjectName(heartbeatName(n));
-        led->setAccessibleName(QStringLiteral("Heartbeat LED %1").arg(n));
+        led->setAccessibleName(tr("Heartbeat LED %1").arg(n));
         led->setGeometry(beatX + (n - 1) * (kBeatW + kBeatGap), 9, kBeatW, 10);
         m_binder.bind(m_monitor.form().heartbeat(n), led);
     }
@@ -244,7 +244,7 @@ void TMainForm::buildRightColumn()
     };
     auto* outputs = new QGroupBox(this);
     outputs->setObjectName(QStringLiteral("GroupBox4"));
-    outputs->setAccessibleName(QStringLiteral("All outputs"));
+    outputs->setAccessibleName(tr("All outputs"));
     outputs->setGeometry(kRightX, 302, kRightW, 44);
     const ButtonDef buttons[] = {
         {"OpenPort", comm, QRect(8, 190, 118, 28)},

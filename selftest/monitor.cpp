@@ -501,7 +501,7 @@ void Monitor::showLostBox(const QString& text)
 
 QString Monitor::backText(const QString& portName)
 {
-    return QStringLiteral("%1 is back; polling again.").arg(portName);
+    return tr("%1 is back; polling again.").arg(portName);
 }
 
 void Monitor::setAutoReconnect(bool on)

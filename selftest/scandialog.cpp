@@ -49,7 +49,7 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
     : QDialog(parent), m_scanner(std::move(factory)), m_discover(std::move(discover)),
       m_currentRate(currentRate)
 {
-    setWindowTitle(QStringLiteral("Scan bus"));
+    setWindowTitle(tr("Scan bus"));
 
     m_port = new widgets::PortComboBox;
     m_port->setObjectName(QStringLiteral("scanPort"));
@@ -59,7 +59,7 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
     m_port->setCurrentIndex(qMax(0, m_port->findText(currentPort)));
     connect(m_port, &widgets::PortComboBox::dropDown, this, &ScanDialog::refreshPorts);
 
-    auto* rates = new QGroupBox(QStringLiteral("Bit rates"));
+    auto* rates = new QGroupBox(tr("Bit rates"));
     auto* rateGrid = new QGridLayout(rates);
     int i = 0;
     for (const qint32 rate : module::kBitRates) {
@@ -67,14 +67,13 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
         box->setObjectName(QStringLiteral("scanRate%1").arg(rate));
         box->setChecked(true);
         if (rate == currentRate)
-            box->setToolTip(QStringLiteral("The current rate: probed first"));
+            box->setToolTip(tr("The current rate: probed first"));
         m_rateBoxes[rate] = box;
         rateGrid->addWidget(box, i / 4, i % 4);
         ++i;
     }
     if (module::bitRateIndex(currentRate)) {
-        auto* first =
-            new QLabel(QStringLiteral("%1 bit/s, the current rate, is probed first.").arg(currentRate));
+        auto* first = new QLabel(tr("%1 bit/s, the current rate, is probed first.").arg(currentRate));
         first->setEnabled(false);
         rateGrid->addWidget(first, 2, 0, 1, 4);
     }
@@ -82,9 +81,9 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
     m_from = addressBox(QStringLiteral("scanFrom"), 1);
     m_to = addressBox(QStringLiteral("scanTo"), 32);
     auto* addressRow = new QHBoxLayout;
-    addressRow->addWidget(new QLabel(QStringLiteral("from")));
+    addressRow->addWidget(new QLabel(tr("from", "addresses from ... to ...")));
     addressRow->addWidget(m_from);
-    addressRow->addWidget(new QLabel(QStringLiteral("to")));
+    addressRow->addWidget(new QLabel(tr("to", "addresses from ... to ...")));
     addressRow->addWidget(m_to);
     addressRow->addStretch();
 
@@ -95,10 +94,10 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
     m_patience->setSingleStep(50);
     m_patience->setSuffix(QStringLiteral(" ms"));
     m_patience->setValue(m_scanner.patienceMs());
-    const QString patienceTip = QStringLiteral(
-        "How long a module may take to start its reply. Raise it for a slow adapter, gateway or module.");
+    const QString patienceTip =
+        tr("How long a module may take to start its reply. Raise it for a slow adapter, gateway or module.");
     m_patience->setToolTip(patienceTip);
-    auto* patienceHint = new QLabel(QStringLiteral("for a reply to start"));
+    auto* patienceHint = new QLabel(tr("for a reply to start"));
     patienceHint->setEnabled(false);
     auto* patienceRow = new QHBoxLayout;
     patienceRow->addWidget(m_patience);
@@ -106,17 +105,17 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
     patienceRow->addStretch();
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Port:"), m_port);
-    form->addRow(QStringLiteral("Addresses:"), addressRow);
-    form->addRow(QStringLiteral("Patience:"), patienceRow);
+    form->addRow(tr("Port:"), m_port);
+    form->addRow(tr("Addresses:"), addressRow);
+    form->addRow(tr("Patience:"), patienceRow);
     if (QWidget* label = form->labelForField(patienceRow))
         label->setToolTip(patienceTip);
 
     // Enter belongs to the table's rows, so no button takes it.
-    m_start = new QPushButton(QStringLiteral("Start"));
+    m_start = new QPushButton(tr("Start"));
     m_start->setObjectName(QStringLiteral("scanStart"));
     m_start->setAutoDefault(false);
-    m_cancel = new QPushButton(QStringLiteral("Cancel"));
+    m_cancel = new QPushButton(tr("Cancel"));
     m_cancel->setObjectName(QStringLiteral("scanCancel"));
     m_cancel->setAutoDefault(false);
     m_progress = new QProgressBar;
@@ -127,14 +126,13 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
     buttons->addWidget(m_start);
     buttons->addWidget(m_cancel);
 
-    m_status = new QLabel(QStringLiteral("Double-click a module to use its rate and address."));
+    m_status = new QLabel(tr("Double-click a module to use its rate and address."));
     m_status->setObjectName(QStringLiteral("scanStatus"));
     m_status->setWordWrap(true);
 
     m_table = new QTableWidget(0, ColumnCount);
     m_table->setObjectName(QStringLiteral("scanHits"));
-    m_table->setHorizontalHeaderLabels({QStringLiteral("Address"), QStringLiteral("Bit rate"),
-                                        QStringLiteral("BIOS name"), QStringLiteral("Version")});
+    m_table->setHorizontalHeaderLabels({tr("Address"), tr("Bit rate"), tr("BIOS name"), tr("Version")});
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -164,7 +162,7 @@ ScanDialog::ScanDialog(PortDiscovery discover, const QString& currentPort, qint3
         m_progress->setValue(done);
     });
     connect(&m_scanner, &BusScanner::rateStarted, this, [this](qint32 rate) {
-        m_status->setText(QStringLiteral("Scanning at %1 bit/s...%2").arg(rate).arg(m_rateNote));
+        m_status->setText(tr("Scanning at %1 bit/s...%2").arg(rate).arg(m_rateNote));
     });
     connect(&m_scanner, &BusScanner::found, this, &ScanDialog::addRow);
     connect(&m_scanner, &BusScanner::finished, this, &ScanDialog::onFinished);
@@ -205,8 +203,8 @@ void ScanDialog::startScan()
     options.firstAddress = qMin(m_from->currentIndex(), m_to->currentIndex()) + 1;
     options.lastAddress = qMax(m_from->currentIndex(), m_to->currentIndex()) + 1;
     if (options.portName.isEmpty() || options.rates.isEmpty()) {
-        m_status->setText(options.portName.isEmpty() ? QStringLiteral("Choose a port.")
-                                                     : QStringLiteral("Choose at least one bit rate."));
+        m_status->setText(options.portName.isEmpty() ? tr("Choose a port.")
+                                                     : tr("Choose at least one bit rate."));
         return;
     }
     m_rateNote.clear();
@@ -214,7 +212,7 @@ void ScanDialog::startScan()
         // A raw TCP gateway keeps the rate it was set to.
         const qint32 rate = module::bitRateIndex(m_currentRate) ? m_currentRate : options.rates.first();
         options.rates = {rate};
-        m_rateNote = QStringLiteral(" (a raw TCP gateway keeps its own rate: %1 bit/s only)").arg(rate);
+        m_rateNote = tr(" (a raw TCP gateway keeps its own rate: %1 bit/s only)").arg(rate);
     }
     m_table->setRowCount(0);
     m_progress->setValue(0);
@@ -233,15 +231,14 @@ void ScanDialog::addRow(const ScanHit& hit)
 {
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    const QStringList texts{hit.setupMode ? QStringLiteral("A module in setup mode") : hit.address,
+    const QStringList texts{hit.setupMode ? tr("A module in setup mode") : hit.address,
                             QString::number(hit.rate), hit.biosName, hit.version};
     for (int c = 0; c < ColumnCount; ++c) {
         auto* item = new QTableWidgetItem(texts[c]);
         item->setData(kRateRole, hit.rate);
         item->setData(kAddressRole, hit.address);
         if (hit.setupMode)
-            item->setToolTip(
-                QStringLiteral("Answers the setup program only; move its jumper to use it here"));
+            item->setToolTip(tr("Answers the setup program only; move its jumper to use it here"));
         m_table->setItem(row, c, item);
     }
     for (int c = AddressColumn; c < VersionColumn; ++c)
@@ -255,13 +252,14 @@ void ScanDialog::onFinished(BusScanner::Outcome outcome, const QString& error)
     switch (outcome) {
     case BusScanner::Outcome::Completed:
         m_status->setText(
-            (n == 0 ? QStringLiteral("No module answered.")
-                    : QStringLiteral("%1 answered. Double-click a module to use its rate and address.")
-                          .arg(n == 1 ? QStringLiteral("One module") : QStringLiteral("%1 modules").arg(n))) +
+            (n == 0 ? tr("No module answered.")
+             : n == 1
+                 ? tr("One module answered. Double-click a module to use its rate and address.")
+                 : tr("%1 modules answered. Double-click a module to use its rate and address.").arg(n)) +
             m_rateNote + skippedNote());
         break;
     case BusScanner::Outcome::Cancelled:
-        m_status->setText(QStringLiteral("Scan cancelled."));
+        m_status->setText(tr("Scan cancelled."));
         break;
     case BusScanner::Outcome::OpenFailed:
     case BusScanner::Outcome::WriteFailed:
@@ -278,7 +276,7 @@ QString ScanDialog::skippedNote() const
         rates << QString::number(s.rate);
     if (rates.isEmpty())
         return {};
-    return QStringLiteral(" The gateway refuses %1 bit/s: not scanned.").arg(rates.join(QStringLiteral(", ")));
+    return tr(" The gateway refuses %1 bit/s: not scanned.").arg(rates.join(QStringLiteral(", ")));
 }
 
 void ScanDialog::onActivated(int row)
@@ -311,9 +309,9 @@ void ScanDialog::setIdle(bool idle)
 
 QAction* addScanBusCommand(QMenu* menu, Monitor& monitor, SerialPortFactory factory, QWidget* parent)
 {
-    auto* action = new QAction(QStringLiteral("Scan bus..."), menu);
+    auto* action = new QAction(ScanDialog::tr("Scan bus..."), menu);
     action->setObjectName(QStringLiteral("scanBusAction"));
-    action->setStatusTip(QStringLiteral("Find the modules on a port: their addresses and bit rates"));
+    action->setStatusTip(ScanDialog::tr("Find the modules on a port: their addresses and bit rates"));
     QAction* first = menu->actions().value(0);
     menu->insertAction(first, action);
     if (first)

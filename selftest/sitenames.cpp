@@ -95,21 +95,22 @@ void SiteNames::apply()
             tip = named->tag;
             if (!named->text.isEmpty())
                 tip += QStringLiteral(": ") + named->text;
-            tip += QStringLiteral(" (%1)").arg(site::directionName(named->direction));
+            tip += named->direction == site::Direction::Output ? tr(" (output)") : tr(" (input)");
         }
         const bool moduleOutput = m_monitor.form().out(line).enabled();
         const bool differs =
             named && connected && moduleOutput != (named->direction == site::Direction::Output);
         if (differs) {
             m_differing << line;
-            tip += QStringLiteral("\nDiffers from the site file: an %1 on the module")
-                       .arg(moduleOutput ? QStringLiteral("output") : QStringLiteral("input"));
+            tip +=
+                QLatin1Char('\n') + (moduleOutput ? tr("Differs from the site file: an output on the module")
+                                                  : tr("Differs from the site file: an input on the module"));
         }
         led->setToolTip(tip);
         button->setToolTip(tip);
-        led->setAccessibleName(named ? QStringLiteral("LED %1 %2").arg(number, named->tag) : QStringLiteral("LED ") + number);
-        button->setAccessibleName(named ? QStringLiteral("Line %1 %2").arg(number, named->tag)
-                                        : QStringLiteral("Line ") + number);
+        led->setAccessibleName(named ? tr("LED %1 %2").arg(number, named->tag) : tr("LED %1").arg(number));
+        button->setAccessibleName(named ? tr("Line %1 %2").arg(number, named->tag)
+                                        : tr("Line %1").arg(number));
         button->setStyleSheet(differs ? kMarkStyle : QString());
     }
     m_form.setWindowTitle(m ? QStringLiteral("%1 - %2").arg(m_caption, m->title()) : m_caption);
@@ -120,17 +121,18 @@ void addSiteCommands(widgets::ProgramWindow& window, Monitor& monitor, SiteNames
 {
     QMenu* file = window.fileMenu();
     QAction* first = file->actions().value(0);
-    auto* open = new QAction(QStringLiteral("Open &site..."), file);
+    auto* open = new QAction(SiteNames::tr("Open &site..."), file);
     open->setObjectName(QStringLiteral("openSiteAction"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-    open->setStatusTip(QStringLiteral("Name the lines from a site file"));
-    auto* checkout = new QAction(QStringLiteral("&Checkout..."), file);
+    open->setStatusTip(SiteNames::tr("Name the lines from a site file"));
+    auto* checkout = new QAction(SiteNames::tr("&Checkout..."), file);
     checkout->setObjectName(QStringLiteral("checkoutAction"));
-    checkout->setStatusTip(QStringLiteral("Check every named line of the module end to end, with a record"));
+    checkout->setStatusTip(SiteNames::tr("Check every named line of the module end to end, with a record"));
     checkout->setEnabled(false);
-    auto* wholeSite = new QAction(QStringLiteral("Checkout of all &modules..."), file);
+    auto* wholeSite = new QAction(SiteNames::tr("Checkout of all &modules..."), file);
     wholeSite->setObjectName(QStringLiteral("siteCheckoutAction"));
-    wholeSite->setStatusTip(QStringLiteral("Check every module of the site file in turn, with a record for the site"));
+    wholeSite->setStatusTip(
+        SiteNames::tr("Check every module of the site file in turn, with a record for the site"));
     wholeSite->setEnabled(false);
     file->insertAction(first, open);
     file->insertAction(first, checkout);
@@ -139,14 +141,14 @@ void addSiteCommands(widgets::ProgramWindow& window, Monitor& monitor, SiteNames
         file->insertSeparator(first);
 
     QObject::connect(open, &QAction::triggered, &window, [&window, &names] {
-        auto* dialog = new QFileDialog(&window, QStringLiteral("Open site file"), QString(),
-                                       QStringLiteral("Site files (*.json);;All files (*)"));
+        auto* dialog = new QFileDialog(&window, SiteNames::tr("Open site file"), QString(),
+                                       SiteNames::tr("Site files (*.json);;All files (*)"));
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->setFileMode(QFileDialog::ExistingFile);
         QObject::connect(dialog, &QFileDialog::fileSelected, &window, [&window, &names](const QString& path) {
             QString error;
             if (!names.load(path, &error)) {
-                auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Open site file"), error,
+                auto* box = new QMessageBox(QMessageBox::Warning, SiteNames::tr("Open site file"), error,
                                             QMessageBox::Ok, &window);
                 box->setAttribute(Qt::WA_DeleteOnClose);
                 box->open();
@@ -174,9 +176,10 @@ void addSiteCommands(widgets::ProgramWindow& window, Monitor& monitor, SiteNames
     QObject::connect(checkout, &QAction::triggered, &window, [&window, &monitor, &names, makePort] {
         const site::Module* m = names.module();
         if (!names.site() || !m) {
-            auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Checkout"),
-                                        QStringLiteral("The site file has no module %1.").arg(monitor.address()),
-                                        QMessageBox::Ok, &window);
+            auto* box =
+                new QMessageBox(QMessageBox::Information, SiteNames::tr("Checkout"),
+                                SiteNames::tr("The site file has no module %1.").arg(monitor.address()),
+                                QMessageBox::Ok, &window);
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();
             return;

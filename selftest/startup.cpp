@@ -1,11 +1,15 @@
 #include "selftest/startup.h"
 
+#include <QCoreApplication>
+
 namespace telvora::selftest {
 
 CommandLine parseCommandLine(const QStringList& arguments)
 {
     return telvora::parseCommandLine(
-        arguments, {kProgramName, QStringLiteral("Monitor of a TELVORA RS485 remote I/O module."), true});
+        arguments,
+        {kProgramName,
+         QCoreApplication::translate("CommandLine", "Monitor of a TELVORA RS485 remote I/O module."), true});
 }
 
 void applyStartChoices(Monitor& monitor, const RememberedConnection& remembered, const StartOptions& options)

@@ -1,5 +1,7 @@
 #include "setup/bitstore.h"
 
+#include <QCoreApplication>
+
 namespace telvora::setup {
 
 QString ByteFamily::boxName() const
@@ -14,8 +16,9 @@ QString ByteFamily::buttonName(int bit) const
 
 QString ByteFamily::description() const
 {
-    return QStringLiteral("P%1 %2").arg(portDigit()).arg(group == Group::Direction ? "direction"
-                                                                                   : "power-on default");
+    return group == Group::Direction
+               ? QCoreApplication::translate("ByteFamily", "P%1 direction").arg(portDigit())
+               : QCoreApplication::translate("ByteFamily", "P%1 power-on default").arg(portDigit());
 }
 
 const std::array<ByteFamily, 2 * kPortCount>& byteFamilies()

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QColor>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -23,13 +24,16 @@ namespace telvora::setup {
 namespace {
 
 const QString kTitle = QStringLiteral("Setup Configuration");
-const QString kFilter = QStringLiteral("Module configurations (*.json);;All files (*)");
+QString filter()
+{
+    return QCoreApplication::translate("FileMenu", "Module configurations (*.json);;All files (*)");
+}
 
 /// A file dialog that calls `chosen` with the file once it has closed, outside its signal.
 void askForFile(QWidget* parent, const FileMenuOptions& options, const QString& caption,
                 QFileDialog::AcceptMode mode, std::function<void(const QString&)> chosen)
 {
-    auto* dialog = new QFileDialog(parent, caption, QString(), kFilter);
+    auto* dialog = new QFileDialog(parent, caption, QString(), filter());
     dialog->setObjectName(QStringLiteral("configFileDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setAcceptMode(mode);
@@ -53,13 +57,13 @@ FileMenu addFileMenu(widgets::ProgramWindow& window, SetupModel& model, FileMenu
     FileMenu m;
     m.menu = window.fileMenu();
 
-    m.load = m.menu->addAction(QStringLiteral("&Load configuration..."));
+    m.load = m.menu->addAction(QCoreApplication::translate("FileMenu", "&Load configuration..."));
     m.load->setObjectName(QStringLiteral("loadConfigurationAction"));
     m.load->setShortcut(QKeySequence::Open);
-    m.saveAs = m.menu->addAction(QStringLiteral("&Save configuration as..."));
+    m.saveAs = m.menu->addAction(QCoreApplication::translate("FileMenu", "&Save configuration as..."));
     m.saveAs->setObjectName(QStringLiteral("saveConfigurationAction"));
     m.saveAs->setShortcut(QKeySequence::SaveAs);
-    m.compare = m.menu->addAction(QStringLiteral("&Compare with module..."));
+    m.compare = m.menu->addAction(QCoreApplication::translate("FileMenu", "&Compare with module..."));
     m.compare->setObjectName(QStringLiteral("compareWithModuleAction"));
 
     // While a chain runs it reads and fills the boxes: nothing may change them under it.
@@ -70,27 +74,28 @@ FileMenu addFileMenu(widgets::ProgramWindow& window, SetupModel& model, FileMenu
     });
 
     QObject::connect(m.load, &QAction::triggered, &window, [&window, &model, options] {
-        askForFile(&window, options, QStringLiteral("Load configuration"), QFileDialog::AcceptOpen,
-                   [&model, options](const QString& file) {
+        askForFile(&window, options, QCoreApplication::translate("FileMenu", "Load configuration"),
+                   QFileDialog::AcceptOpen, [&model, options](const QString& file) {
                        QString error;
                        const std::optional<module::Configuration> config =
                            config::readConfigFile(file, &error);
                        if (!config)
                            options.showError(error);
                        else if (!model.loadConfiguration(*config))
-                           options.showError(QStringLiteral("The window is busy with the module; nothing was "
-                                                            "loaded."));
+                           options.showError(QCoreApplication::translate(
+                               "FileMenu", "The window is busy with the module; nothing was loaded."));
                    });
     });
 
     QObject::connect(m.saveAs, &QAction::triggered, &window, [&window, &model, options] {
         QString missing;
         if (!model.shownConfiguration(&missing)) {
-            options.showError(missing + QStringLiteral("\nNothing was saved."));
+            options.showError(missing + QLatin1Char('\n') +
+                              QCoreApplication::translate("FileMenu", "Nothing was saved."));
             return;
         }
-        askForFile(&window, options, QStringLiteral("Save configuration as"), QFileDialog::AcceptSave,
-                   [&model, options](const QString& file) {
+        askForFile(&window, options, QCoreApplication::translate("FileMenu", "Save configuration as"),
+                   QFileDialog::AcceptSave, [&model, options](const QString& file) {
                        QString error;
                        const std::optional<module::Configuration> config = model.shownConfiguration(&error);
                        if (!config || !config::writeConfigFile(file, *config, &error))
@@ -99,8 +104,8 @@ FileMenu addFileMenu(widgets::ProgramWindow& window, SetupModel& model, FileMenu
     });
 
     QObject::connect(m.compare, &QAction::triggered, &window, [&window, &model, options] {
-        askForFile(&window, options, QStringLiteral("Compare with module"), QFileDialog::AcceptOpen,
-                   [&window, &model, options](const QString& file) {
+        askForFile(&window, options, QCoreApplication::translate("FileMenu", "Compare with module"),
+                   QFileDialog::AcceptOpen, [&window, &model, options](const QString& file) {
                        QString error;
                        const std::optional<module::Configuration> inFile =
                            config::readConfigFile(file, &error);
@@ -126,22 +131,24 @@ QDialog* showComparison(QWidget* parent, const QString& fileName,
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("compareDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Compare with module"));
+    dialog->setWindowTitle(QCoreApplication::translate("FileMenu", "Compare with module"));
 
     const QString differing = config::differingRegisters(rows);
-    auto* summary = new QLabel(
-        differing.isEmpty()
-            ? QStringLiteral("The module holds the configuration of %1.").arg(QFileInfo(fileName).fileName())
-            : QStringLiteral("The module differs from %1 in: %2.")
-                  .arg(QFileInfo(fileName).fileName(), differing),
-        dialog);
+    auto* summary =
+        new QLabel(differing.isEmpty()
+                       ? QCoreApplication::translate("FileMenu", "The module holds the configuration of %1.")
+                             .arg(QFileInfo(fileName).fileName())
+                       : QCoreApplication::translate("FileMenu", "The module differs from %1 in: %2.")
+                             .arg(QFileInfo(fileName).fileName(), differing),
+                   dialog);
     summary->setObjectName(QStringLiteral("compareSummary"));
     summary->setWordWrap(true);
 
     auto* table = new QTableWidget(int(rows.size()), 4, dialog);
     table->setObjectName(QStringLiteral("compareTable"));
-    table->setHorizontalHeaderLabels(
-        {QStringLiteral("Register"), QStringLiteral("File"), QStringLiteral("Module"), QString()});
+    table->setHorizontalHeaderLabels({QCoreApplication::translate("FileMenu", "Register"),
+                                      QCoreApplication::translate("FileMenu", "File"),
+                                      QCoreApplication::translate("FileMenu", "Module"), QString()});
     table->verticalHeader()->hide();
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
@@ -149,7 +156,8 @@ QDialog* showComparison(QWidget* parent, const QString& fileName,
     for (int r = 0; r < int(rows.size()); ++r) {
         const config::RegisterDifference& row = rows[size_t(r)];
         const QStringList cells{QStringLiteral("%1 %2").arg(row.reg, 2, 10, QLatin1Char('0')).arg(row.name),
-                                row.left, row.right, row.differs ? QStringLiteral("differs") : QString()};
+                                row.left, row.right,
+                                row.differs ? QCoreApplication::translate("FileMenu", "differs") : QString()};
         for (int c = 0; c < cells.size(); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             if (row.differs) {

@@ -2,13 +2,11 @@
 #include "port/devicewatcher.h"
 #include "port/portfactory.h"
 #include "port/stopsignals.h"
-#include "setup/filemenu.h"
 #include "setup/mainform.h"
+#include "setup/programmenus.h"
 #include "setup/startup.h"
 #include "version.h"
 #include "widgets/desktopidentity.h"
-#include "widgets/linesettingsdialog.h"
-#include "widgets/networkportdialog.h"
 #include "widgets/programwindow.h"
 
 #include <QApplication>
@@ -19,11 +17,14 @@ using namespace telvora;
 int main(int argc, char** argv)
 {
     ignoreFileSizeSignal();
-    if (const std::optional<int> status = answeredBeforeStart(argc, argv, setup::parseCommandLine))
+    if (const std::optional<int> status =
+            answeredBeforeStart(argc, argv, setup::parseCommandLine, setup::kProgramName))
         return *status;
     QApplication app(argc, argv);
     int badLine = 0;
-    const std::optional<StartOptions> options = readStartOptions(setup::parseCommandLine, &badLine);
+    // Installs the language first: every text after it is made in that language.
+    const std::optional<StartOptions> options =
+        readStartOptions(setup::parseCommandLine, setup::kProgramName, &badLine);
     if (!options)
         return badLine;
     QApplication::setApplicationName(setup::kProgramName);
@@ -36,8 +37,7 @@ int main(int argc, char** argv)
         makeSerialPort([&lineChoices](const QString& port) { return lineChoices.forPort(port); }));
     setup::SetupModel& model = form->model();
     widgets::ProgramWindow window(form);
-    setup::addFileMenu(window, model);
-    window.attachTraffic(model.recorder(), QStringLiteral("Setup Configuration"));
+    setup::addProgramCommands(window, *form, settings, lineChoices);
 
     if (const std::optional<int> status = startSessionLog(
             model.recorder(), *options, setup::kProgramName,
@@ -45,14 +45,6 @@ int main(int argc, char** argv)
         return *status;
     setup::applyStartChoices(model, settings.lastConnection(), *options);
     setup::rememberChoices(model, settings);
-    window.bindReconnectSetting(settings, [&model](bool on) { model.setAutoReconnect(on); });
-    widgets::addNetworkPortCommand(window.portMenu(), &window, [&model](const QString& name) {
-        model.ComboPortDropDown();
-        if (model.ComboPort().enabled())
-            model.selectPort(name, true);
-    });
-    widgets::addLineSettings(window, lineChoices, model.link(),
-                             [&model] { return model.selectedPortName(); });
     DeviceWatcher watcher;
     QObject::connect(&watcher, &DeviceWatcher::changed, &model, &setup::SetupModel::devicesChanged);
 

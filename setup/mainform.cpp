@@ -89,7 +89,7 @@ void TMainForm::buildPortGroup(QGroupBox* group, Group kind, int top)
         for (int bit = kBitCount - 1; bit >= 0; --bit) {
             QPushButton* button = addButton(group, m_model.bitButton(f, bit), bitFont);
             button->setGeometry(72 + (kBitCount - 1 - bit) * kBitWidth, y, kBitWidth - 2, kRowHeight);
-            button->setAccessibleName(QStringLiteral("%1 bit %2").arg(f.description()).arg(bit));
+            button->setAccessibleName(tr("%1 bit %2").arg(f.description()).arg(bit));
             m_bitButtons->addButton(button, f.index() * kBitCount + bit);
         }
     }
@@ -97,7 +97,7 @@ void TMainForm::buildPortGroup(QGroupBox* group, Group kind, int top)
         const ByteFamily& f = family(kind, port);
         widgets::HexEdit* edit = addHexEdit(group, m_model.box(f), 12);
         edit->setGeometry(72 + kBitCount * kBitWidth + 4, top + port * kRowPitch, 36, kRowHeight);
-        edit->setAccessibleName(QStringLiteral("%1 byte").arg(f.description()));
+        edit->setAccessibleName(tr("%1 byte").arg(f.description()));
     }
 }
 

@@ -505,9 +505,9 @@ QStringList SetupModel::missingIdAndRate() const
 {
     QStringList missing;
     if (m_idDisplay->text().size() != 2)
-        missing << QStringLiteral("The Remote ID Code is empty.");
+        missing << tr("The Remote ID Code is empty.");
     if (m_comboBaud->itemIndex() < 0)
-        missing << QStringLiteral("No Remote Baudrate is selected.");
+        missing << tr("No Remote Baudrate is selected.");
     return missing;
 }
 
@@ -516,9 +516,10 @@ QString SetupModel::missingForSave() const
     QStringList missing = missingIdAndRate();
     if (missing.isEmpty())
         return {};
-    missing << QStringLiteral("READ CONFIG reads the configuration from the module; or enter the ID code as "
-                              "two hexadecimal digits and choose the baud rate from the list.")
-            << QStringLiteral("Nothing was written.");
+    missing
+        << tr("READ CONFIG reads the configuration from the module; or enter the ID code as two hexadecimal "
+              "digits and choose the baud rate from the list.")
+        << tr("Nothing was written.");
     return missing.join(QLatin1Char('\n'));
 }
 
@@ -575,11 +576,11 @@ void SetupModel::checkReadBack(const module::Configuration& written)
     QStringList lines;
     for (const config::RegisterDifference& row : rows) {
         if (row.differs)
-            lines << QStringLiteral("%1: written %2, read back %3").arg(row.name, row.left, row.right);
+            lines << tr("%1: written %2, read back %3").arg(row.name, row.left, row.right);
     }
     if (lines.isEmpty())
         return;
-    lines.prepend(QStringLiteral("The module holds other values than SAVE CONFIG wrote:"));
+    lines.prepend(tr("The module holds other values than SAVE CONFIG wrote:"));
     showMessage(Message::Mismatch, lines.join(QLatin1Char('\n')));
 }
 
@@ -636,7 +637,7 @@ std::optional<module::Configuration> SetupModel::shownConfiguration(QString* mis
             awaited |= m_bitButtons[size_t(f.index() * kBitCount + bit)]->text() != shown;
         }
         if (awaited || !isHexByteText(m_boxes[f.index()]->text()))
-            lacking << QStringLiteral("The %1 box holds no byte.").arg(f.description());
+            lacking << tr("The %1 box holds no byte.").arg(f.description());
     }
     if (!lacking.isEmpty()) {
         if (missing)
@@ -659,17 +660,17 @@ std::optional<module::Configuration> SetupModel::readModuleConfiguration(QString
         return std::nullopt;
     };
     if (busy())
-        return refuse(QStringLiteral("The window is busy with the module; try again when it has finished."));
+        return refuse(tr("The window is busy with the module; try again when it has finished."));
     if (!m_link.isOpen() || !m_readConfig->enabled())
-        return refuse(QStringLiteral("No module is connected: open the port first."));
+        return refuse(tr("No module is connected: open the port first."));
     const ChainEnd end = readConfig();
     // A lost device closes the window's side once the chain has returned: the boxes are blank then.
     QString missing;
     std::optional<module::Configuration> config = shownConfiguration(&missing);
     if (end != ChainEnd::Answered || !m_link.isOpen())
-        return refuse(QStringLiteral("The module did not answer READ CONFIG for every register."));
+        return refuse(tr("The module did not answer READ CONFIG for every register."));
     if (!config) // say, a rate index the list does not have
-        return refuse(QStringLiteral("The module's configuration is incomplete:\n") + missing);
+        return refuse(tr("The module's configuration is incomplete:") + QLatin1Char('\n') + missing);
     return config;
 }
 

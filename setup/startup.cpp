@@ -1,5 +1,7 @@
 #include "setup/startup.h"
 
+#include <QCoreApplication>
+
 namespace telvora::setup {
 
 CommandLine parseCommandLine(const QStringList& arguments)
@@ -7,7 +9,9 @@ CommandLine parseCommandLine(const QStringList& arguments)
     return telvora::parseCommandLine(
         arguments,
         {kProgramName,
-         QStringLiteral("Setup of a TELVORA RS485 remote I/O module (in setup mode, 9600 bit/s)."), false});
+         QCoreApplication::translate(
+             "CommandLine", "Setup of a TELVORA RS485 remote I/O module (in setup mode, 9600 bit/s)."),
+         false});
 }
 
 void applyStartChoices(SetupModel& model, const RememberedConnection& remembered, const StartOptions& options)

@@ -30,16 +30,17 @@ QString aboutText()
     QString heading = QStringLiteral("<b>%1</b> %2").arg(program.toHtmlEscaped(), QLatin1String(kVersion));
     if (display != program)
         heading = QStringLiteral("<b>%1</b><br>%2").arg(display.toHtmlEscaped(), heading);
-    return QStringLiteral("<p>%1</p>"
-                          "<p>Tools for TELVORA RS485 remote I/O modules.<br>"
-                          "Licence: MIT</p>"
-                          "<p>Settings are kept in:<br><tt>%2</tt></p>")
-        .arg(heading, ProgramSettings(program).fileName().toHtmlEscaped());
+    return QStringLiteral("<p>%1</p><p>%2<br>%3</p><p>%4<br><tt>%5</tt></p>")
+        .arg(heading, QCoreApplication::translate("AboutBox", "Tools for TELVORA RS485 remote I/O modules."),
+             QCoreApplication::translate("AboutBox", "Licence: MIT"),
+             QCoreApplication::translate("AboutBox", "Settings are kept in:"),
+             ProgramSettings(program).fileName().toHtmlEscaped());
 }
 
 QMessageBox* showAboutBox(QWidget* parent)
 {
-    const QString title = QStringLiteral("About %1").arg(QCoreApplication::applicationName());
+    const QString title =
+        QCoreApplication::translate("AboutBox", "About %1").arg(QCoreApplication::applicationName());
     auto* box = new QMessageBox(QMessageBox::NoIcon, title, aboutText(), QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("aboutBox"));
     box->setTextFormat(Qt::RichText);
@@ -54,9 +55,10 @@ QMessageBox* showAboutBox(QWidget* parent)
 
 QMenu* addHelpMenu(QMainWindow& window)
 {
-    QMenu* help = window.menuBar()->addMenu(QStringLiteral("&Help"));
+    QMenu* help = window.menuBar()->addMenu(QCoreApplication::translate("AboutBox", "&Help"));
     help->setObjectName(kHelpMenuName);
-    QAction* about = help->addAction(QStringLiteral("&About %1...").arg(QCoreApplication::applicationName()));
+    QAction* about = help->addAction(
+        QCoreApplication::translate("AboutBox", "&About %1...").arg(QCoreApplication::applicationName()));
     about->setObjectName(QStringLiteral("aboutAction"));
     about->setMenuRole(QAction::AboutRole);
     QObject::connect(about, &QAction::triggered, &window, [&window] { showAboutBox(&window); });

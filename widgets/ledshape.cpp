@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QPainter>
 
 namespace telvora::widgets {
@@ -50,15 +51,15 @@ QString ledStateText(LedColour colour)
 {
     switch (colour) {
     case LedColour::Lime:
-        return QStringLiteral("lit lime");
+        return QCoreApplication::translate("LedShape", "lit lime", "an LED's state");
     case LedColour::Red:
-        return QStringLiteral("lit red");
+        return QCoreApplication::translate("LedShape", "lit red", "an LED's state");
     case LedColour::Black:
-        return QStringLiteral("black");
+        return QCoreApplication::translate("LedShape", "black", "an LED's state");
     case LedColour::Menu:
         break;
     }
-    return QStringLiteral("unlit");
+    return QCoreApplication::translate("LedShape", "unlit", "an LED's state");
 }
 
 LedShape::LedShape(QWidget* parent) : QWidget(parent)

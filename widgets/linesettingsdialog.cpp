@@ -21,11 +21,17 @@ namespace telvora::widgets {
 namespace {
 
 // In the order of Rs485Mode and EchoMode.
-const char* const kRs485Texts[] = {"off: the adapter switches direction by itself",
-                                   "kernel: the driver's RS485 mode",
-                                   "rts: this program switches RTS around each command"};
-const char* const kEchoTexts[] = {"auto: recognised when it comes", "on: every command's echo is expected",
-                                  "off: the line does not echo"};
+// The word before the colon is the setting's name in files and on the command line.
+const char* const kRs485Texts[] = {
+    QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog",
+                      "off: the adapter switches direction by itself"),
+    QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog", "kernel: the driver's RS485 mode"),
+    QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog",
+                      "rts: this program switches RTS around each command")};
+const char* const kEchoTexts[] = {
+    QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog", "auto: recognised when it comes"),
+    QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog", "on: every command's echo is expected"),
+    QT_TRANSLATE_NOOP("telvora::widgets::LineSettingsDialog", "off: the line does not echo")};
 
 // How long a note stays in the status bar.
 constexpr int kNoteMs = 15000;
@@ -55,27 +61,26 @@ LineSettingsDialog::LineSettingsDialog(const QString& port, const LineSettings& 
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("lineSettingsDialog"));
-    setWindowTitle(QStringLiteral("Line settings"));
+    setWindowTitle(tr("Line settings"));
     m_rs485 = new QComboBox(this);
     m_rs485->setObjectName(QStringLiteral("rs485"));
     for (const char* text : kRs485Texts)
-        m_rs485->addItem(QLatin1String(text));
+        m_rs485->addItem(tr(text));
     m_rs485->setCurrentIndex(int(settings.rs485));
 
-    m_kernelBox = new QGroupBox(QStringLiteral("RS485 levels and delays"), this);
+    m_kernelBox = new QGroupBox(tr("RS485 levels and delays"), this);
     const Rs485Config& c = settings.config;
-    m_rtsOnSend = checkBox(m_kernelBox, "rtsOnSend", QStringLiteral("RTS &high while sending"), c.rtsOnSend);
-    m_rtsAfterSend =
-        checkBox(m_kernelBox, "rtsAfterSend", QStringLiteral("RTS h&igh after sending"), c.rtsAfterSend);
+    m_rtsOnSend = checkBox(m_kernelBox, "rtsOnSend", tr("RTS &high while sending"), c.rtsOnSend);
+    m_rtsAfterSend = checkBox(m_kernelBox, "rtsAfterSend", tr("RTS h&igh after sending"), c.rtsAfterSend);
     m_delayBefore = msBox(m_kernelBox, "delayBeforeSend", LineSettings::kMaxDelayMs, c.delayBeforeSendMs);
     m_delayAfter = msBox(m_kernelBox, "delayAfterSend", LineSettings::kMaxDelayMs, c.delayAfterSendMs);
-    m_rxDuringTx = checkBox(m_kernelBox, "rxDuringTx",
-                            QStringLiteral("&Receive while sending (the line echoes)"), c.rxDuringTx);
+    m_rxDuringTx =
+        checkBox(m_kernelBox, "rxDuringTx", tr("&Receive while sending (the line echoes)"), c.rxDuringTx);
     auto* kernelForm = new QFormLayout(m_kernelBox);
     kernelForm->addRow(m_rtsOnSend);
     kernelForm->addRow(m_rtsAfterSend);
-    kernelForm->addRow(QStringLiteral("Delay &before sending:"), m_delayBefore);
-    kernelForm->addRow(QStringLiteral("Delay &after sending:"), m_delayAfter);
+    kernelForm->addRow(tr("Delay &before sending:"), m_delayBefore);
+    kernelForm->addRow(tr("Delay &after sending:"), m_delayAfter);
     kernelForm->addRow(m_rxDuringTx);
     const auto showKernelBox = [this] {
         m_kernelBox->setEnabled(m_rs485->currentIndex() != int(Rs485Mode::Off));
@@ -86,23 +91,23 @@ LineSettingsDialog::LineSettingsDialog(const QString& port, const LineSettings& 
     m_echo = new QComboBox(this);
     m_echo->setObjectName(QStringLiteral("echo"));
     for (const char* text : kEchoTexts)
-        m_echo->addItem(QLatin1String(text));
+        m_echo->addItem(tr(text));
     m_echo->setCurrentIndex(int(settings.echo));
 
-    auto* portLabel = new QLabel(port.isEmpty() ? QStringLiteral("no port picked") : port, this);
+    auto* portLabel = new QLabel(port.isEmpty() ? tr("no port picked") : port, this);
     portLabel->setObjectName(QStringLiteral("port"));
-    auto* driverLabel = new QLabel(
-        driverReport.isEmpty() ? QStringLiteral("asked while the port is open") : driverReport, this);
+    auto* driverLabel =
+        new QLabel(driverReport.isEmpty() ? tr("asked while the port is open") : driverReport, this);
     driverLabel->setObjectName(QStringLiteral("driver"));
     driverLabel->setWordWrap(true);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Port:"), portLabel);
-    form->addRow(QStringLiteral("RS485 &direction:"), m_rs485);
+    form->addRow(tr("Port:"), portLabel);
+    form->addRow(tr("RS485 &direction:"), m_rs485);
     form->addRow(m_kernelBox);
-    form->addRow(QStringLiteral("&Echo:"), m_echo);
-    form->addRow(QStringLiteral("Driver:"), driverLabel);
-    auto* note = new QLabel(QStringLiteral("The settings apply from the next Open of this port."), this);
+    form->addRow(tr("&Echo:"), m_echo);
+    form->addRow(tr("Driver:"), driverLabel);
+    auto* note = new QLabel(tr("The settings apply from the next Open of this port."), this);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setEnabled(!port.isEmpty());
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -130,10 +135,10 @@ QAction* addLineSettingsCommand(QMenu* menu, QWidget* parent, LineChoices& choic
                                 std::function<QString()> currentPort, std::function<QString()> driverReport,
                                 std::function<void(const QString& port)> chosen)
 {
-    auto* action = menu->addAction(QStringLiteral("&Line settings..."));
+    auto* action = menu->addAction(LineSettingsDialog::tr("&Line settings..."));
     action->setObjectName(QStringLiteral("lineSettingsAction"));
     action->setStatusTip(
-        QStringLiteral("RS485 direction, the adapter's echo and the guard time of the picked port"));
+        LineSettingsDialog::tr("RS485 direction, the adapter's echo and the guard time of the picked port"));
     QObject::connect(action, &QAction::triggered, parent, [=, &choices] {
         const QString port = currentPort();
         auto* dialog = new LineSettingsDialog(port, choices.forPort(port), driverReport(), parent);
@@ -162,7 +167,8 @@ void addLineSettings(ProgramWindow& window, LineChoices& choices, DeviceLink& li
         menu, &window, choices, std::move(currentPort), [&link] { return link.port().driverReport(); },
         [&window](const QString& port) {
             window.statusBar()->showMessage(
-                QStringLiteral("Line settings of %1 changed: they apply from its next Open").arg(port),
+                LineSettingsDialog::tr("Line settings of %1 changed: they apply from its next Open")
+                    .arg(port),
                 kNoteMs);
         });
     if (before) {

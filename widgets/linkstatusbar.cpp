@@ -31,7 +31,7 @@ LinkStatusBar::LinkStatusBar(const traffic::Recorder& recorder, int intervalMs, 
 
 QString LinkStatusBar::healthText(const traffic::Health& health)
 {
-    return QStringLiteral("Replies %1 \u00b7 Time-outs %2 \u00b7 Dropped %3 bytes \u00b7 Latency median %4, p99 %5")
+    return tr("Replies %1 \u00b7 Time-outs %2 \u00b7 Dropped %3 bytes \u00b7 Latency median %4, p99 %5")
         .arg(health.replies)
         .arg(health.timeouts)
         .arg(health.droppedBytes)

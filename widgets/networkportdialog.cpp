@@ -24,14 +24,14 @@ constexpr qint32 kCheckRate = 9600;
 NetworkPortDialog::NetworkPortDialog(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("networkPortDialog"));
-    setWindowTitle(QStringLiteral("Add network port"));
+    setWindowTitle(tr("Add network port"));
     m_kind = new QComboBox(this);
     m_kind->setObjectName(QStringLiteral("kind"));
-    m_kind->addItem(QStringLiteral("Raw TCP (the gateway's TCP server mode)"), QStringLiteral("tcp"));
-    m_kind->addItem(QStringLiteral("RFC 2217 (Telnet COM port control)"), QStringLiteral("rfc2217"));
+    m_kind->addItem(tr("Raw TCP (the gateway's TCP server mode)"), QStringLiteral("tcp"));
+    m_kind->addItem(tr("RFC 2217 (Telnet COM port control)"), QStringLiteral("rfc2217"));
     m_host = new QLineEdit(this);
     m_host->setObjectName(QStringLiteral("host"));
-    m_host->setPlaceholderText(QStringLiteral("192.168.1.20 or gateway name"));
+    m_host->setPlaceholderText(tr("192.168.1.20 or gateway name"));
     m_port = new QSpinBox(this);
     m_port->setObjectName(QStringLiteral("port"));
     m_port->setRange(1, 65535);
@@ -39,14 +39,14 @@ NetworkPortDialog::NetworkPortDialog(QWidget* parent) : QDialog(parent)
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
     m_status->setWordWrap(true);
-    m_status->setText(QStringLiteral("The gateway is checked by connecting once."));
+    m_status->setText(tr("The gateway is checked by connecting once."));
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Kind:"), m_kind);
-    form->addRow(QStringLiteral("Host:"), m_host);
-    form->addRow(QStringLiteral("Port:"), m_port);
+    form->addRow(tr("Kind:"), m_kind);
+    form->addRow(tr("Host:"), m_host);
+    form->addRow(tr("Port:"), m_port);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    m_add = buttons->addButton(QStringLiteral("Check and add"), QDialogButtonBox::AcceptRole);
+    m_add = buttons->addButton(tr("Check and add"), QDialogButtonBox::AcceptRole);
     m_add->setObjectName(QStringLiteral("add"));
     m_add->setEnabled(false);
     connect(buttons, &QDialogButtonBox::accepted, this, &NetworkPortDialog::check);
@@ -84,7 +84,7 @@ void NetworkPortDialog::check()
     QString why;
     const QString name = portName();
     if (name.isEmpty() || m_probe) {
-        m_status->setText(QStringLiteral("Type the gateway's host name or address."));
+        m_status->setText(tr("Type the gateway's host name or address."));
         return;
     }
     m_probe = std::make_unique<NetworkPort>();
@@ -92,13 +92,13 @@ void NetworkPortDialog::check()
     connect(m_probe.get(), &NetworkPort::ready, this, [this, name](const QString& address) {
         NetworkPortBook::remember({name, address});
         m_added = name;
-        finishCheck(true, QStringLiteral("%1 answered (%2).").arg(name, address));
+        finishCheck(true, tr("%1 answered (%2).").arg(name, address));
     });
     connect(m_probe.get(), &SerialPort::lost, this,
             [this](const QString& text) { finishCheck(false, text); });
     for (QWidget* w : std::initializer_list<QWidget*>{m_kind, m_host, m_port, m_add})
         w->setEnabled(false);
-    m_status->setText(QStringLiteral("Connecting to %1...").arg(name));
+    m_status->setText(tr("Connecting to %1...").arg(name));
     adjustSize();
     if (!m_probe->open(name, kCheckRate, &why))
         finishCheck(false, why);
@@ -121,9 +121,10 @@ void NetworkPortDialog::finishCheck(bool ok, const QString& text)
 
 QAction* addNetworkPortCommand(QMenu* menu, QWidget* parent, std::function<void(const QString& name)> added)
 {
-    auto* action = menu->addAction(QStringLiteral("Add network port..."));
+    auto* action = menu->addAction(NetworkPortDialog::tr("Add network port..."));
     action->setObjectName(QStringLiteral("addNetworkPortAction"));
-    action->setStatusTip(QStringLiteral("A serial line behind an Ethernet gateway (raw TCP or RFC 2217)"));
+    action->setStatusTip(
+        NetworkPortDialog::tr("A serial line behind an Ethernet gateway (raw TCP or RFC 2217)"));
     QObject::connect(action, &QAction::triggered, parent, [parent, added] {
         auto* dialog = new NetworkPortDialog(parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);

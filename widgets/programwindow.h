@@ -40,6 +40,12 @@ public:
     /// Shows the remembered reconnect choice in the menu item and hands it to `apply` now and
     /// at each toggle, which is remembered too.
     void bindReconnectSetting(ProgramSettings& settings, const std::function<void(bool)>& apply);
+    /// Help > Language: "System default" and each language by its own name, the remembered
+    /// choice checked; a new choice is remembered in `settings` for the next start.
+    void bindLanguageSetting(ProgramSettings& settings);
+    QMenu* helpMenu() const { return m_helpMenu; }
+    /// Null until bindLanguageSetting.
+    QMenu* languageMenu() const { return m_languageMenu; }
     /// Adds a menu after the existing ones, before Help.
     QMenu* addMenu(const QString& title);
     /// The File menu, before the Port menu; made when first asked for.
@@ -69,6 +75,8 @@ private:
     QMenu* m_portMenu = nullptr;
     QAction* m_reconnect = nullptr;
     QAction* m_quit = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QMenu* m_languageMenu = nullptr;
     bool m_centred = false;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_viewMenu = nullptr;

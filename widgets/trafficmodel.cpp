@@ -130,23 +130,33 @@ QString TrafficModel::latencyText(qint64 latencyUs)
 QString TrafficModel::directionText(const Entry& entry)
 {
     if (entry.kind == Kind::Echo)
-        return QStringLiteral("received");
+        return receivedText();
     if (entry.kind != Kind::Frame)
         return QStringLiteral("\u2014");
-    return entry.sent ? QStringLiteral("sent") : QStringLiteral("received");
+    return entry.sent ? sentText() : receivedText();
+}
+
+QString TrafficModel::sentText()
+{
+    return tr("sent");
+}
+
+QString TrafficModel::receivedText()
+{
+    return tr("received");
 }
 
 QString TrafficModel::kindText(Kind kind)
 {
     switch (kind) {
     case Kind::Frame:
-        return QStringLiteral("frame");
+        return tr("frame");
     case Kind::Timeout:
-        return QStringLiteral("time-out");
+        return tr("time-out");
     case Kind::Dropped:
-        return QStringLiteral("dropped");
+        return tr("dropped");
     case Kind::Echo:
-        return QStringLiteral("echo");
+        return tr("echo");
     }
     return {};
 }
@@ -222,17 +232,17 @@ QVariant TrafficModel::headerData(int section, Qt::Orientation orientation, int 
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case TimeColumn:
-        return QStringLiteral("Time (s)");
+        return tr("Time (s)");
     case DirectionColumn:
-        return QStringLiteral("Direction");
+        return tr("Direction");
     case KindColumn:
-        return QStringLiteral("Kind");
+        return tr("Kind");
     case FrameColumn:
-        return QStringLiteral("Frame");
+        return tr("Frame");
     case MeaningColumn:
-        return QStringLiteral("Meaning");
+        return tr("Meaning");
     case LatencyColumn:
-        return QStringLiteral("Latency (ms)");
+        return tr("Latency (ms)");
     }
     return {};
 }

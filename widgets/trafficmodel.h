@@ -53,6 +53,8 @@ public:
     /// "12.3": milliseconds with 0.1 ms; empty when the entry has no latency.
     static QString latencyText(qint64 latencyUs);
     static QString directionText(const traffic::Entry& entry);
+    static QString sentText();
+    static QString receivedText();
     static QString kindText(traffic::Kind kind);
     /// The text of `column` for `entry`, as the display role has it.
     QString cellText(const traffic::Entry& entry, int column) const;

@@ -40,10 +40,10 @@ struct KindBox {
     const char* name;
 };
 constexpr KindBox kKindBoxes[] = {
-    {Kind::Frame, "&Frames", "showFrames"},
-    {Kind::Timeout, "&Time-outs", "showTimeouts"},
-    {Kind::Dropped, "&Dropped", "showDropped"},
-    {Kind::Echo, "&Echoes", "showEchoes"},
+    {Kind::Frame, QT_TRANSLATE_NOOP("telvora::widgets::TrafficWindow", "&Frames"), "showFrames"},
+    {Kind::Timeout, QT_TRANSLATE_NOOP("telvora::widgets::TrafficWindow", "&Time-outs"), "showTimeouts"},
+    {Kind::Dropped, QT_TRANSLATE_NOOP("telvora::widgets::TrafficWindow", "&Dropped"), "showDropped"},
+    {Kind::Echo, QT_TRANSLATE_NOOP("telvora::widgets::TrafficWindow", "&Echoes"), "showEchoes"},
 };
 
 /// Pictures of cell texts, each drawn once on its row's background and copied after. A poll
@@ -427,16 +427,17 @@ private:
 
 } // namespace
 
-TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& programName, TrafficWindowOptions options,
-                             QWidget* parent)
+TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& programName,
+                             TrafficWindowOptions options, QWidget* parent)
     : QWidget(parent, Qt::Window), m_recorder(recorder), m_options(std::move(options)),
-      m_model(new TrafficModel(recorder, m_options.batchMs, this)), m_filter(new TrafficFilter(m_model, this)),
-      m_view(new AppendingTableView(m_model, m_filter, this)), m_textFilter(new QLineEdit(this)), m_pause(new QPushButton(this)),
-      m_export(new QPushButton(QStringLiteral("&Export..."), this)),
-      m_clear(new QPushButton(QStringLiteral("C&lear"), this)), m_rowCount(new TextLine(this))
+      m_model(new TrafficModel(recorder, m_options.batchMs, this)),
+      m_filter(new TrafficFilter(m_model, this)), m_view(new AppendingTableView(m_model, m_filter, this)),
+      m_textFilter(new QLineEdit(this)), m_pause(new QPushButton(this)),
+      m_export(new QPushButton(tr("&Export..."), this)), m_clear(new QPushButton(tr("C&lear"), this)),
+      m_rowCount(new TextLine(this))
 {
     setObjectName(QStringLiteral("trafficWindow"));
-    setWindowTitle(QStringLiteral("Traffic - %1").arg(programName));
+    setWindowTitle(tr("Traffic - %1").arg(programName));
     // The program ends with its own window, whether or not this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     if (!m_options.showError) {
@@ -444,9 +445,9 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
     }
 
     auto* filterBar = new QHBoxLayout;
-    filterBar->addWidget(new QLabel(QStringLiteral("Show:"), this));
+    filterBar->addWidget(new QLabel(tr("Show:"), this));
     for (const KindBox& k : kKindBoxes) {
-        auto* box = new QCheckBox(QLatin1String(k.text), this);
+        auto* box = new QCheckBox(tr(k.text), this);
         box->setObjectName(QLatin1String(k.name));
         box->setChecked(true);
         connect(box, &QCheckBox::toggled, this, [this, kind = k.kind](bool on) { m_filter->setKindShown(kind, on); });
@@ -454,11 +455,11 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
         filterBar->addWidget(box);
     }
     filterBar->addSpacing(12);
-    auto* textLabel = new QLabel(QStringLiteral("F&ind:"), this);
+    auto* textLabel = new QLabel(tr("F&ind:"), this);
     textLabel->setBuddy(m_textFilter);
     filterBar->addWidget(textLabel);
     m_textFilter->setObjectName(QStringLiteral("textFilter"));
-    m_textFilter->setPlaceholderText(QStringLiteral("text in the frame or its meaning"));
+    m_textFilter->setPlaceholderText(tr("text in the frame or its meaning"));
     m_textFilter->setClearButtonEnabled(true);
     connect(m_textFilter, &QLineEdit::textChanged, m_filter, &TrafficFilter::setText);
     filterBar->addWidget(m_textFilter, 1);
@@ -490,15 +491,18 @@ TrafficWindow::TrafficWindow(traffic::Recorder& recorder, const QString& program
     m_pause->setCheckable(true);
     connect(m_pause, &QPushButton::toggled, this, [this](bool paused) { setFollowing(!paused); });
     m_export->setObjectName(QStringLiteral("exportButton"));
-    m_export->setToolTip(QStringLiteral("Save the rows shown: JSON lines (*.jsonl) or CSV (*.csv)"));
+    m_export->setToolTip(tr("Save the rows shown: JSON lines (*.jsonl) or CSV (*.csv)"));
     connect(m_export, &QPushButton::clicked, this, &TrafficWindow::askExport);
     m_clear->setObjectName(QStringLiteral("clearButton"));
-    m_clear->setToolTip(QStringLiteral("Forget the traffic recorded so far"));
+    m_clear->setToolTip(tr("Forget the traffic recorded so far"));
     connect(m_clear, &QPushButton::clicked, this, [this] { m_recorder.clear(); });
     m_rowCount->setObjectName(QStringLiteral("rowCount"));
     // A fixed size: a new count repaints the label without laying out the window again.
     m_rowCount->setFixedWidth(
-        m_rowCount->fontMetrics().horizontalAdvance(QStringLiteral("0000000 of 0000000 rows \u00b7 paused")) + 8);
+        m_rowCount->fontMetrics().horizontalAdvance(
+            tr("%1 of %2 rows").arg(QStringLiteral("0000000"), QStringLiteral("0000000")) +
+            tr(" \u00b7 paused")) +
+        8);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_rowCount);
@@ -547,8 +551,12 @@ void TrafficWindow::fitColumns()
         m_view->setColumnWidth(column, qMax(contents, header.horizontalAdvance(title) + 16) + pad);
     };
     fit(TrafficModel::TimeColumn, fixed.horizontalAdvance(QStringLiteral("00000.000000")));
-    fit(TrafficModel::DirectionColumn, normal.horizontalAdvance(QStringLiteral("received")));
-    fit(TrafficModel::KindColumn, normal.horizontalAdvance(QStringLiteral("time-out")));
+    fit(TrafficModel::DirectionColumn, qMax(normal.horizontalAdvance(TrafficModel::receivedText()),
+                                            normal.horizontalAdvance(TrafficModel::sentText())));
+    int kinds = 0;
+    for (int kind = 0; kind < traffic::kKindCount; ++kind)
+        kinds = qMax(kinds, normal.horizontalAdvance(TrafficModel::kindText(Kind(kind))));
+    fit(TrafficModel::KindColumn, kinds);
     // The longest frame: a BIOS reply of the setup protocol with its CR LF shown.
     fit(TrafficModel::FrameColumn, fixed.horizontalAdvance(QString(30, QLatin1Char('0')) + QStringLiteral("\\r\\n")));
     fit(TrafficModel::MeaningColumn, normal.horizontalAdvance(QStringLiteral("read all input lines, P0 FF, P1 FF")));
@@ -563,9 +571,9 @@ void TrafficWindow::setFollowing(bool on)
         const QSignalBlocker quiet(m_pause);
         m_pause->setChecked(!on);
     }
-    m_pause->setText(on ? QStringLiteral("&Pause") : QStringLiteral("&Follow"));
-    m_pause->setToolTip(on ? QStringLiteral("Following the newest row; stop here")
-                           : QStringLiteral("Paused: new rows still arrive below; follow them again"));
+    m_pause->setText(on ? tr("&Pause") : tr("&Follow"));
+    m_pause->setToolTip(on ? tr("Following the newest row; stop here")
+                           : tr("Paused: new rows still arrive below; follow them again"));
     rowsArrived();
 }
 
@@ -573,9 +581,9 @@ void TrafficWindow::rowsArrived()
 {
     const int shown = m_filter->rowCount();
     const int all = m_model->rowCount();
-    QString count = shown == all ? QStringLiteral("%1 rows").arg(all) : QStringLiteral("%1 of %2 rows").arg(shown).arg(all);
+    QString count = shown == all ? tr("%1 rows").arg(all) : tr("%1 of %2 rows").arg(shown).arg(all);
     if (!m_following)
-        count += QStringLiteral(" \u00b7 paused");
+        count += tr(" \u00b7 paused");
     m_rowCount->setText(count);
     if (m_following)
         m_view->scrollToBottom();
@@ -595,7 +603,7 @@ void TrafficWindow::rowsLeft(int first, int last)
 
 QString TrafficWindow::logFileFilter()
 {
-    return QStringLiteral("JSON lines (*.jsonl);;CSV (*.csv);;All files (*)");
+    return tr("JSON lines (*.jsonl);;CSV (*.csv);;All files (*)");
 }
 
 bool TrafficWindow::exportTo(const QString& path)
@@ -610,7 +618,7 @@ bool TrafficWindow::exportTo(const QString& path)
 
 void TrafficWindow::askExport()
 {
-    askForLogFile(this, QStringLiteral("Export traffic"), m_options.nativeDialogs,
+    askForLogFile(this, tr("Export traffic"), m_options.nativeDialogs,
                   [this](const QString& file) { exportTo(file); });
 }
 

@@ -25,6 +25,7 @@ struct StartOptions {
     bool open = false;          ///< --open: press Open once the window is shown
     QString logPath{};          ///< --log: append the session's traffic to this file
     LineOptionValues line{};    ///< --rs485, --rs485-config, --echo; checked
+    QString language{};         ///< --lang: a supported code, or empty
 };
 
 /// The result of reading a command line: either run with `options`, or print `message`
@@ -54,14 +55,23 @@ void printMessage(const CommandLine& commandLine);
 /// A program's own reading of its command line (its options and texts).
 using CommandLineReader = std::function<CommandLine(const QStringList& arguments)>;
 
-/// --help, --version and bad values need no display: answers them from `argv` before the
-/// application exists, and gives the exit status then. An unknown option may be the toolkit's
-/// own (-platform ...): that waits for readStartOptions.
-std::optional<int> answeredBeforeStart(int argc, char** argv, const CommandLineReader& read);
+/// The language `program` shows: --lang among `arguments`, else the one its user chose in
+/// Help > Language, else the locale's. A --lang that names no language counts as absent here;
+/// the command line's reading reports it.
+QString chooseStartLanguage(const QStringList& arguments, const QString& program);
 
-/// The application's arguments, the toolkit's own options (-platform ...) taken out by then.
-/// A bad line prints its message and gives nothing, with the exit status in `status`.
-std::optional<StartOptions> readStartOptions(const CommandLineReader& read, int* status);
+/// --help, --version and bad values need no display: answers them from `argv` before the
+/// window's application exists (on a short-lived one without a display, for the catalogs of
+/// the start language), and gives the exit status then. An unknown option may be the
+/// toolkit's own (-platform ...): that waits for readStartOptions.
+std::optional<int> answeredBeforeStart(int argc, char** argv, const CommandLineReader& read,
+                                       const QString& program);
+
+/// Installs the start language of `program`, then reads the application's arguments, the
+/// toolkit's own options (-platform ...) taken out by then. A bad line prints its message and
+/// gives nothing, with the exit status in `status`.
+std::optional<StartOptions> readStartOptions(const CommandLineReader& read, const QString& program,
+                                             int* status);
 
 /// Starts the --log of `options`: every entry `recorder` appends from now on goes to the file.
 /// Nothing without --log. A file that cannot be opened is a bad start value: its message goes to

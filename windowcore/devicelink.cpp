@@ -73,7 +73,7 @@ bool DeviceLink::takeEcho(const QString& text)
     if (m_recorder)
         m_recorder->recordEcho(text);
     if (m_port->lineSettings().echo == EchoMode::Auto && !std::exchange(m_echoNamed, true))
-        emit noticed(QStringLiteral("%1: the adapter echoes what is sent").arg(m_portName));
+        emit noticed(tr("%1: the adapter echoes what is sent").arg(m_portName));
     return true;
 }
 

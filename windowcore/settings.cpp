@@ -15,6 +15,7 @@ const QString kRateKey = QStringLiteral("connection/rate");
 const QString kAddressKey = QStringLiteral("connection/address");
 const QString kReconnectKey = QStringLiteral("connection/reconnectAutomatically");
 const QString kOperatorKey = QStringLiteral("checkout/operator");
+const QString kLanguageKey = QStringLiteral("window/language");
 
 std::optional<int> readInt(const QSettings& settings, const QString& key, int min, int max)
 {
@@ -118,6 +119,21 @@ QString ProgramSettings::lastOperator() const
 void ProgramSettings::rememberOperator(const QString& name)
 {
     m_settings.setValue(kOperatorKey, name.trimmed());
+}
+
+QString ProgramSettings::language() const
+{
+    m_settings.sync();
+    return m_settings.value(kLanguageKey).toString().trimmed();
+}
+
+void ProgramSettings::rememberLanguage(const QString& code)
+{
+    if (code.isEmpty() || code == QLatin1String("system"))
+        m_settings.remove(kLanguageKey);
+    else
+        m_settings.setValue(kLanguageKey, code);
+    m_settings.sync();
 }
 
 } // namespace telvora

@@ -40,6 +40,11 @@ public:
     QString lastOperator() const;
     void rememberOperator(const QString& name);
 
+    /// The language chosen in Help > Language, as a code ("de"); empty or "system" to follow
+    /// the locale. Takes effect at the next start.
+    QString language() const;
+    void rememberLanguage(const QString& code);
+
     QString fileName() const { return m_settings.fileName(); }
 
 private:

@@ -134,7 +134,8 @@ TEST(CommandLine, AnsweredBeforeStartWhatNeedsNoDisplay)
             argv.push_back(a.data());
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
-        const std::optional<int> status = answeredBeforeStart(int(argv.size()), argv.data(), read);
+        const std::optional<int> status =
+            answeredBeforeStart(int(argv.size()), argv.data(), read, QStringLiteral("telvora-test"));
         const std::string printed = ::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, row.status) << storage.join(' ').toStdString();
         EXPECT_EQ(printed.empty(), !row.status) << storage.join(' ').toStdString();
