@@ -1281,7 +1281,8 @@ long a reply&apos;s first byte may take after the probe (default 100 ms).</sourc
     </message>
     <message>
         <source>The language of the texts for a person: %1 (default: the locale&apos;s). JSON, exit statuses and files stay the same in every language.</source>
-        <translation>面向用户的文本语言：%1（默认：系统区域设置的语言）。JSON、退出状态和文件在所有语言中保持不变。</translation>
+        <translation>面向用户的文本语言：%1（默认：系统区域设置的语言）。
+JSON、退出状态和文件在所有语言中保持不变。</translation>
     </message>
     <message>
         <source>The port (a name of `telvora ports`).</source>
@@ -1297,7 +1298,8 @@ long a reply&apos;s first byte may take after the probe (default 100 ms).</sourc
     </message>
     <message>
         <source>One JSON document on standard output, also on errors; its texts are English.</source>
-        <translation>在标准输出上输出一个 JSON 文档，出错时也是；其中文本为英文。</translation>
+        <translation>在标准输出上输出一个 JSON 文档，出错时也是；
+其中文本为英文。</translation>
     </message>
     <message>
         <source>Append the traffic as JSON lines to FILE (&apos;-&apos;: standard output, not with --json): frames with their meaning and reply times, bytes thrown away, time-outs.</source>
