@@ -361,7 +361,7 @@
     <message>
         <source>active %1</source>
         <comment>an output&apos;s active level</comment>
-        <translation>有效电平 %1</translation>
+        <translation>有效 %1</translation>
     </message>
     <message>
         <source>Loop check record: %1</source>
