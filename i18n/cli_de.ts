@@ -5,11 +5,11 @@
     <name>Checkout</name>
     <message>
         <source>the site file changed since the checkout started</source>
-        <translation>die Anlagendatei hat sich seit Beginn der Prüfung geändert</translation>
+        <translation>die Anlagendatei hat sich seit Beginn der Inbetriebnahmeprüfung geändert</translation>
     </message>
     <message>
         <source>it is the checkout of module %1 on %2</source>
-        <translation>es ist die Prüfung von Modul %1 an %2</translation>
+        <translation>es ist die Inbetriebnahmeprüfung von Modul %1 an %2</translation>
     </message>
     <message>
         <source>it is finished</source>
@@ -414,7 +414,7 @@
     </message>
     <message>
         <source>Checkout</source>
-        <translation>Prüfung</translation>
+        <translation>Inbetriebnahmeprüfung</translation>
     </message>
     <message>
         <source>%1, finished</source>
@@ -450,7 +450,7 @@
     </message>
     <message>
         <source>Evidence: not written yet (the checkout is not over).</source>
-        <translation>Nachweis: noch nicht geschrieben (die Prüfung ist nicht beendet).</translation>
+        <translation>Nachweis: noch nicht geschrieben (die Inbetriebnahmeprüfung ist nicht beendet).</translation>
     </message>
     <message>
         <source>Site file SHA-256:</source>
@@ -582,11 +582,11 @@
     </message>
     <message>
         <source>checkout %1</source>
-        <translation>Prüfung %1</translation>
+        <translation>Inbetriebnahmeprüfung %1</translation>
     </message>
     <message>
         <source>checkout not finished</source>
-        <translation>Prüfung nicht abgeschlossen</translation>
+        <translation>Inbetriebnahmeprüfung nicht abgeschlossen</translation>
     </message>
 </context>
 <context>
@@ -710,7 +710,7 @@ Datei konnte nicht geschrieben werden; 6 pausiert oder abgebrochen; 130, 143 pau
         <source>telvora: %1
 --new starts another checkout.</source>
         <translation>telvora: %1
---new beginnt eine weitere Prüfung.</translation>
+--new beginnt eine weitere Inbetriebnahmeprüfung.</translation>
     </message>
     <message>
         <source>Module %1: checked already (%2).</source>
@@ -719,8 +719,8 @@ Datei konnte nicht geschrieben werden; 6 pausiert oder abgebrochen; 130, 143 pau
     <message>
         <source>telvora: the checkout in %1 is not resumed: %2.
 Its records stay; --new starts another checkout.</source>
-        <translation>telvora: die Prüfung in %1 wird nicht fortgesetzt: %2.
-Ihre Protokolle bleiben erhalten; --new beginnt eine weitere Prüfung.</translation>
+        <translation>telvora: die Inbetriebnahmeprüfung in %1 wird nicht fortgesetzt: %2.
+Ihre Protokolle bleiben erhalten; --new beginnt eine weitere Inbetriebnahmeprüfung.</translation>
     </message>
     <message>
         <source>Site: %1   Module: %2 on %3 at %4 bit/s</source>
@@ -733,7 +733,7 @@ Ihre Protokolle bleiben erhalten; --new beginnt eine weitere Prüfung.</translat
     </message>
     <message>
         <source>Resuming the checkout started %1 by %2: %3 points recorded.</source>
-        <translation>Prüfung fortgesetzt, begonnen %1 von %2: %3 Punkte protokolliert.</translation>
+        <translation>Inbetriebnahmeprüfung fortgesetzt, begonnen %1 von %2: %3 Punkte protokolliert.</translation>
     </message>
     <message>
         <source>Module %1 not reached: %2</source>
@@ -1133,7 +1133,7 @@ With --json every command but watch prints one JSON document, also on errors:
   4   keine Antwort in der Zeit (gekommene, nicht passende Antworten zählt die Meldung)
   5   Standardausgabe oder eine Ausgabedatei konnte nicht geschrieben werden, oder --log verlor Zeilen
       (watch: die Standardausgabe wurde nicht gelesen oder schlug fehl)
-  6   eine Prüfung wurde pausiert oder abgebrochen
+  6   eine Inbetriebnahmeprüfung wurde pausiert oder abgebrochen
   130 angehalten durch SIGINT (Strg-C), 143 durch SIGTERM: die Anfrage auf der Leitung wird beendet,
       nichts Neues gesendet, das Erledigte ausgegeben; ein zweites Signal hält sofort an
       und sagt dennoch, wie (mit --json sein Dokument)

@@ -5,11 +5,11 @@
     <name>Checkout</name>
     <message>
         <source>the site file changed since the checkout started</source>
-        <translation>站点文件在检查开始后已更改</translation>
+        <translation>站点文件在调试检查开始后已更改</translation>
     </message>
     <message>
         <source>it is the checkout of module %1 on %2</source>
-        <translation>这是端口 %2 上模块 %1 的检查</translation>
+        <translation>这是端口 %2 上模块 %1 的调试检查</translation>
     </message>
     <message>
         <source>it is finished</source>
@@ -413,7 +413,7 @@
     </message>
     <message>
         <source>Checkout</source>
-        <translation>检查</translation>
+        <translation>调试检查</translation>
     </message>
     <message>
         <source>%1, finished</source>
@@ -449,7 +449,7 @@
     </message>
     <message>
         <source>Evidence: not written yet (the checkout is not over).</source>
-        <translation>证据文件：尚未写入（检查尚未结束）。</translation>
+        <translation>证据文件：尚未写入（调试检查尚未结束）。</translation>
     </message>
     <message>
         <source>Site file SHA-256:</source>
@@ -581,11 +581,11 @@
     </message>
     <message>
         <source>checkout %1</source>
-        <translation>检查 %1</translation>
+        <translation>调试检查 %1</translation>
     </message>
     <message>
         <source>checkout not finished</source>
-        <translation>检查未完成</translation>
+        <translation>调试检查未完成</translation>
     </message>
 </context>
 <context>
@@ -709,7 +709,7 @@ DIR/checkout-ID-N.evidence.json 和 DIR/checkout-ID-N.pdf，每个文件均完�
         <source>telvora: %1
 --new starts another checkout.</source>
         <translation>telvora: %1
---new 可开始新的检查。</translation>
+--new 可开始新的调试检查。</translation>
     </message>
     <message>
         <source>Module %1: checked already (%2).</source>
@@ -718,8 +718,8 @@ DIR/checkout-ID-N.evidence.json 和 DIR/checkout-ID-N.pdf，每个文件均完�
     <message>
         <source>telvora: the checkout in %1 is not resumed: %2.
 Its records stay; --new starts another checkout.</source>
-        <translation>telvora: 不继续 %1 中的检查：%2。
-其记录保留；--new 可开始新的检查。</translation>
+        <translation>telvora: 不继续 %1 中的调试检查：%2。
+其记录保留；--new 可开始新的调试检查。</translation>
     </message>
     <message>
         <source>Site: %1   Module: %2 on %3 at %4 bit/s</source>
@@ -732,7 +732,7 @@ Its records stay; --new starts another checkout.</source>
     </message>
     <message>
         <source>Resuming the checkout started %1 by %2: %3 points recorded.</source>
-        <translation>继续由 %2 于 %1 开始的检查：已记录 %3 个点位。</translation>
+        <translation>继续由 %2 于 %1 开始的调试检查：已记录 %3 个点位。</translation>
     </message>
     <message>
         <source>Module %1 not reached: %2</source>
@@ -1132,7 +1132,7 @@ With --json every command but watch prints one JSON document, also on errors:
   4   未及时应答（收到但不匹配的应答数量会在消息中给出）
   5   标准输出或输出文件无法写入，或 --log 丢失了行
       （watch：标准输出未被读取或失败）
-  6   检查已暂停或已中止
+  6   调试检查已暂停或已中止
   130 被 SIGINT（Ctrl-C）停止，143 被 SIGTERM 停止：线路上的请求会完成，
       不再发送新内容，并输出已完成的部分；第二个信号立即停止，
       仍会说明结束方式（使用 --json 时为其文档）

@@ -453,7 +453,7 @@ TEST_F(CheckoutCli, InGermanThePromptsAndTheReportAreGermanAndTheEvidenceIsNot)
     const QString report = pdfText(path("checkout-01-1.pdf")).simplified();
     for (const char* text :
          {"Protokoll der Schleifenprüfung: Pump station 3", "NICHT BESTANDEN: 1 nicht bestanden.", "Anlage Pump station 3",
-          "Modul Cabinet A (Modul 01)", "Standort Room 1.12", "Prüfung Prüfung 1, abgeschlossen", "Punkte",
+          "Modul Cabinet A (Modul 01)", "Standort Room 1.12", "Inbetriebnahmeprüfung Inbetriebnahmeprüfung 1, abgeschlossen", "Punkte",
           "Erwartet", "Beobachtet", "Pump 101 run command", "P-101 RUN", "der Bediener: nicht bestanden", "Ventil klemmt",
           "Abnahme", "Durchgeführt von", "Unterschrift", "Name A. Tester", "Seite 1 von", "checkout-01-1.evidence.json"})
         EXPECT_TRUE(report.contains(QString::fromUtf8(text))) << text << "\n" << qPrintable(report);
