@@ -54,9 +54,11 @@ bool Checkout::resumable(const Record& resume, const site::Site& site, const sit
     if (resume.siteSha256 != QString::fromLatin1(site.sha256))
         reason = QCoreApplication::translate("Checkout", "the site file changed since the checkout started");
     else if (resume.address != module.address || resume.port != module.port)
-        reason = QCoreApplication::translate("Checkout", "it is the checkout of module %1 on %2").arg(IntToStr2(resume.address), resume.port);
+        reason = QCoreApplication::translate("Checkout", "it is the checkout of module %1 on %2")
+                     .arg(IntToStr2(resume.address), resume.port);
     else if (resume.state == State::Finished || resume.state == State::Aborted)
-        reason = resume.state == State::Finished ? QCoreApplication::translate("Checkout", "it is finished") : QCoreApplication::translate("Checkout", "it is aborted");
+        reason = resume.state == State::Finished ? QCoreApplication::translate("Checkout", "it is finished")
+                                                 : QCoreApplication::translate("Checkout", "it is aborted");
     if (why)
         *why = reason;
     return reason.isEmpty();
@@ -80,16 +82,18 @@ void Checkout::start(std::optional<Record> resume)
         if (!self)
             return;
         if (stoppedBy) {
-            const QString error = stoppedBy->outcome == Outcome::Answered ? self->m_sequence.problem()
-                                  : stoppedBy->outcome == Outcome::TimedOut
-                                      ? QCoreApplication::translate("Checkout", "%1: module %2 did not answer")
-                                            .arg(module::kTimeOut, IntToStr2(self->m_module.address))
-                                      : stoppedBy->error;
+            const QString error =
+                stoppedBy->outcome == Outcome::Answered ? self->m_sequence.problem()
+                : stoppedBy->outcome == Outcome::TimedOut
+                    ? QCoreApplication::translate("Checkout", "%1: module %2 did not answer")
+                          .arg(module::kTimeOut, IntToStr2(self->m_module.address))
+                    : stoppedBy->error;
             self->m_failure = stoppedBy->outcome == Outcome::Answered   ? Failure::BadReply
                               : stoppedBy->outcome == Outcome::TimedOut ? Failure::NoAnswer
                               : stoppedBy->outcome == Outcome::PortFailed ? Failure::PortFailed
                                                                           : Failure::None;
-            self->finish(State::Paused, error.isEmpty() ? QCoreApplication::translate("Checkout", "Stopped.") : error);
+            self->finish(State::Paused,
+                         error.isEmpty() ? QCoreApplication::translate("Checkout", "Stopped.") : error);
             return;
         }
         if (fresh)
@@ -215,14 +219,17 @@ void Checkout::send(const Request& request, Then then)
         if (result.outcome == Outcome::Cancelled)
             return;
         if (!result.answered()) {
-            const QString error = result.outcome == Outcome::TimedOut
-                                      ? QCoreApplication::translate("Checkout", "%1: module %2 did not answer")
-                                            .arg(module::kTimeOut, IntToStr2(self->m_module.address))
-                                      : result.error;
+            const QString error =
+                result.outcome == Outcome::TimedOut
+                    ? QCoreApplication::translate("Checkout", "%1: module %2 did not answer")
+                          .arg(module::kTimeOut, IntToStr2(self->m_module.address))
+                    : result.error;
             if (self->m_restoring) {
                 if (self->m_failure == Failure::None)
                     self->m_failure = result.outcome == Outcome::PortFailed ? Failure::PortFailed : Failure::NoAnswer;
-                self->finish(State::Paused, QCoreApplication::translate("Checkout", "%1 The outputs may not be as they were found.").arg(error));
+                self->finish(State::Paused, QCoreApplication::translate(
+                                                "Checkout", "%1 The outputs may not be as they were found.")
+                                                .arg(error));
                 return;
             }
             const bool portLost = result.outcome == Outcome::PortFailed;
@@ -265,8 +272,10 @@ void Checkout::readInputs(const std::function<void()>& then)
              if (stopping())
                  return;
              if (!engine::ModuleState::takeLevels(r, m_state.inputs)) {
-                 stopWith(QCoreApplication::translate("Checkout", "The module's reply %1 is not the input levels.").arg(r.reply), true,
-                          Failure::BadReply);
+                 stopWith(
+                     QCoreApplication::translate("Checkout", "The module's reply %1 is not the input levels.")
+                         .arg(r.reply),
+                     true, Failure::BadReply);
                  return;
              }
              m_lastFrames = framesOf(r);
@@ -367,15 +376,16 @@ void Checkout::startOutput(const site::Line& line)
         m_baseline = m_state.inputs;
         if (m_line->loopback) {
             m_loopNormal = normalOf(m_line->loopback);
-            m_point.expected = phrase(Phrase::GoesAndBack, {name(m_line->loopback), QString::number(m_loopNormal),
-                                                            QString::number(1 - m_loopNormal),
-                                                            polls(m_options.loopbackPolls)});
+            m_point.expected = phrase(Phrase::GoesAndBack,
+                                      {name(m_line->loopback), QString::number(m_loopNormal),
+                                       QString::number(1 - m_loopNormal), polls(m_options.loopbackPolls)});
             const int atRest = bitOf(m_baseline, m_line->loopback);
-            observe(phrase(Phrase::ReadInputs), phrase(Phrase::PointAt, {name(m_line->loopback), QString::number(atRest)}),
-                    m_lastFrames);
+            observe(phrase(Phrase::ReadInputs),
+                    phrase(Phrase::PointAt, {name(m_line->loopback), QString::number(atRest)}), m_lastFrames);
             if (atRest != m_loopNormal) {
-                conclude(Verdict::Fail, phrase(Phrase::NotNormalBefore, {name(m_line->loopback), QString::number(atRest),
-                                                                         QString::number(m_loopNormal)}));
+                conclude(Verdict::Fail,
+                         phrase(Phrase::NotNormalBefore, {name(m_line->loopback), QString::number(atRest),
+                                                          QString::number(m_loopNormal)}));
                 return;
             }
         } else {
@@ -416,7 +426,8 @@ void Checkout::loopbackPoll()
             return;
         } else {
             observe(phrase(Phrase::ReadInputs),
-                    phrase(Phrase::StillAtAfter, {name(m_line->loopback), QString::number(level), polls(m_polls)}),
+                    phrase(Phrase::StillAtAfter,
+                           {name(m_line->loopback), QString::number(level), polls(m_polls)}),
                     m_lastFrames);
         }
         writeLine(m_line->line, 1 - m_line->active, [this] { outputBack(); });
@@ -428,8 +439,9 @@ void Checkout::confirmPoll()
     // The inputs are read at least once while the output is active, however quick the answer.
     if (m_answer && m_polls > 0) {
         observe(phrase(Phrase::AskedOperator),
-                m_answer->note.isEmpty() ? phrase(Phrase::Verdict, {verdictName(m_answer->verdict)})
-                                         : phrase(Phrase::VerdictNote, {verdictName(m_answer->verdict), m_answer->note}));
+                m_answer->note.isEmpty()
+                    ? phrase(Phrase::Verdict, {verdictName(m_answer->verdict)})
+                    : phrase(Phrase::VerdictNote, {verdictName(m_answer->verdict), m_answer->note}));
         writeLine(m_line->line, 1 - m_line->active, [this] { outputBack(); });
         return;
     }
@@ -472,10 +484,11 @@ void Checkout::backPoll()
         if (!m_followedIn)
             conclude(Verdict::Fail, phrase(Phrase::DidNotFollow, {loop, polls(m_options.loopbackPolls)}));
         else if (!m_returnedIn)
-            conclude(Verdict::Fail,
-                     phrase(Phrase::FollowedNotBack, {loop, polls(m_followedIn), polls(m_options.loopbackPolls)}));
+            conclude(Verdict::Fail, phrase(Phrase::FollowedNotBack,
+                                           {loop, polls(m_followedIn), polls(m_options.loopbackPolls)}));
         else
-            conclude(Verdict::Pass, phrase(Phrase::FollowedAndBack, {loop, polls(m_followedIn), polls(m_returnedIn)}));
+            conclude(Verdict::Pass,
+                     phrase(Phrase::FollowedAndBack, {loop, polls(m_followedIn), polls(m_returnedIn)}));
     });
 }
 
@@ -500,11 +513,13 @@ void Checkout::startInput(const site::Line& line)
         m_baseline = m_state.inputs;
         const int level = bitOf(m_baseline, m_line->line);
         const int normal = normalOf(m_line->line);
-        m_point.expected = phrase(Phrase::EdgesExpected, {QString::number(normal), QString::number(1 - normal)});
-        observe(phrase(Phrase::ReadInputs), phrase(Phrase::AtRest, {name(m_line->line), QString::number(level)}),
-                m_lastFrames);
+        m_point.expected =
+            phrase(Phrase::EdgesExpected, {QString::number(normal), QString::number(1 - normal)});
+        observe(phrase(Phrase::ReadInputs),
+                phrase(Phrase::AtRest, {name(m_line->line), QString::number(level)}), m_lastFrames);
         if (level != normal) {
-            conclude(Verdict::Fail, phrase(Phrase::NotNormalAtRest, {QString::number(level), QString::number(normal)}));
+            conclude(Verdict::Fail,
+                     phrase(Phrase::NotNormalAtRest, {QString::number(level), QString::number(normal)}));
             return;
         }
         m_lastLevel = level;
@@ -530,8 +545,9 @@ void Checkout::inputPoll()
     }
     if (traffic::monotonicUs() >= m_deadlineUs) {
         m_wait = Wait::None;
-        conclude(Verdict::Fail, phrase(m_point.edges.empty() ? Phrase::NoChangeWithin : Phrase::NoWayBackWithin,
-                                       {seconds(qint64(m_options.inputWaitMs) * 1000)}));
+        conclude(Verdict::Fail,
+                 phrase(m_point.edges.empty() ? Phrase::NoChangeWithin : Phrase::NoWayBackWithin,
+                        {seconds(qint64(m_options.inputWaitMs) * 1000)}));
         return;
     }
     readInputs([this] {
@@ -540,8 +556,8 @@ void Checkout::inputPoll()
         if (level != m_lastLevel) {
             m_point.edges.push_back({level, Moment::now(), frame});
             m_lastLevel = level;
-            observe(phrase(Phrase::ReadInputs), phrase(Phrase::ChangedTo, {name(m_line->line), QString::number(level)}),
-                    m_lastFrames);
+            observe(phrase(Phrase::ReadInputs),
+                    phrase(Phrase::ChangedTo, {name(m_line->line), QString::number(level)}), m_lastFrames);
         }
         watchOthers(m_line->line, frame);
         const int normal = normalOf(m_line->line);
@@ -550,8 +566,9 @@ void Checkout::inputPoll()
             const qint64 held = m_point.edges.back().at.tUs - m_point.edges.front().at.tUs;
             const QString at = QDateTime::fromString(m_point.edges.front().at.wall, Qt::ISODateWithMs)
                                    .toString(QStringLiteral("HH:mm:ss.zzz 'UTC'"));
-            conclude(Verdict::Pass, phrase(Phrase::PulseSeen, {QString::number(normal), QString::number(1 - normal), at,
-                                                               seconds(held)}));
+            conclude(Verdict::Pass,
+                     phrase(Phrase::PulseSeen,
+                            {QString::number(normal), QString::number(1 - normal), at, seconds(held)}));
             return;
         }
         bool othersBack = !m_movedOthers.empty();
@@ -608,7 +625,8 @@ void Checkout::conclude(Verdict verdict, const QString& observed, const QString&
         QStringList moved;
         for (const auto& [line, back] : m_movedOthers)
             moved << name(line);
-        m_point.observed = phrase(Phrase::WithWiringFault, {m_point.observed, moved.join(QStringLiteral(", "))});
+        m_point.observed =
+            phrase(Phrase::WithWiringFault, {m_point.observed, moved.join(QStringLiteral(", "))});
         if (verdict == Verdict::Pass)
             verdict = Verdict::Fail;
     }

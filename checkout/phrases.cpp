@@ -26,7 +26,8 @@ const Pattern kPatterns[] = {
     // First: the one sentence that holds another.
     {Phrase::WithWiringFault, QT_TRANSLATE_NOOP("CheckoutRecord", "%1; wiring fault with %2"), "rx"},
     {Phrase::StatusDiffers, QT_TRANSLATE_NOOP("CheckoutRecord", "The module reports status %1."), "x"},
-    {Phrase::DirectionDiffers, QT_TRANSLATE_NOOP("CheckoutRecord", "%1: %2 in the site file, %3 on the module"), "pdd"},
+    {Phrase::DirectionDiffers,
+     QT_TRANSLATE_NOOP("CheckoutRecord", "%1: %2 in the site file, %3 on the module"), "pdd"},
     {Phrase::SwitchedTo, QT_TRANSLATE_NOOP("CheckoutRecord", "switched %1 to %2"), "pl"},
     {Phrase::ModuleReports, QT_TRANSLATE_NOOP("CheckoutRecord", "the module reports %1"), "l"},
     {Phrase::ReplyNotLevel, QT_TRANSLATE_NOOP("CheckoutRecord", "the reply %1 is not a level"), "x"},
@@ -35,16 +36,20 @@ const Pattern kPatterns[] = {
     {Phrase::None, QT_TRANSLATE_NOOP("CheckoutRecord", "none"), ""},
     {Phrase::AnInputLine, QT_TRANSLATE_NOOP("CheckoutRecord", "an input line"), ""},
     {Phrase::AnOutputLine, QT_TRANSLATE_NOOP("CheckoutRecord", "an output line"), ""},
-    {Phrase::ModuleHasInput, QT_TRANSLATE_NOOP("CheckoutRecord", "the module has it as an input; not switched"), ""},
-    {Phrase::ModuleHasOutput, QT_TRANSLATE_NOOP("CheckoutRecord", "the module has it as an output; not switched"), ""},
+    {Phrase::ModuleHasInput,
+     QT_TRANSLATE_NOOP("CheckoutRecord", "the module has it as an input; not switched"), ""},
+    {Phrase::ModuleHasOutput,
+     QT_TRANSLATE_NOOP("CheckoutRecord", "the module has it as an output; not switched"), ""},
     {Phrase::SwitchedAndBack, QT_TRANSLATE_NOOP("CheckoutRecord", "switched to %1 and back"), "l"},
     {Phrase::Follows, QT_TRANSLATE_NOOP("CheckoutRecord", "%1 follows"), "p"},
     {Phrase::LoopbackIsOutput,
      QT_TRANSLATE_NOOP("CheckoutRecord", "its loopback %1 is an output on the module; not switched"), "p"},
     {Phrase::SwitchedWatched,
-     QT_TRANSLATE_NOOP("CheckoutRecord", "switched to %1 and back; the operator watched the field device"), "l"},
+     QT_TRANSLATE_NOOP("CheckoutRecord", "switched to %1 and back; the operator watched the field device"),
+     "l"},
     {Phrase::DeviceActs, QT_TRANSLATE_NOOP("CheckoutRecord", "the field device acts"), ""},
-    {Phrase::GoesAndBack, QT_TRANSLATE_NOOP("CheckoutRecord", "%1 goes from %2 to %3 within %4 and back"), "plln"},
+    {Phrase::GoesAndBack, QT_TRANSLATE_NOOP("CheckoutRecord", "%1 goes from %2 to %3 within %4 and back"),
+     "plln"},
     {Phrase::ReadInputs, QT_TRANSLATE_NOOP("CheckoutRecord", "read the inputs"), ""},
     {Phrase::PointAt, QT_TRANSLATE_NOOP("CheckoutRecord", "%1 at %2"), "pl"},
     {Phrase::NotNormalBefore,
@@ -60,15 +65,19 @@ const Pattern kPatterns[] = {
     {Phrase::DidNotFollow, QT_TRANSLATE_NOOP("CheckoutRecord", "%1 did not follow within %2"), "pn"},
     {Phrase::FollowedNotBack,
      QT_TRANSLATE_NOOP("CheckoutRecord", "%1 followed in %2 but did not come back within %3"), "pnn"},
-    {Phrase::FollowedAndBack, QT_TRANSLATE_NOOP("CheckoutRecord", "%1 followed in %2 and came back in %3"), "pnn"},
-    {Phrase::CheckedWithLoopback, QT_TRANSLATE_NOOP("CheckoutRecord", "checked with the loopback of %1"), "p"},
+    {Phrase::FollowedAndBack, QT_TRANSLATE_NOOP("CheckoutRecord", "%1 followed in %2 and came back in %3"),
+     "pnn"},
+    {Phrase::CheckedWithLoopback, QT_TRANSLATE_NOOP("CheckoutRecord", "checked with the loopback of %1"),
+     "p"},
     {Phrase::FollowsPoint, QT_TRANSLATE_NOOP("CheckoutRecord", "follows %1"), "p"},
     {Phrase::LoopbackCheckOf, QT_TRANSLATE_NOOP("CheckoutRecord", "the loopback check of %1"), "p"},
     {Phrase::FollowedLoopback, QT_TRANSLATE_NOOP("CheckoutRecord", "followed %1 (its loopback check)"), "p"},
-    {Phrase::OperatorActuated, QT_TRANSLATE_NOOP("CheckoutRecord", "the operator actuated the field device"), ""},
+    {Phrase::OperatorActuated, QT_TRANSLATE_NOOP("CheckoutRecord", "the operator actuated the field device"),
+     ""},
     {Phrase::EdgesExpected, "%1 -> %2 -> %1", "ll"},
     {Phrase::AtRest, QT_TRANSLATE_NOOP("CheckoutRecord", "%1 at %2 at rest"), "pl"},
-    {Phrase::NotNormalAtRest, QT_TRANSLATE_NOOP("CheckoutRecord", "at %1 at rest; its normal level is %2"), "ll"},
+    {Phrase::NotNormalAtRest, QT_TRANSLATE_NOOP("CheckoutRecord", "at %1 at rest; its normal level is %2"),
+     "ll"},
     {Phrase::OperatorNoChange, QT_TRANSLATE_NOOP("CheckoutRecord", "the operator: %1 after no change"), "v"},
     {Phrase::OperatorOneEdge, QT_TRANSLATE_NOOP("CheckoutRecord", "the operator: %1 after one edge"), "v"},
     {Phrase::NoChangeWithin, QT_TRANSLATE_NOOP("CheckoutRecord", "no change within %1"), "s"},
@@ -178,7 +187,8 @@ QString shownArgument(char kind, const QString& text)
         return QCoreApplication::translate("CheckoutRecord", "%n poll(s)", nullptr, count);
     }
     case 'd':
-        return QCoreApplication::translate(kContext, kDirectionWords[text == QLatin1String("output") ? 1 : 0]);
+        return QCoreApplication::translate(kContext,
+                                           kDirectionWords[text == QLatin1String("output") ? 1 : 0]);
     case 'v': {
         const std::optional<Verdict> v = verdictOf(text);
         return v ? QCoreApplication::translate(kContext, kVerdictWords[int(*v)]) : text;

@@ -12,54 +12,54 @@
 namespace telvora::checkout {
 
 enum class Phrase {
-    StatusDiffers,         ///< "The module reports status %1."
-    DirectionDiffers,      ///< "%1: %2 in the site file, %3 on the module"
-    SwitchedTo,            ///< "switched %1 to %2"
-    ModuleReports,         ///< "the module reports %1"
-    ReplyNotLevel,         ///< "the reply %1 is not a level"
-    DidNotSwitch,          ///< "the module did not switch %1"
-    None,                  ///< "none": nothing was done
+    StatusDiffers,    ///< "The module reports status %1."
+    DirectionDiffers, ///< "%1: %2 in the site file, %3 on the module"
+    SwitchedTo,       ///< "switched %1 to %2"
+    ModuleReports,    ///< "the module reports %1"
+    ReplyNotLevel,    ///< "the reply %1 is not a level"
+    DidNotSwitch,     ///< "the module did not switch %1"
+    None,             ///< "none": nothing was done
     AnInputLine,
     AnOutputLine,
-    ModuleHasInput,        ///< the site file says output
-    ModuleHasOutput,       ///< the site file says input
-    SwitchedAndBack,       ///< "switched to %1 and back"
-    Follows,               ///< "%1 follows"
+    ModuleHasInput,  ///< the site file says output
+    ModuleHasOutput, ///< the site file says input
+    SwitchedAndBack, ///< "switched to %1 and back"
+    Follows,         ///< "%1 follows"
     LoopbackIsOutput,
-    SwitchedWatched,       ///< "switched to %1 and back; the operator watched the field device"
+    SwitchedWatched, ///< "switched to %1 and back; the operator watched the field device"
     DeviceActs,
-    GoesAndBack,           ///< "%1 goes from %2 to %3 within %4 and back"
+    GoesAndBack, ///< "%1 goes from %2 to %3 within %4 and back"
     ReadInputs,
-    PointAt,               ///< "%1 at %2"
+    PointAt, ///< "%1 at %2"
     NotNormalBefore,
     LevelsBefore,
-    AtAfter,               ///< "%1 at %2 after %3"
+    AtAfter, ///< "%1 at %2 after %3"
     StillAtAfter,
     AskedOperator,
-    Verdict,               ///< "pass"
-    VerdictNote,           ///< "pass: the note"
-    OperatorSaid,          ///< "the operator: pass"
-    AtAfterBack,           ///< "%1 at %2 %3 after switching back"
+    Verdict,      ///< "pass"
+    VerdictNote,  ///< "pass: the note"
+    OperatorSaid, ///< "the operator: pass"
+    AtAfterBack,  ///< "%1 at %2 %3 after switching back"
     DidNotFollow,
     FollowedNotBack,
     FollowedAndBack,
     CheckedWithLoopback,
-    FollowsPoint,          ///< "follows %1"
+    FollowsPoint, ///< "follows %1"
     LoopbackCheckOf,
     FollowedLoopback,
     OperatorActuated,
-    EdgesExpected,         ///< "%1 -> %2 -> %1"
-    AtRest,                ///< "%1 at %2 at rest"
+    EdgesExpected, ///< "%1 -> %2 -> %1"
+    AtRest,        ///< "%1 at %2 at rest"
     NotNormalAtRest,
-    OperatorNoChange,      ///< "the operator: %1 after no change"
+    OperatorNoChange, ///< "the operator: %1 after no change"
     OperatorOneEdge,
-    NoChangeWithin,        ///< "no change within %1"
+    NoChangeWithin, ///< "no change within %1"
     NoWayBackWithin,
-    ChangedTo,             ///< "%1 changed to %2"
-    PulseSeen,             ///< "%1 -> %2 at %3, back to %1 after %4"
+    ChangedTo, ///< "%1 changed to %2"
+    PulseSeen, ///< "%1 -> %2 at %3, back to %1 after %4"
     ChangedInstead,
-    WiringFault,           ///< "%1 under test, %2 changed (%3 -> %4): crossed or shorted"
-    WithWiringFault,       ///< "%1; wiring fault with %2": a sentence above, and the lines that moved
+    WiringFault,     ///< "%1 under test, %2 changed (%3 -> %4): crossed or shorted"
+    WithWiringFault, ///< "%1; wiring fault with %2": a sentence above, and the lines that moved
 };
 
 /// The English sentence of `phrase` with `args` in place of %1, %2, ...: what a record keeps.

@@ -6,17 +6,17 @@
 #include "protocol/frame.h"
 #include "version.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QDateTime>
 #include <QFont>
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QJsonDocument>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -67,14 +67,16 @@ QString verdictLine(const Record& r, const QList<int>& unchecked)
     const bool complete = r.state == State::Finished && unchecked.isEmpty();
     if (complete && s.failed == 0 && s.skipped == 0 && s.wiringFaults == 0)
         return QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#1a7f37\">%1</b>: %2</p>")
-            .arg(Report::tr("PASSED"), esc(Report::tr("all %1 points passed, no wiring fault.").arg(s.passed)));
+            .arg(Report::tr("PASSED"),
+                 esc(Report::tr("all %1 points passed, no wiring fault.").arg(s.passed)));
     QStringList why;
     if (s.failed)
         why << Report::tr("%1 failed", "points").arg(s.failed);
     if (s.skipped)
         why << Report::tr("%1 skipped", "points").arg(s.skipped);
     if (s.wiringFaults)
-        why << (s.wiringFaults == 1 ? Report::tr("1 wiring fault") : Report::tr("%1 wiring faults").arg(s.wiringFaults));
+        why << (s.wiringFaults == 1 ? Report::tr("1 wiring fault")
+                                    : Report::tr("%1 wiring faults").arg(s.wiringFaults));
     if (!complete)
         why << (unchecked.isEmpty() ? Report::tr("incomplete (%1)").arg(stateText(r.state))
                                     : Report::tr("incomplete: %1 points not checked").arg(unchecked.size()));
@@ -117,9 +119,10 @@ QString pointCell(const PointRecord& p)
     if (p.direction != site::Direction::Output)
         return kept(Report::tr("%1 in", "an input point").arg(IntToStr2(p.line)));
     const QString point = kept(Report::tr("%1 out", "an output point").arg(IntToStr2(p.line)));
-    return p.active < 0 ? point
-                        : Report::tr("%1, %2", "an output point, its active level")
-                              .arg(point, kept(Report::tr("active %1", "an output's active level").arg(p.active)));
+    return p.active < 0
+               ? point
+               : Report::tr("%1, %2", "an output point, its active level")
+                     .arg(point, kept(Report::tr("active %1", "an output's active level").arg(p.active)));
 }
 
 } // namespace
@@ -153,7 +156,8 @@ QString reportHtml(const ModuleReport& m)
     for (int p = 0; p < module::kPortCount; ++p)
         dirs << QStringLiteral("%1=%2").arg(QLatin1String(module::port(p).name), HexByteToStr2(r.directions[size_t(p)]));
     row(Report::tr("Directions"), esc(Report::tr("%1 (set bit = input)").arg(dirs.join(QLatin1Char(' ')))));
-    row(Report::tr("Date"), esc(Report::tr("%1 to %2").arg(shownTime(r.started.wall), shownTime(r.ended.wall))));
+    row(Report::tr("Date"),
+        esc(Report::tr("%1 to %2").arg(shownTime(r.started.wall), shownTime(r.ended.wall))));
     row(Report::tr("Operator"), esc(operatorsOf(r).join(QStringLiteral(", "))));
     row(Report::tr("Checkout"),
         esc(r.state == State::Finished ? Report::tr("%1, finished").arg(m.checkoutName())
@@ -167,7 +171,8 @@ QString reportHtml(const ModuleReport& m)
         for (const int line : m.unchecked)
             lines << IntToStr2(line);
         html += QStringLiteral("<p><b style=\"color:#cf222e\">%1</b> %2</p>")
-                    .arg(Report::tr("Incomplete:"), esc(Report::tr("no result yet for %1.").arg(lines.join(QStringLiteral(", ")))));
+                    .arg(Report::tr("Incomplete:"),
+                         esc(Report::tr("no result yet for %1.").arg(lines.join(QStringLiteral(", ")))));
     }
     if (!r.differences.isEmpty()) {
         html += QStringLiteral("<h3>%1</h3><ul>").arg(Report::tr("Differences to the site file"));
@@ -205,29 +210,30 @@ QString evidenceHtml(const ModuleReport& m)
 QString signOffHtml(const QString& performedBy)
 {
     const QString line = QStringLiteral("______________________________");
-    QString html = QStringLiteral("<h3>%1</h3>"
-                                  "<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\">"
-                                  "<tr style=\"background:#e8e8e8\"><th width=\"18%\"></th><th width=\"41%\">%2</th>"
-                                  "<th width=\"41%\">%3</th></tr>")
-                       .arg(Report::tr("Sign-off"), Report::tr("Performed by"),
-                            Report::tr("Witnessed by (client's or owner's representative)"));
-    html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td><td></td></tr>").arg(Report::tr("Name"), esc(performedBy));
-    html += QStringLiteral("<tr><td><b>%1</b></td><td><br/>%2</td><td><br/>%2</td></tr>").arg(Report::tr("Signature"), line);
-    html += QStringLiteral("<tr><td><b>%1</b></td><td><br/>%2</td><td><br/>%2</td></tr>").arg(Report::tr("Date"), line);
+    QString html =
+        QStringLiteral("<h3>%1</h3>"
+                       "<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\">"
+                       "<tr style=\"background:#e8e8e8\"><th width=\"18%\"></th><th width=\"41%\">%2</th>"
+                       "<th width=\"41%\">%3</th></tr>")
+            .arg(Report::tr("Sign-off"), Report::tr("Performed by"),
+                 Report::tr("Witnessed by (client's or owner's representative)"));
+    html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td><td></td></tr>")
+                .arg(Report::tr("Name"), esc(performedBy));
+    html += QStringLiteral("<tr><td><b>%1</b></td><td><br/>%2</td><td><br/>%2</td></tr>")
+                .arg(Report::tr("Signature"), line);
+    html += QStringLiteral("<tr><td><b>%1</b></td><td><br/>%2</td><td><br/>%2</td></tr>")
+                .arg(Report::tr("Date"), line);
     html += QStringLiteral("</table>");
     return html;
 }
 
-
 // The points' columns; translated where shown, as the language is chosen after start.
-const char* const kColumns[] = {QT_TRANSLATE_NOOP("CheckoutReport", "Point"),
-                                QT_TRANSLATE_NOOP("CheckoutReport", "Tag"),
-                                //: a point's description
-                                QT_TRANSLATE_NOOP("CheckoutReport", "Text"),
-                                QT_TRANSLATE_NOOP("CheckoutReport", "Expected"),
-                                QT_TRANSLATE_NOOP("CheckoutReport", "Observed"),
-                                QT_TRANSLATE_NOOP("CheckoutReport", "Result"),
-                                QT_TRANSLATE_NOOP("CheckoutReport", "Note")};
+const char* const kColumns[] = {
+    QT_TRANSLATE_NOOP("CheckoutReport", "Point"), QT_TRANSLATE_NOOP("CheckoutReport", "Tag"),
+    //: a point's description
+    QT_TRANSLATE_NOOP("CheckoutReport", "Text"), QT_TRANSLATE_NOOP("CheckoutReport", "Expected"),
+    QT_TRANSLATE_NOOP("CheckoutReport", "Observed"), QT_TRANSLATE_NOOP("CheckoutReport", "Result"),
+    QT_TRANSLATE_NOOP("CheckoutReport", "Note")};
 constexpr int kColumnCount = int(std::size(kColumns));
 
 /// The verdict a result cell shows.
@@ -419,7 +425,8 @@ private:
                            .arg(kCellPadding);
         for (int c = 0; c < n; ++c)
             html += QStringLiteral("<th width=\"%1%\">%2</th>")
-                        .arg(QString::number(100.0 * (m_widths[size_t(c)] + pad) / m_width, 'f', 1), columnName(c));
+                        .arg(QString::number(100.0 * (m_widths[size_t(c)] + pad) / m_width, 'f', 1),
+                             columnName(c));
         html += QStringLiteral("</tr>");
         // The widths the layout really gives the cells' texts, for the hyphenation.
         QString probe = html + QStringLiteral("<tr>");
@@ -567,11 +574,13 @@ QString siteCoverHtml(const SiteReport& site)
         }
         allPassed = allPassed && passed(m);
     }
-    QString html = QStringLiteral("<h2>%1</h2>").arg(esc(Report::tr("Site loop check record: %1").arg(site.siteName)));
-    html += allPassed ? QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#1a7f37\">%1</b>: %2</p>")
-                            .arg(Report::tr("PASSED"), Report::tr("every module passed."))
-                      : QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#cf222e\">%1</b>: %2</p>")
-                            .arg(Report::tr("NOT PASSED"), Report::tr("see the modules below."));
+    QString html =
+        QStringLiteral("<h2>%1</h2>").arg(esc(Report::tr("Site loop check record: %1").arg(site.siteName)));
+    html += allPassed
+                ? QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#1a7f37\">%1</b>: %2</p>")
+                      .arg(Report::tr("PASSED"), Report::tr("every module passed."))
+                : QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#cf222e\">%1</b>: %2</p>")
+                      .arg(Report::tr("NOT PASSED"), Report::tr("see the modules below."));
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
     const auto row = [&html](const QString& key, const QString& value) {
         html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(key, value);
@@ -581,15 +590,17 @@ QString siteCoverHtml(const SiteReport& site)
     row(Report::tr("Operators"), esc(operators.join(QStringLiteral(", "))));
     row(Report::tr("Tool"), esc(QStringLiteral("telvora %1").arg(QLatin1String(::telvora::kVersion))));
     row(Report::tr("Site file SHA-256"), QStringLiteral("<tt>%1</tt>").arg(esc(site.siteSha256)));
-    html += QStringLiteral("</table><h3>%1</h3>"
-                           "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"
-                           "<tr style=\"background:#e8e8e8\"><th width=\"20%\">%2</th><th width=\"17%\">%3</th>"
-                           "<th width=\"13%\">%4</th><th width=\"8%\">%5</th><th width=\"8%\">%6</th>"
-                           "<th width=\"8%\">%7</th><th width=\"8%\">%8</th>"
-                           "<th width=\"18%\">%9</th></tr>")
-                .arg(Report::tr("Modules"), Report::tr("Module"), Report::tr("Port"), Report::tr("Verdict"),
-                     Report::tr("Passed", "a column of counts"), Report::tr("Failed", "a column of counts"),
-                     Report::tr("Skipped", "a column of counts"), Report::tr("Wiring faults"), Report::tr("Checkout"));
+    html +=
+        QStringLiteral("</table><h3>%1</h3>"
+                       "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"
+                       "<tr style=\"background:#e8e8e8\"><th width=\"20%\">%2</th><th width=\"17%\">%3</th>"
+                       "<th width=\"13%\">%4</th><th width=\"8%\">%5</th><th width=\"8%\">%6</th>"
+                       "<th width=\"8%\">%7</th><th width=\"8%\">%8</th>"
+                       "<th width=\"18%\">%9</th></tr>")
+            .arg(Report::tr("Modules"), Report::tr("Module"), Report::tr("Port"), Report::tr("Verdict"),
+                 Report::tr("Passed", "a column of counts"), Report::tr("Failed", "a column of counts"),
+                 Report::tr("Skipped", "a column of counts"), Report::tr("Wiring faults"),
+                 Report::tr("Checkout"));
     for (const ModuleReport& m : site.modules) {
         const Record& r = m.record;
         const Summary s = r.summary();
@@ -603,14 +614,15 @@ QString siteCoverHtml(const SiteReport& site)
             if (!m.unchecked.isEmpty() || r.state != State::Finished)
                 checkout = esc(Report::tr("%1, incomplete").arg(m.checkoutName()));
         }
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
-                               "<td>%8</td></tr>")
-                    .arg(esc(moduleTitle(r)), esc(Report::tr("%1 at %2 bit/s").arg(r.port).arg(r.rate)), verdict)
-                    .arg(s.passed)
-                    .arg(s.failed)
-                    .arg(s.skipped)
-                    .arg(s.wiringFaults)
-                    .arg(checkout);
+        html +=
+            QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
+                           "<td>%8</td></tr>")
+                .arg(esc(moduleTitle(r)), esc(Report::tr("%1 at %2 bit/s").arg(r.port).arg(r.rate)), verdict)
+                .arg(s.passed)
+                .arg(s.failed)
+                .arg(s.skipped)
+                .arg(s.wiringFaults)
+                .arg(checkout);
     }
     return html + QStringLiteral("</table>");
 }
@@ -641,7 +653,8 @@ bool writePdf(const QString& path, const QByteArray& pdf, QString* error)
     if (pdf.startsWith("%PDF") && writeWholeFile(path, pdf, &problem))
         return true;
     if (error)
-        *error = path + QStringLiteral(": ") + (problem.isEmpty() ? Report::tr("the PDF could not be made") : problem);
+        *error = path + QStringLiteral(": ") +
+                 (problem.isEmpty() ? Report::tr("the PDF could not be made") : problem);
     return false;
 }
 

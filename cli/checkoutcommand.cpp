@@ -202,9 +202,10 @@ private:
         const std::optional<Verdict> verdict = checkout::verdictOf(word);
         const bool allowed = verdict && (m_ask == Ask::Confirm || *verdict != Verdict::Pass);
         if (!allowed) {
-            say(m_ask == Ask::Confirm ? Cli::tr("Answer pass, fail or skip (a note may follow), pause or abort.")
-                                      : Cli::tr("An input passes when it is seen to change; answer skip or "
-                                                "fail (a note may follow), pause or abort."));
+            say(m_ask == Ask::Confirm
+                    ? Cli::tr("Answer pass, fail or skip (a note may follow), pause or abort.")
+                    : Cli::tr("An input passes when it is seen to change; answer skip or "
+                              "fail (a note may follow), pause or abort."));
             return;
         }
         m_ask = Ask::None;
@@ -262,34 +263,36 @@ QJsonObject summaryJson(const Record& r)
 
 QString checkoutHelp()
 {
-    return Cli::tr("Usage: %1").arg(QStringLiteral(
-               "telvora checkout --site FILE --module ID [--operator NAME] [--dir DIR] [--new]\n"
-               "                        [--paper a4|letter] [--port NAME] [--rate N] [--json] [--log FILE]")) +
+    return Cli::tr("Usage: %1")
+               .arg(QStringLiteral(
+                   "telvora checkout --site FILE --module ID [--operator NAME] [--dir DIR] [--new]\n"
+                   "                        [--paper a4|letter] [--port NAME] [--rate N] [--json] [--log "
+                   "FILE]")) +
            QStringLiteral("\n\n") +
            Cli::tr(
-        "The loop check of one module of a site file. The module is read first (BIOS, status and\n"
-        "each line's direction against the site file); then each output is switched to its active\n"
-        "level and back (a loopback input must follow within two polls, else the operator says\n"
-        "what the field device did), and each input waits for its field device to be actuated and\n"
-        "released. A change on another input meanwhile is a wiring fault.\n\n"
-        "Answers come one a line on standard input: go or abort at the start; pass, fail or skip\n"
-        "with an optional note for an output; skip or fail for an input that is waited for; pause\n"
-        "and abort at any prompt. The progress is saved after every point in\n"
-        "DIR/checkout-ID.progress.json: the same command resumes a checkout that was paused,\n"
-        "interrupted or killed. Outputs are put back as they were found. At the end\n"
-        "DIR/checkout-ID-N.evidence.json and DIR/checkout-ID-N.pdf are written, each whole; a\n"
-        "finished checkout is never overwritten: --new starts another with the next N.\n\n"
-        "Options:\n"
-        "  --site FILE      the site file\n"
-        "  --module ID      the module's address in the site file, 01..32\n"
-        "  --operator NAME  who checks (default: the login name)\n"
-        "  --dir DIR        where the files go (default: the current folder)\n"
-        "  --new            start a new checkout over a finished or aborted one\n"
-        "  --paper SIZE     a4 (default) or letter\n"
-        "  --port NAME      another port than the site file's; --rate another rate\n\n"
-        "Exit status: 0 every point passed; 1 a point failed or was skipped, or a wiring fault;\n"
-        "2 bad usage or a bad file; 3 port; 4 no answer; 5 a file could not be written;\n"
-        "6 paused or aborted; 130, 143 paused by SIGINT, SIGTERM.\n");
+               "The loop check of one module of a site file. The module is read first (BIOS, status and\n"
+               "each line's direction against the site file); then each output is switched to its active\n"
+               "level and back (a loopback input must follow within two polls, else the operator says\n"
+               "what the field device did), and each input waits for its field device to be actuated and\n"
+               "released. A change on another input meanwhile is a wiring fault.\n\n"
+               "Answers come one a line on standard input: go or abort at the start; pass, fail or skip\n"
+               "with an optional note for an output; skip or fail for an input that is waited for; pause\n"
+               "and abort at any prompt. The progress is saved after every point in\n"
+               "DIR/checkout-ID.progress.json: the same command resumes a checkout that was paused,\n"
+               "interrupted or killed. Outputs are put back as they were found. At the end\n"
+               "DIR/checkout-ID-N.evidence.json and DIR/checkout-ID-N.pdf are written, each whole; a\n"
+               "finished checkout is never overwritten: --new starts another with the next N.\n\n"
+               "Options:\n"
+               "  --site FILE      the site file\n"
+               "  --module ID      the module's address in the site file, 01..32\n"
+               "  --operator NAME  who checks (default: the login name)\n"
+               "  --dir DIR        where the files go (default: the current folder)\n"
+               "  --new            start a new checkout over a finished or aborted one\n"
+               "  --paper SIZE     a4 (default) or letter\n"
+               "  --port NAME      another port than the site file's; --rate another rate\n\n"
+               "Exit status: 0 every point passed; 1 a point failed or was skipped, or a wiring fault;\n"
+               "2 bad usage or a bad file; 3 port; 4 no answer; 5 a file could not be written;\n"
+               "6 paused or aborted; 130, 143 paused by SIGINT, SIGTERM.\n");
 }
 
 
@@ -372,8 +375,11 @@ ModuleOutcome checkModule(const CheckoutContext& context, Input& input, const si
 
     const QString port = context.port.isEmpty() ? module.port : context.port;
     const qint32 rate = context.rate.value_or(module.rate);
-    const QString where = Cli::tr("Site: %1   Module: %2 on %3 at %4 bit/s").arg(site.name, module.title(), port).arg(rate);
-    console.say(module.location.isEmpty() ? where : Cli::tr("%1, %2", "the module, its location").arg(where, module.location));
+    const QString where =
+        Cli::tr("Site: %1   Module: %2 on %3 at %4 bit/s").arg(site.name, module.title(), port).arg(rate);
+    console.say(module.location.isEmpty()
+                    ? where
+                    : Cli::tr("%1, %2", "the module, its location").arg(where, module.location));
     if (resume)
         console.say(Cli::tr("Resuming the checkout started %1 by %2: %3 points recorded.")
                         .arg(resume->started.wall, resume->operatorName)
@@ -473,8 +479,9 @@ int runCheckoutCommand(const CheckoutContext& context)
     Output& io = *context.io;
     const bool report = context.subcommand == QLatin1String("report");
     if (!context.subcommand.isEmpty() && !report)
-        return io.fail(kBadUsage, Cli::tr("telvora: checkout knows one subcommand, report, not '%1'")
-                                      .arg(context.subcommand));
+        return io.fail(
+            kBadUsage,
+            Cli::tr("telvora: checkout knows one subcommand, report, not '%1'").arg(context.subcommand));
     const bool wholeSite = context.all || report;
     if (context.sitePath.isEmpty() || (context.moduleId.isEmpty() && !wholeSite))
         return io.fail(kBadUsage, Cli::tr("telvora: checkout needs --site FILE and --module ID (or --all)"));
@@ -493,7 +500,8 @@ int runCheckoutCommand(const CheckoutContext& context)
     }
     const QString paperName = context.paper.isEmpty() ? QStringLiteral("a4") : context.paper.toLower();
     if (paperName != QLatin1String("a4") && paperName != QLatin1String("letter"))
-        return io.fail(kBadUsage, Cli::tr("telvora: --paper takes a4 or letter, not '%1'").arg(context.paper));
+        return io.fail(kBadUsage,
+                       Cli::tr("telvora: --paper takes a4 or letter, not '%1'").arg(context.paper));
     const QPageSize::PageSizeId paper = paperName == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter;
     QString error;
     const std::optional<site::Site> site = site::readSiteFile(context.sitePath, &error);
@@ -548,7 +556,8 @@ int runCheckoutCommand(const CheckoutContext& context)
     if (!checkout::writePdf(path, checkout::siteReportPdf(whole, paper), &error))
         return io.fail(kOutputFailed, Cli::tr("telvora: %1").arg(error));
     (io.json() ? io.err() : io.out()) << Cli::tr("Site report: %1").arg(path) << '\n';
-    return io.finish(status, QJsonObject{{QStringLiteral("modules"), modules}, {QStringLiteral("report"), path}},
+    return io.finish(status,
+                     QJsonObject{{QStringLiteral("modules"), modules}, {QStringLiteral("report"), path}},
                      status == kDone ? QString() : Cli::tr("Not every module passed."));
 }
 

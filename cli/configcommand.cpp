@@ -29,35 +29,35 @@ using engine::Sequence;
 
 QString usage()
 {
-    return Cli::tr("usage: %1").arg(
-        QStringLiteral("telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE"));
+    return Cli::tr("usage: %1")
+        .arg(QStringLiteral("telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE"));
 }
 
 QString help()
 {
     return Cli::tr(
-    "Usage: telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE --port NAME\n"
-    "\n"
-    "The setup registers of a module in setup mode (9600 bit/s):\n"
-    "  read [-o FILE]        prints the registers (--json: the configuration file itself), or\n"
-    "                        writes FILE (a regular file, new or replaced whole)\n"
-    "  write FILE [--verify] writes the ID code, the baud rate and the ten port bytes of FILE,\n"
-    "                        checks each write's reply and reads everything back; exit status 1\n"
-    "                        naming the registers not kept; --verify also lists every register\n"
-    "                        that differs from FILE\n"
-    "  default               writes the factory set-up and checks it the same way\n"
-    "  diff FILE             the module against FILE, register by register; 1 when they differ\n"
-    "\n"
-    "Options:\n"
-    "  --port NAME           the port (a name of 'telvora ports')\n"
-    "  -o, --output FILE     read: write the configuration file\n"
-    "  --verify              write: list the registers that differ from FILE\n"
-    "  --json                one JSON document on standard output, also on errors\n"
-    "  --log FILE            append the traffic as JSON lines to FILE\n"
-    "\n"
-    "A write that stops early (time-out, signal, lost port) says which registers were written\n"
-    "and confirmed before it stopped. Each subcommand ends with exit status 1 when the module\n"
-    "reports status Error. Exit statuses as in 'telvora --help'.\n");
+        "Usage: telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE --port NAME\n"
+        "\n"
+        "The setup registers of a module in setup mode (9600 bit/s):\n"
+        "  read [-o FILE]        prints the registers (--json: the configuration file itself), or\n"
+        "                        writes FILE (a regular file, new or replaced whole)\n"
+        "  write FILE [--verify] writes the ID code, the baud rate and the ten port bytes of FILE,\n"
+        "                        checks each write's reply and reads everything back; exit status 1\n"
+        "                        naming the registers not kept; --verify also lists every register\n"
+        "                        that differs from FILE\n"
+        "  default               writes the factory set-up and checks it the same way\n"
+        "  diff FILE             the module against FILE, register by register; 1 when they differ\n"
+        "\n"
+        "Options:\n"
+        "  --port NAME           the port (a name of 'telvora ports')\n"
+        "  -o, --output FILE     read: write the configuration file\n"
+        "  --verify              write: list the registers that differ from FILE\n"
+        "  --json                one JSON document on standard output, also on errors\n"
+        "  --log FILE            append the traffic as JSON lines to FILE\n"
+        "\n"
+        "A write that stops early (time-out, signal, lost port) says which registers were written\n"
+        "and confirmed before it stopped. Each subcommand ends with exit status 1 when the module\n"
+        "reports status Error. Exit statuses as in 'telvora --help'.\n");
 }
 
 /// A register written, and what the module's reply to the write reported.
@@ -105,12 +105,14 @@ public:
         sequence().add(request(module::kRegStatus, false), [this](const Result& r) {
             const std::optional<QString> status = module::statusText(r.fields().value);
             m_status = status.value_or(QString());
-            return check(r, status.has_value(), QT_TRANSLATE_NOOP("Cli", "The module's reply %1 is not a status."));
+            return check(r, status.has_value(),
+                         QT_TRANSLATE_NOOP("Cli", "The module's reply %1 is not a status."));
         });
         sequence().add(request(module::kRegIdCode, false), [this, &held](const Result& r) {
             const std::optional<quint8> id = engine::hexByte(r.fields().value);
             held.idCode = id.value_or(0);
-            return check(r, id.has_value(), QT_TRANSLATE_NOOP("Cli", "The module's reply %1 is not an ID code."));
+            return check(r, id.has_value(),
+                         QT_TRANSLATE_NOOP("Cli", "The module's reply %1 is not an ID code."));
         });
         sequence().add(request(module::kRegBaudRate, false), [this, &held](const Result& r) {
             const std::optional<int> index = decimalField(r.fields().value);
@@ -122,7 +124,8 @@ public:
             sequence().add(request(reg, false), [this, &held, reg](const Result& r) {
                 const std::optional<quint8> byte = engine::hexByte(r.fields().value);
                 *module::portRegisterByte(held, reg) = byte.value_or(0);
-                return check(r, byte.has_value(), QT_TRANSLATE_NOOP("Cli", "The module's reply %1 is not a port byte."));
+                return check(r, byte.has_value(),
+                             QT_TRANSLATE_NOOP("Cli", "The module's reply %1 is not a port byte."));
             });
         }
     }
@@ -185,7 +188,9 @@ private:
 void printConfiguration(QTextStream& out, const module::Configuration& config)
 {
     for (const config::RegisterDifference& row : config::compareConfigurations(config, config))
-        out << QStringLiteral("%1  %2 %3\n").arg(row.reg, 2, 10, QLatin1Char('0')).arg(padded(row.name, 20), row.left);
+        out << QStringLiteral("%1  %2 %3\n")
+                   .arg(row.reg, 2, 10, QLatin1Char('0'))
+                   .arg(padded(row.name, 20), row.left);
 }
 
 QJsonArray differencesJson(const std::vector<config::RegisterDifference>& rows)
@@ -242,7 +247,8 @@ void printWritten(Output& io, const std::vector<Written>& written)
         io.out() << QStringLiteral("%1  %2 %3 ")
                         .arg(w.reg, 2, 10, QLatin1Char('0'))
                         .arg(padded(w.name, 20), padded(w.value, 7))
-                 << (w.confirmed ? Cli::tr("written, confirmed") : Cli::tr("written, the reply reports another value"))
+                 << (w.confirmed ? Cli::tr("written, confirmed")
+                                 : Cli::tr("written, the reply reports another value"))
                  << '\n';
     }
 }
@@ -278,8 +284,9 @@ bool outputFileUsable(const QString& path, QString* error)
     const QByteArray name = QFile::encodeName(target);
     if (::stat(name.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            *error = Cli::tr("%1 is %2, not a regular file; the configuration is written only to a regular file")
-                         .arg(path, fileKindText(st.st_mode));
+            *error =
+                Cli::tr("%1 is %2, not a regular file; the configuration is written only to a regular file")
+                    .arg(path, fileKindText(st.st_mode));
             return false;
         }
         if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
@@ -365,8 +372,7 @@ int runWrite(const ConfigContext& context, const module::Configuration& target, 
             QStringList notKept;
             for (const config::RegisterDifference& row : rows) {
                 if (row.differs)
-                    notKept
-                        << Cli::tr("%1: written %2, read back %3").arg(row.name, row.left, row.right);
+                    notKept << Cli::tr("%1: written %2, read back %3").arg(row.name, row.left, row.right);
             }
             if (!notKept.isEmpty()) {
                 run.finish(run.finishRead(
@@ -413,12 +419,10 @@ int runConfigCommand(const QStringList& arguments, const ConfigContext& context)
     Output& io = *context.io;
     QCommandLineParser parser;
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                          Cli::tr("Write the configuration file."),
-                                          QStringLiteral("FILE"));
+                                          Cli::tr("Write the configuration file."), QStringLiteral("FILE"));
     const QCommandLineOption verifyOption(QStringLiteral("verify"),
                                           Cli::tr("Compare the module with the file afterwards."));
-    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
-                                        Cli::tr("This help."));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, Cli::tr("This help."));
     parser.addOptions({outputOption, verifyOption, helpOption});
     if (!parser.parse(QStringList{QStringLiteral("config")} + arguments))
         return badUsage(io, parser.errorText());

@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     // Before any text is made: --help's texts too are made after this.
-    telvora::i18n::useLanguage(telvora::cli::languageFor(arguments, QProcessEnvironment::systemEnvironment()));
+    telvora::i18n::useLanguage(
+        telvora::cli::languageFor(arguments, QProcessEnvironment::systemEnvironment()));
 
     telvora::cli::RunHooks hooks;
     hooks.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;

@@ -14,7 +14,8 @@ QString portName(int portIndex)
 QString lineName(int line, const site::Module* named)
 {
     const site::Line* l = named ? named->find(line) : nullptr;
-    const QString bit = QStringLiteral("%1.%2").arg(portName(module::portOfLine(line))).arg(module::bitOfLine(line));
+    const QString bit =
+        QStringLiteral("%1.%2").arg(portName(module::portOfLine(line))).arg(module::bitOfLine(line));
     return l ? Cli::tr("line %1 (%2) %3").arg(QString::number(line), bit, l->tag)
              : Cli::tr("line %1 (%2)").arg(QString::number(line), bit);
 }
@@ -95,8 +96,9 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
     return run.exec(false, [&run, &reported, all, line, asked] {
         ModuleState& state = run.state();
         if (!all && !state.isOutput(line)) {
-            run.finish(run.io().fail(kModuleError,
-                                     Cli::tr("%1 is an input: nothing was sent").arg(lineName(line, run.common().named))));
+            run.finish(run.io().fail(
+                kModuleError,
+                Cli::tr("%1 is an input: nothing was sent").arg(lineName(line, run.common().named))));
             return;
         }
         engine::Request request =
@@ -128,7 +130,9 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
                 if (level != asked)
                     differing << QString::number(k);
                 if (!run.io().json())
-                    run.io().out() << Cli::tr("%1 output level %2").arg(lineName(k, run.common().named)).arg(level) << '\n';
+                    run.io().out()
+                        << Cli::tr("%1 output level %2").arg(lineName(k, run.common().named)).arg(level)
+                        << '\n';
             }
             const QJsonObject document{{QStringLiteral("lines"), lines}};
             if (stoppedBy) {
@@ -137,11 +141,10 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
                 return;
             }
             if (!differing.isEmpty()) {
-                run.finish(
-                    run.io().finish(kModuleError, document,
-                                    Cli::tr("The module reports a level other than %1 for line %2.")
-                                        .arg(asked)
-                                        .arg(differing.join(QStringLiteral(", ")))));
+                run.finish(run.io().finish(kModuleError, document,
+                                           Cli::tr("The module reports a level other than %1 for line %2.")
+                                               .arg(asked)
+                                               .arg(differing.join(QStringLiteral(", ")))));
                 return;
             }
             run.finish(run.statusExit(document));

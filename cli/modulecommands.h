@@ -121,7 +121,8 @@ public:
     /// "i" input, with the level.
     QStringList lineRows() const
     {
-        QStringList rows{QStringLiteral("      7  6  5  4  3  2  1  0   ") + Cli::tr("(o output, i input; level)")};
+        QStringList rows{QStringLiteral("      7  6  5  4  3  2  1  0   ") +
+                         Cli::tr("(o output, i input; level)")};
         for (int p = 0; p < module::kPortCount; ++p) {
             QString row = portName(p).leftJustified(4);
             for (int bit = module::kLinesPerPort - 1; bit >= 0; --bit) {

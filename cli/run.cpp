@@ -36,8 +36,9 @@ QString padded(const QString& text, int columns)
     int width = 0;
     for (const QChar c : text) {
         const ushort u = c.unicode();
-        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) || (u >= 0xAC00 && u <= 0xD7A3) ||
-                          (u >= 0xF900 && u <= 0xFAFF) || (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                          (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
                           (u >= 0xFFE0 && u <= 0xFFE6);
         width += wide ? 2 : 1;
     }
@@ -96,10 +97,11 @@ QString thrownAwayText(int count, const QString& what)
 {
     if (count <= 0)
         return QString();
-    return (count == 1 ? Cli::tr("%1 reply came that did not match %2 and was thrown away (another module, "
-                                 "operation, line or length); --log FILE records them.")
-                       : Cli::tr("%1 replies came that did not match %2 and were thrown away (another module, "
-                                 "operation, line or length); --log FILE records them."))
+    return (count == 1
+                ? Cli::tr("%1 reply came that did not match %2 and was thrown away (another module, "
+                          "operation, line or length); --log FILE records them.")
+                : Cli::tr("%1 replies came that did not match %2 and were thrown away (another module, "
+                          "operation, line or length); --log FILE records them."))
         .arg(count)
         .arg(what);
 }

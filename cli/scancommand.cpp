@@ -47,9 +47,8 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     if (!ids.isEmpty()) {
         const auto range = parseIds(ids);
         if (!range)
-            return io.fail(
-                kBadUsage,
-                Cli::tr("telvora: --ids takes NN or NN-MM within 01-32, not '%1'").arg(ids));
+            return io.fail(kBadUsage,
+                           Cli::tr("telvora: --ids takes NN or NN-MM within 01-32, not '%1'").arg(ids));
         options.firstAddress = range->first;
         options.lastAddress = range->second;
     }
@@ -90,10 +89,10 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     if (hooks.errIsTerminal) {
         QObject::connect(&scanner, &engine::BusScanner::progress, &scanner, [&](int done, int total) {
             io.err() << QStringLiteral("\r\x1b[2K") + Cli::tr("Scanning at %1 bit/s: %2/%3, %4 found")
-                            .arg(rate)
-                            .arg(done)
-                            .arg(total)
-                            .arg(scanner.hits().size());
+                                                          .arg(rate)
+                                                          .arg(done)
+                                                          .arg(total)
+                                                          .arg(scanner.hits().size());
             io.err().flush();
             progressShown = true;
         });
@@ -123,8 +122,8 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
         if (!io.json())
             io.out() << (hit.setupMode ? QStringLiteral("--") : hit.address) << "  "
                      << QString::number(hit.rate).rightJustified(6) << " bit/s  "
-                     << (hit.setupMode ? QStringLiteral("setup") : QStringLiteral("run  ")) << "  " << hit.biosName
-                     << ' ' << hit.version << '\n';
+                     << (hit.setupMode ? QStringLiteral("setup") : QStringLiteral("run  ")) << "  "
+                     << hit.biosName << ' ' << hit.version << '\n';
     }
     QJsonObject document{{QStringLiteral("modules"), modules}};
     if (!scanner.skipped().isEmpty()) {

@@ -30,31 +30,32 @@ namespace telvora::cli {
 
 namespace {
 
-
 QString exitStatuses()
 {
-    return Cli::tr("Exit status:\n"
-                   "  0   done\n"
-                   "  1   the module answered with an error (status Error, a level other than the one asked\n"
-                   "      for, an input line given to set, a register not kept, different replies to one\n"
-                   "      command that asking once more did not settle) or a verify or diff found a difference\n"
-                   "  2   bad usage or a bad file (also --log - with --json, an -o file that cannot be written,\n"
-                   "      a network port such as tcp://host:99999 that cannot be)\n"
-                   "  3   the port cannot be opened or was lost, or a gateway never reached the line\n"
-                   "  4   no answer in time (replies that came and did not match are counted in the message)\n"
-                   "  5   standard output or an output file could not be written, or --log lost lines\n"
-                   "      (watch: standard output was not read or failed)\n"
-                   "  6   a checkout was paused or aborted\n"
-                   "  130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM: the request on the line completes,\n"
-                   "      nothing new is sent, what was done is printed; a second signal stops at once,\n"
-                   "      still saying how (with --json its document)\n"
-                   "With --json every command but watch prints one JSON document, also on errors:\n"
-                   "  {\"error\": {\"exit\": 3, \"message\": \"...\"}} (beside the command's own keys).");
+    return Cli::tr(
+        "Exit status:\n"
+        "  0   done\n"
+        "  1   the module answered with an error (status Error, a level other than the one asked\n"
+        "      for, an input line given to set, a register not kept, different replies to one\n"
+        "      command that asking once more did not settle) or a verify or diff found a difference\n"
+        "  2   bad usage or a bad file (also --log - with --json, an -o file that cannot be written,\n"
+        "      a network port such as tcp://host:99999 that cannot be)\n"
+        "  3   the port cannot be opened or was lost, or a gateway never reached the line\n"
+        "  4   no answer in time (replies that came and did not match are counted in the message)\n"
+        "  5   standard output or an output file could not be written, or --log lost lines\n"
+        "      (watch: standard output was not read or failed)\n"
+        "  6   a checkout was paused or aborted\n"
+        "  130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM: the request on the line completes,\n"
+        "      nothing new is sent, what was done is printed; a second signal stops at once,\n"
+        "      still saying how (with --json its document)\n"
+        "With --json every command but watch prints one JSON document, also on errors:\n"
+        "  {\"error\": {\"exit\": 3, \"message\": \"...\"}} (beside the command's own keys).");
 }
 
 QString commandHelp(const char* usage, const char* text)
 {
-    return Cli::tr("Usage: %1\n\n%2\n\n"
+    return Cli::tr(
+               "Usage: %1\n\n%2\n\n"
                "Options:\n"
                "  --port NAME     the port (a name of 'telvora ports')\n"
                "  --rate N        bit rate (default 9600)\n"
@@ -182,46 +183,57 @@ struct Command {
 // The summaries and texts are translated where shown: the table is made before the language is.
 const Command kCommands[] = {
     {"ports", "ports", QT_TRANSLATE_NOOP("Cli", "the port list with details"), "telvora ports [--json]",
-     QT_TRANSLATE_NOOP("Cli", "The port list with details; the first word of each entry is the name --port takes."),
+     QT_TRANSLATE_NOOP("Cli",
+                       "The port list with details; the first word of each entry is the name --port takes."),
      nullptr, false, false, runPorts},
     {"info", "info", QT_TRANSLATE_NOOP("Cli", "BIOS name and version, status, the lines' directions"),
      "telvora info --port NAME [--rate N] [--id NN] [--json] [--log FILE]",
-     QT_TRANSLATE_NOOP("Cli", "BIOS name and version, status and the direction byte of each port (set bit = input).\n"
-                              "Exit status 1 when the module reports status Error."),
+     QT_TRANSLATE_NOOP(
+         "Cli", "BIOS name and version, status and the direction byte of each port (set bit = input).\n"
+                "Exit status 1 when the module reports status Error."),
      nullptr, false, true, onModule<infoCommand>},
     {"read", "read", QT_TRANSLATE_NOOP("Cli", "the 40 lines: direction and level"),
      "telvora read --port NAME [--rate N] [--id NN] [--site FILE] [--json] [--log FILE]",
-     QT_TRANSLATE_NOOP("Cli", "The 40 lines: direction and level (an output's latch, an input's level). With --site the\n"
-                              "named lines are listed by their tags (in JSON a \"tag\" key), and the module's port and\n"
-                              "rate come from the site file when --port is not given."),
+     QT_TRANSLATE_NOOP(
+         "Cli", "The 40 lines: direction and level (an output's latch, an input's level). With --site the\n"
+                "named lines are listed by their tags (in JSON a \"tag\" key), and the module's port and\n"
+                "rate come from the site file when --port is not given."),
      nullptr, false, true, onModule<readCommand>},
-    {"set", "set LINE|all 0|1", QT_TRANSLATE_NOOP("Cli", "switch outputs; prints the levels the module reports"),
+    {"set", "set LINE|all 0|1",
+     QT_TRANSLATE_NOOP("Cli", "switch outputs; prints the levels the module reports"),
      "telvora set LINE|TAG|all 0|1 --port NAME [--rate N] [--id NN] [--site FILE] [--json] [--log FILE]",
-     QT_TRANSLATE_NOOP("Cli", "Switches one output line (1..40, or its tag with --site: telvora set \"P-101 RUN\" 0 --site F,\n"
-                              "which also picks the module, its port and rate) or every output (all) and prints the levels the module\n"
-                              "reports. An input line is refused and nothing is sent. Exit status 1 when a reported\n"
-                              "level differs from the one asked for."),
+     QT_TRANSLATE_NOOP(
+         "Cli",
+         "Switches one output line (1..40, or its tag with --site: telvora set \"P-101 RUN\" 0 --site F,\n"
+         "which also picks the module, its port and rate) or every output (all) and prints the levels the "
+         "module\n"
+         "reports. An input line is refused and nothing is sent. Exit status 1 when a reported\n"
+         "level differs from the one asked for."),
      nullptr, true, true, runSet},
     {"watch", "watch", QT_TRANSLATE_NOOP("Cli", "live view of the lines until Ctrl-C"),
      "telvora watch --port NAME [--rate N] [--id NN] [--site FILE] [--json] [--log FILE]",
-     QT_TRANSLATE_NOOP("Cli", "Polls the inputs every 250 ms until Ctrl-C or SIGTERM (exit status 0): redrawn in place\n"
-                              "on a terminal, one frame (or JSON line) per change otherwise. A silent module shows\n"
-                              "\"Time-Out\"; piped, one line when it goes silent and one when it answers again; with\n"
-                              "--json {\"status\": \"timeout\", ...}. Standard output never holds the watch up: what a\n"
-                              "pipe nobody reads cannot take is dropped and counted (exit status 5 at the end), a write\n"
-                              "that fails ends it with status 5, a reader that has gone ends it by SIGPIPE."),
+     QT_TRANSLATE_NOOP(
+         "Cli", "Polls the inputs every 250 ms until Ctrl-C or SIGTERM (exit status 0): redrawn in place\n"
+                "on a terminal, one frame (or JSON line) per change otherwise. A silent module shows\n"
+                "\"Time-Out\"; piped, one line when it goes silent and one when it answers again; with\n"
+                "--json {\"status\": \"timeout\", ...}. Standard output never holds the watch up: what a\n"
+                "pipe nobody reads cannot take is dropped and counted (exit status 5 at the end), a write\n"
+                "that fails ends it with status 5, a reader that has gone ends it by SIGPIPE."),
      nullptr, false, true, runWatch},
     {"scan", "scan", QT_TRANSLATE_NOOP("Cli", "find the modules on the line"),
      "telvora scan --port NAME [--rate N]... [--ids NN[-MM]] [--patience MS] [--json] [--log FILE]",
-     QT_TRANSLATE_NOOP("Cli", "Asks each address at each rate for its BIOS and lists the modules found, also a module\n"
-                              "in setup mode. Nothing is written. --rate may repeat (default: all eight rates; a rate\n"
-                              "given twice counts once); --ids limits the addresses (default 01-32); --patience is how\n"
-                              "long a reply's first byte may take after the probe (default 100 ms)."),
+     QT_TRANSLATE_NOOP(
+         "Cli", "Asks each address at each rate for its BIOS and lists the modules found, also a module\n"
+                "in setup mode. Nothing is written. --rate may repeat (default: all eight rates; a rate\n"
+                "given twice counts once); --ids limits the addresses (default 01-32); --patience is how\n"
+                "long a reply's first byte may take after the probe (default 100 ms)."),
      nullptr, false, true, runScan},
-    {"config", "config ...", QT_TRANSLATE_NOOP("Cli", "read, write, compare the setup registers (see: config --help)"),
-     nullptr, nullptr, nullptr, true, false, runConfig},
-    {"checkout", "checkout", QT_TRANSLATE_NOOP("Cli", "the loop check of a module of a site file, with its record"),
-     nullptr, nullptr, checkoutCommandHelp, true, false, runCheckout},
+    {"config", "config ...",
+     QT_TRANSLATE_NOOP("Cli", "read, write, compare the setup registers (see: config --help)"), nullptr,
+     nullptr, nullptr, true, false, runConfig},
+    {"checkout", "checkout",
+     QT_TRANSLATE_NOOP("Cli", "the loop check of a module of a site file, with its record"), nullptr, nullptr,
+     checkoutCommandHelp, true, false, runCheckout},
 };
 
 const Command* findCommand(const QString& name)
@@ -237,9 +249,11 @@ QString description()
 {
     QString text = Cli::tr("Command line for TELVORA remote I/O modules: what the monitor and setup windows "
                            "do.") +
-                   QStringLiteral("\n\n") + Cli::tr("Commands (telvora COMMAND --help for each):") + QLatin1Char('\n');
+                   QStringLiteral("\n\n") + Cli::tr("Commands (telvora COMMAND --help for each):") +
+                   QLatin1Char('\n');
     for (const Command& c : kCommands)
-        text += QStringLiteral("  %1 %2\n").arg(QString::fromLatin1(c.listed).leftJustified(21), Cli::tr(c.summary));
+        text += QStringLiteral("  %1 %2\n")
+                    .arg(QString::fromLatin1(c.listed).leftJustified(21), Cli::tr(c.summary));
     return text + QLatin1Char('\n') + exitStatuses();
 }
 
@@ -250,30 +264,36 @@ QList<QCommandLineOption> programOptions()
         return QCommandLineOption(QLatin1String(name), text, value ? QLatin1String(value) : QLatin1String());
     };
     return QList<QCommandLineOption>{
-        QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, Cli::tr("This help.")),
-        option("version", Cli::tr("The program's version.")),
-        option("lang", Cli::tr("The language of the texts for a person: %1 (default: the locale's). JSON, "
-                               "exit statuses and files stay the same in every language.")
-                           .arg(i18n::languageOptionHelp()),
-               "CODE"),
-        option("port", Cli::tr("The port (a name of `telvora ports`)."), "NAME"),
-        option("rate", Cli::tr("Bit rate (default 9600)."), "N"),
-        option("id", Cli::tr("Module address 01..32 (default 01)."), "NN"),
-        option("json", Cli::tr("One JSON document on standard output, also on errors; its texts are English.")),
-        option("log",
-               Cli::tr("Append the traffic as JSON lines to FILE ('-': standard output, not with --json): frames "
-                       "with their meaning and reply times, bytes thrown away, time-outs."),
-               "FILE"),
-        option("ids", Cli::tr("scan: the addresses, NN or NN-MM."), "RANGE"),
-        option("patience", Cli::tr("scan: how long a reply's first byte may take (default 100)."), "MS"),
-        option("site", Cli::tr("checkout: the site file."), "FILE"),
-        option("module", Cli::tr("checkout: the module's address in the site file."), "ID"),
-        option("operator", Cli::tr("checkout: who checks."), "NAME"),
-        option("dir", Cli::tr("checkout: where its files go (default: here)."), "DIR"),
-        option("new", Cli::tr("checkout: start another over a finished one.")),
-        option("paper", Cli::tr("checkout: a4 or letter."), "SIZE"),
-        option("all", Cli::tr("checkout: every module of the site file, in its order.")),
-    } + lineOptions(true);
+               QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, Cli::tr("This help.")),
+               option("version", Cli::tr("The program's version.")),
+               option("lang",
+                      Cli::tr("The language of the texts for a person: %1 (default: the locale's). JSON, "
+                              "exit statuses and files stay the same in every language.")
+                          .arg(i18n::languageOptionHelp()),
+                      "CODE"),
+               option("port", Cli::tr("The port (a name of `telvora ports`)."), "NAME"),
+               option("rate", Cli::tr("Bit rate (default 9600)."), "N"),
+               option("id", Cli::tr("Module address 01..32 (default 01)."), "NN"),
+               option(
+                   "json",
+                   Cli::tr("One JSON document on standard output, also on errors; its texts are English.")),
+               option("log",
+                      Cli::tr("Append the traffic as JSON lines to FILE ('-': standard output, not with "
+                              "--json): frames "
+                              "with their meaning and reply times, bytes thrown away, time-outs."),
+                      "FILE"),
+               option("ids", Cli::tr("scan: the addresses, NN or NN-MM."), "RANGE"),
+               option("patience", Cli::tr("scan: how long a reply's first byte may take (default 100)."),
+                      "MS"),
+               option("site", Cli::tr("checkout: the site file."), "FILE"),
+               option("module", Cli::tr("checkout: the module's address in the site file."), "ID"),
+               option("operator", Cli::tr("checkout: who checks."), "NAME"),
+               option("dir", Cli::tr("checkout: where its files go (default: here)."), "DIR"),
+               option("new", Cli::tr("checkout: start another over a finished one.")),
+               option("paper", Cli::tr("checkout: a4 or letter."), "SIZE"),
+               option("all", Cli::tr("checkout: every module of the site file, in its order.")),
+           } +
+           lineOptions(true);
 }
 
 bool takesValue(const QList<QCommandLineOption>& options, const QString& name)
@@ -396,7 +416,8 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         }
         // The parser names the program by the path it was started with.
         QString text = parser.helpText();
-        text.replace(0, text.indexOf(QLatin1Char('\n')), Cli::tr("Usage: telvora [options] command [arguments]"));
+        text.replace(0, text.indexOf(QLatin1Char('\n')),
+                     Cli::tr("Usage: telvora [options] command [arguments]"));
         out << text;
         return kDone;
     }
@@ -412,7 +433,8 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     for (const QString& text : parser.values(QStringLiteral("rate"))) {
         const std::optional<qint32> r = parseBitRate(text);
         if (!r)
-            return io.fail(kBadUsage, Cli::tr("telvora: --rate takes a positive bit rate, not '%1'").arg(text));
+            return io.fail(kBadUsage,
+                           Cli::tr("telvora: --rate takes a positive bit rate, not '%1'").arg(text));
         in.rates << *r;
     }
     if (!in.rates.isEmpty())
@@ -431,16 +453,19 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         bool ok = false;
         const int ms = in.value("patience").toInt(&ok);
         if (!ok || ms < 0 || ms > 60000)
-            return io.fail(kBadUsage,
-                           Cli::tr("telvora: --patience takes 0..60000 ms, not '%1'").arg(in.value("patience")));
+            return io.fail(
+                kBadUsage,
+                Cli::tr("telvora: --patience takes 0..60000 ms, not '%1'").arg(in.value("patience")));
         in.patienceMs = ms;
     }
 
     QString logProblem;
     if (in.isSet("log")) {
         if (json && in.value("log") == QLatin1String("-"))
-            return io.fail(kBadUsage,
-                           Cli::tr("telvora: --log - and --json would both write to standard output; give --log a file"));
+            return io.fail(
+                kBadUsage,
+                Cli::tr(
+                    "telvora: --log - and --json would both write to standard output; give --log a file"));
         QString error;
         if (!frameLog.open(in.value("log"), &error))
             return io.fail(kBadUsage, Cli::tr("telvora: %1").arg(error));
@@ -486,7 +511,8 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
                 return io.fail(kBadUsage, *error);
         }
         if (common.port.isEmpty())
-            return io.fail(kBadUsage, Cli::tr("telvora: %1 needs --port NAME (see 'telvora ports')").arg(name));
+            return io.fail(kBadUsage,
+                           Cli::tr("telvora: %1 needs --port NAME (see 'telvora ports')").arg(name));
     }
     // ports writes no log and its output is its own: nothing a log could have lost.
     const int status = command->run(in);

@@ -56,10 +56,10 @@ private:
         m_timer.stop();
         m_run.engine().cancelAll();
         if (const qint64 dropped = m_direct.droppedLines(); dropped > 0) {
-            m_run.finish(m_io.fail(
-                kOutputFailed,
-                Cli::tr("telvora: %1 writes to standard output were dropped: it was not being read")
-                    .arg(dropped)));
+            m_run.finish(
+                m_io.fail(kOutputFailed,
+                          Cli::tr("telvora: %1 writes to standard output were dropped: it was not being read")
+                              .arg(dropped)));
             return;
         }
         m_run.finish(m_run.state().status == module::kStatusError ? kModuleError : kDone);
@@ -83,8 +83,8 @@ private:
         }
         m_timer.stop();
         m_run.engine().cancelAll();
-        m_run.finish(m_io.fail(kOutputFailed,
-                               Cli::tr("telvora: cannot write standard output: %1").arg(systemErrorText(code))));
+        m_run.finish(m_io.fail(
+            kOutputFailed, Cli::tr("telvora: cannot write standard output: %1").arg(systemErrorText(code))));
         return false;
     }
 

@@ -43,11 +43,13 @@ TEST_F(Language, KeptSentencesAreShownInGerman)
         {phrase(Phrase::VerdictNote, {"skip", "cable not yet pulled: ask J. Meyer"}),
          "übersprungen: cable not yet pulled: ask J. Meyer"},
         // A sentence that holds another.
-        {phrase(Phrase::WithWiringFault, {phrase(Phrase::OperatorSaid, {"pass"}), "22 P-102 FB, 23 LS-5 HIGH"}),
+        {phrase(Phrase::WithWiringFault,
+                {phrase(Phrase::OperatorSaid, {"pass"}), "22 P-102 FB, 23 LS-5 HIGH"}),
          "der Bediener: bestanden; Verdrahtungsfehler mit 22 P-102 FB, 23 LS-5 HIGH"},
         // A point without a tag, and a tag with words of the patterns and a placeholder in it.
         {phrase(Phrase::ChangedTo, {"07", "0"}), "07 wechselte auf 0"},
-        {phrase(Phrase::AtAfter, {"05 %2 at 1 after", "0", polls(3)}), "05 %2 at 1 after nach 3 Abfragen auf 0"},
+        {phrase(Phrase::AtAfter, {"05 %2 at 1 after", "0", polls(3)}),
+         "05 %2 at 1 after nach 3 Abfragen auf 0"},
         {phrase(Phrase::WiringFault, {"01 P-101 RUN", "22 P-102 FB", "1", "0"}),
          "01 P-101 RUN in Prüfung, 22 P-102 FB änderte sich (1 -> 0): vertauscht oder kurzgeschlossen"},
         // What no pattern makes (a record of another version) is shown as it is kept.
@@ -129,7 +131,8 @@ TEST_F(Language, EveryPatternIsTranslatedInEachLanguage)
             static const QStringList translated{"input", "output", "pass", "fail", "skip", "read the inputs"};
             for (const QString& arg : args) {
                 if (!translated.contains(arg) && !arg.contains(QLatin1String("poll"))) {
-                    EXPECT_TRUE(text.contains(arg)) << qPrintable(code) << ": " << qPrintable(text) << " lost " << qPrintable(arg);
+                    EXPECT_TRUE(text.contains(arg))
+                        << qPrintable(code) << ": " << qPrintable(text) << " lost " << qPrintable(arg);
                 }
             }
         }

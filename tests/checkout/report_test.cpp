@@ -190,8 +190,10 @@ TEST(CheckoutReport, InGermanAndChineseTheWordsChangeAndTheDataDoesNot)
     };
     const Case cases[] = {
         {"de",
-         {"Protokoll der Schleifenprüfung: Pumpwerk Süd", "NICHT BESTANDEN: 2 nicht bestanden, 1 übersprungen, 1 Verdrahtungsfehler.",
-          "Modul Schaltschrank A (Modul 05)", "Richtungen P0=00 P1=00 P2=00 P4=00 P5=00 (gesetztes Bit = Eingang)",
+         {"Protokoll der Schleifenprüfung: Pumpwerk Süd",
+          "NICHT BESTANDEN: 2 nicht bestanden, 1 übersprungen, 1 Verdrahtungsfehler.",
+          "Modul Schaltschrank A (Modul 05)",
+          "Richtungen P0=00 P1=00 P2=00 P4=00 P5=00 (gesetztes Bit = Eingang)",
           "Inbetriebnahmeprüfung Inbetriebnahmeprüfung 3, abgeschlossen", "01 Aus, aktiv 1", "Abfragen",
           "ÜBERSPRUNGEN", "Verdrahtungsfehler", "04 P-4 in Prüfung, 22 änderte sich (1 -> 0)", "Abnahme",
           "Seite 1 von"},
@@ -207,7 +209,8 @@ TEST(CheckoutReport, InGermanAndChineseTheWordsChangeAndTheDataDoesNot)
     r.points[0].expected = phrase(Phrase::GoesAndBack, {"21", "1", "0", polls(2)});
     r.points[1].result = Verdict::Fail; // with the third: two failed, the last skipped
     r.faults.push_back({4, 22, phrase(Phrase::WiringFault, {"04 P-4", "22", "1", "0"}), {}, 0});
-    const ModuleReport report{r, QStringLiteral("checkout-05-3.evidence.json"), QString(64, QLatin1Char('b')), 3, {}, {}};
+    const ModuleReport report{
+        r, QStringLiteral("checkout-05-3.evidence.json"), QString(64, QLatin1Char('b')), 3, {}, {}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.language);
         ASSERT_TRUE(i18n::useLanguage(QLatin1String(c.language)));
@@ -219,8 +222,8 @@ TEST(CheckoutReport, InGermanAndChineseTheWordsChangeAndTheDataDoesNot)
         for (const QString& english : c.gone)
             EXPECT_FALSE(text.contains(english)) << qPrintable(english) << "\n" << qPrintable(text);
         // The module's data as it was read.
-        for (const char* data : {"TELVORA RIO40 V1.00", "Ready", "ttyUSB0", "J. Meyer", "TAG01XX", "Förderpumpe 1",
-                                 "checkout-05-3.evidence.json"})
+        for (const char* data : {"TELVORA RIO40 V1.00", "Ready", "ttyUSB0", "J. Meyer", "TAG01XX",
+                                 "Förderpumpe 1", "checkout-05-3.evidence.json"})
             EXPECT_TRUE(text.contains(QString::fromUtf8(data))) << data << "\n" << qPrintable(text);
         QProcess fonts;
         fonts.start(QStringLiteral("pdffonts"), {pdf.path()});
