@@ -702,8 +702,8 @@ Optionen:
   --port NAME      ein anderer Port als der der Anlagendatei; --rate eine andere Bitrate
 
 Exit-Status: 0 alle Punkte bestanden; 1 ein Punkt nicht bestanden oder übersprungen, oder ein
-Verdrahtungsfehler; 2 falscher Aufruf oder fehlerhafte Datei; 3 Port; 4 keine Antwort; 5 eine
-Datei konnte nicht geschrieben werden; 6 pausiert oder abgebrochen; 130, 143 pausiert durch SIGINT, SIGTERM.
+Verdrahtungsfehler; 2 falscher Aufruf oder fehlerhafte Datei; 3 Port; 4 keine Antwort; 5 Datei
+nicht schreibbar; 6 pausiert oder abgebrochen; 130, 143 pausiert durch SIGINT, SIGTERM.
 </translation>
     </message>
     <message>
@@ -1124,20 +1124,20 @@ With --json every command but watch prints one JSON document, also on errors:
   {&quot;error&quot;: {&quot;exit&quot;: 3, &quot;message&quot;: &quot;...&quot;}} (beside the command&apos;s own keys).</source>
         <translation>Exit-Status:
   0   erledigt
-  1   das Modul antwortete mit einem Fehler (Status Error, ein anderer Pegel als der
-      verlangte, eine Eingangsleitung für set, ein nicht übernommenes Register, verschiedene
-      Antworten auf einen Befehl, die auch erneutes Fragen nicht klärte) oder verify oder diff fand eine Abweichung
-  2   falscher Aufruf oder fehlerhafte Datei (auch --log - mit --json, eine nicht schreibbare -o-Datei,
-      ein unmöglicher Netzwerk-Port wie tcp://host:99999)
-  3   der Port lässt sich nicht öffnen oder ging verloren, oder ein Gateway erreichte die Leitung nie
+  1   das Modul antwortete mit einem Fehler (Status Error, ein anderer Pegel als verlangt,
+      eine Eingangsleitung für set, ein nicht übernommenes Register, verschiedene Antworten
+      auf einen Befehl, auch nach erneuter Frage) oder verify bzw. diff fand eine Abweichung
+  2   falscher Aufruf oder fehlerhafte Datei (auch --log - mit --json, eine nicht
+      schreibbare -o-Datei, ein unmöglicher Netzwerk-Port wie tcp://host:99999)
+  3   der Port lässt sich nicht öffnen oder ging verloren, oder ein Gateway kam nie an die Leitung
   4   keine Antwort in der Zeit (gekommene, nicht passende Antworten zählt die Meldung)
-  5   Standardausgabe oder eine Ausgabedatei konnte nicht geschrieben werden, oder --log verlor Zeilen
+  5   Standardausgabe oder Ausgabedatei nicht schreibbar, oder --log verlor Zeilen
       (watch: die Standardausgabe wurde nicht gelesen oder schlug fehl)
   6   eine Inbetriebnahmeprüfung wurde pausiert oder abgebrochen
-  130 angehalten durch SIGINT (Strg-C), 143 durch SIGTERM: die Anfrage auf der Leitung wird beendet,
-      nichts Neues gesendet, das Erledigte ausgegeben; ein zweites Signal hält sofort an
-      und sagt dennoch, wie (mit --json sein Dokument)
-Mit --json gibt jeder Befehl außer watch ein JSON-Dokument aus, auch bei Fehlern (Texte auf Englisch):
+  130 angehalten durch SIGINT (Strg-C), 143 durch SIGTERM: die Anfrage auf der Leitung wird
+      beendet, nichts Neues gesendet, das Erledigte ausgegeben; ein zweites Signal hält sofort
+      an und sagt dennoch, wie (mit --json sein Dokument)
+Mit --json gibt jeder Befehl außer watch ein JSON-Dokument aus, auch bei Fehlern (auf Englisch):
   {&quot;error&quot;: {&quot;exit&quot;: 3, &quot;message&quot;: &quot;...&quot;}} (neben den eigenen Schlüsseln des Befehls).</translation>
     </message>
     <message>
