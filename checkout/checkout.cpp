@@ -1,8 +1,11 @@
 #include "checkout/checkout.h"
 
+#include "checkout/phrases.h"
+
 #include "protocol/frame.h"
 #include "traffic/traffic.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 namespace telvora::checkout {
@@ -16,16 +19,6 @@ namespace {
 int bitOf(const std::array<quint8, module::kPortCount>& bytes, int line)
 {
     return bytes[size_t(module::portOfLine(line))] >> module::bitOfLine(line) & 1;
-}
-
-QString seconds(qint64 us)
-{
-    return QString::number(double(us) / 1e6, 'f', 2) + QStringLiteral(" s");
-}
-
-QString polls(int n)
-{
-    return n == 1 ? QStringLiteral("1 poll") : QStringLiteral("%1 polls").arg(n);
 }
 
 } // namespace
@@ -59,11 +52,13 @@ bool Checkout::resumable(const Record& resume, const site::Site& site, const sit
 {
     QString reason;
     if (resume.siteSha256 != QString::fromLatin1(site.sha256))
-        reason = QStringLiteral("the site file changed since the checkout started");
+        reason = QCoreApplication::translate("Checkout", "the site file changed since the checkout started");
     else if (resume.address != module.address || resume.port != module.port)
-        reason = QStringLiteral("it is the checkout of module %1 on %2").arg(IntToStr2(resume.address), resume.port);
+        reason = QCoreApplication::translate("Checkout", "it is the checkout of module %1 on %2")
+                     .arg(IntToStr2(resume.address), resume.port);
     else if (resume.state == State::Finished || resume.state == State::Aborted)
-        reason = QStringLiteral("it is %1").arg(stateName(resume.state));
+        reason = resume.state == State::Finished ? QCoreApplication::translate("Checkout", "it is finished")
+                                                 : QCoreApplication::translate("Checkout", "it is aborted");
     if (why)
         *why = reason;
     return reason.isEmpty();
@@ -87,16 +82,18 @@ void Checkout::start(std::optional<Record> resume)
         if (!self)
             return;
         if (stoppedBy) {
-            const QString error = stoppedBy->outcome == Outcome::Answered ? self->m_sequence.problem()
-                                  : stoppedBy->outcome == Outcome::TimedOut
-                                      ? module::kTimeOut + QStringLiteral(": module %1 did not answer")
-                                                               .arg(IntToStr2(self->m_module.address))
-                                      : stoppedBy->error;
+            const QString error =
+                stoppedBy->outcome == Outcome::Answered ? self->m_sequence.problem()
+                : stoppedBy->outcome == Outcome::TimedOut
+                    ? QCoreApplication::translate("Checkout", "%1: module %2 did not answer")
+                          .arg(module::kTimeOut, IntToStr2(self->m_module.address))
+                    : stoppedBy->error;
             self->m_failure = stoppedBy->outcome == Outcome::Answered   ? Failure::BadReply
                               : stoppedBy->outcome == Outcome::TimedOut ? Failure::NoAnswer
                               : stoppedBy->outcome == Outcome::PortFailed ? Failure::PortFailed
                                                                           : Failure::None;
-            self->finish(State::Paused, error.isEmpty() ? QStringLiteral("Stopped.") : error);
+            self->finish(State::Paused,
+                         error.isEmpty() ? QCoreApplication::translate("Checkout", "Stopped.") : error);
             return;
         }
         if (fresh)
@@ -114,13 +111,13 @@ void Checkout::moduleRead()
     m_record.directions = m_state.directions;
     m_record.differences.clear();
     if (m_state.status != module::kStatusReady)
-        m_record.differences << QStringLiteral("The module reports status %1.").arg(m_state.status);
+        m_record.differences << phrase(Phrase::StatusDiffers, {m_state.status});
     for (const site::Line& line : m_module.lines) {
         const bool output = m_state.isOutput(line.line);
         if (output != (line.direction == site::Direction::Output))
-            m_record.differences << QStringLiteral("%1: %2 in the site file, %3 on the module")
-                                        .arg(name(line.line), site::directionName(line.direction),
-                                             output ? QStringLiteral("output") : QStringLiteral("input"));
+            m_record.differences << phrase(Phrase::DirectionDiffers,
+                                           {name(line.line), site::directionName(line.direction),
+                                            output ? QStringLiteral("output") : QStringLiteral("input")});
     }
     if (stopping())
         return;
@@ -222,14 +219,17 @@ void Checkout::send(const Request& request, Then then)
         if (result.outcome == Outcome::Cancelled)
             return;
         if (!result.answered()) {
-            const QString error = result.outcome == Outcome::TimedOut
-                                      ? module::kTimeOut + QStringLiteral(": module %1 did not answer")
-                                                               .arg(IntToStr2(self->m_module.address))
-                                      : result.error;
+            const QString error =
+                result.outcome == Outcome::TimedOut
+                    ? QCoreApplication::translate("Checkout", "%1: module %2 did not answer")
+                          .arg(module::kTimeOut, IntToStr2(self->m_module.address))
+                    : result.error;
             if (self->m_restoring) {
                 if (self->m_failure == Failure::None)
                     self->m_failure = result.outcome == Outcome::PortFailed ? Failure::PortFailed : Failure::NoAnswer;
-                self->finish(State::Paused, error + QStringLiteral(" The outputs may not be as they were found."));
+                self->finish(State::Paused, QCoreApplication::translate(
+                                                "Checkout", "%1 The outputs may not be as they were found.")
+                                                .arg(error));
                 return;
             }
             const bool portLost = result.outcome == Outcome::PortFailed;
@@ -272,8 +272,10 @@ void Checkout::readInputs(const std::function<void()>& then)
              if (stopping())
                  return;
              if (!engine::ModuleState::takeLevels(r, m_state.inputs)) {
-                 stopWith(QStringLiteral("The module's reply %1 is not the input levels.").arg(r.reply), true,
-                          Failure::BadReply);
+                 stopWith(
+                     QCoreApplication::translate("Checkout", "The module's reply %1 is not the input levels.")
+                         .arg(r.reply),
+                     true, Failure::BadReply);
                  return;
              }
              m_lastFrames = framesOf(r);
@@ -289,9 +291,9 @@ void Checkout::writeLine(int line, int level, const std::function<void()>& then)
              if (stopping())
                  return;
              const int reported = bitOf(m_state.outputs, line);
-             observe(QStringLiteral("switched %1 to %2").arg(name(line)).arg(level),
-                     took ? QStringLiteral("the module reports %1").arg(reported)
-                          : QStringLiteral("the reply %1 is not a level").arg(r.reply),
+             observe(phrase(Phrase::SwitchedTo, {name(line), QString::number(level)}),
+                     took ? phrase(Phrase::ModuleReports, {QString::number(reported)})
+                          : phrase(Phrase::ReplyNotLevel, {r.reply}),
                      framesOf(r));
              if (!took || reported != level) {
                  // The line may be anywhere now: put it back and fail the point.
@@ -301,7 +303,7 @@ void Checkout::writeLine(int line, int level, const std::function<void()>& then)
                           engine::ModuleState::takeLevels(back, m_state.outputs);
                           if (stopping())
                               return;
-                          conclude(Verdict::Fail, QStringLiteral("the module did not switch %1").arg(name(line)));
+                          conclude(Verdict::Fail, phrase(Phrase::DidNotSwitch, {name(line)}));
                       });
                  return;
              }
@@ -345,10 +347,9 @@ void Checkout::nextPoint()
     m_returnedIn = 0;
     const bool output = line->direction == site::Direction::Output;
     if (output != m_state.isOutput(line->line)) {
-        m_point.action = QStringLiteral("none");
-        m_point.expected = QStringLiteral("an %1 line").arg(site::directionName(line->direction));
-        conclude(Verdict::Fail, QStringLiteral("the module has it as an %1; not switched")
-                                    .arg(output ? QStringLiteral("input") : QStringLiteral("output")));
+        m_point.action = phrase(Phrase::None);
+        m_point.expected = phrase(output ? Phrase::AnOutputLine : Phrase::AnInputLine);
+        conclude(Verdict::Fail, phrase(output ? Phrase::ModuleHasInput : Phrase::ModuleHasOutput));
         return;
     }
     if (output)
@@ -361,38 +362,34 @@ void Checkout::startOutput(const site::Line& line)
 {
     const int active = line.active;
     if (line.loopback) {
-        m_point.action = QStringLiteral("switched to %1 and back").arg(active);
+        m_point.action = phrase(Phrase::SwitchedAndBack, {QString::number(active)});
         if (m_state.isOutput(line.loopback)) {
-            m_point.expected = QStringLiteral("%1 follows").arg(name(line.loopback));
-            conclude(Verdict::Fail,
-                     QStringLiteral("its loopback %1 is an output on the module; not switched").arg(name(line.loopback)));
+            m_point.expected = phrase(Phrase::Follows, {name(line.loopback)});
+            conclude(Verdict::Fail, phrase(Phrase::LoopbackIsOutput, {name(line.loopback)}));
             return;
         }
     } else {
-        m_point.action = QStringLiteral("switched to %1 and back; the operator watched the field device").arg(active);
-        m_point.expected = QStringLiteral("the field device acts");
+        m_point.action = phrase(Phrase::SwitchedWatched, {QString::number(active)});
+        m_point.expected = phrase(Phrase::DeviceActs);
     }
     readInputs([this, active] {
         m_baseline = m_state.inputs;
         if (m_line->loopback) {
             m_loopNormal = normalOf(m_line->loopback);
-            m_point.expected = QStringLiteral("%1 goes from %2 to %3 within %4 and back")
-                                   .arg(name(m_line->loopback))
-                                   .arg(m_loopNormal)
-                                   .arg(1 - m_loopNormal)
-                                   .arg(polls(m_options.loopbackPolls));
+            m_point.expected = phrase(Phrase::GoesAndBack,
+                                      {name(m_line->loopback), QString::number(m_loopNormal),
+                                       QString::number(1 - m_loopNormal), polls(m_options.loopbackPolls)});
             const int atRest = bitOf(m_baseline, m_line->loopback);
-            observe(QStringLiteral("read the inputs"), QStringLiteral("%1 at %2").arg(name(m_line->loopback)).arg(atRest),
-                    m_lastFrames);
+            observe(phrase(Phrase::ReadInputs),
+                    phrase(Phrase::PointAt, {name(m_line->loopback), QString::number(atRest)}), m_lastFrames);
             if (atRest != m_loopNormal) {
-                conclude(Verdict::Fail, QStringLiteral("%1 is at %2 before switching; its normal level is %3")
-                                            .arg(name(m_line->loopback))
-                                            .arg(atRest)
-                                            .arg(m_loopNormal));
+                conclude(Verdict::Fail,
+                         phrase(Phrase::NotNormalBefore, {name(m_line->loopback), QString::number(atRest),
+                                                          QString::number(m_loopNormal)}));
                 return;
             }
         } else {
-            observe(QStringLiteral("read the inputs"), QStringLiteral("levels before switching"), m_lastFrames);
+            observe(phrase(Phrase::ReadInputs), phrase(Phrase::LevelsBefore), m_lastFrames);
         }
         writeLine(m_line->line, active, [this] { outputActive(); });
     });
@@ -421,15 +418,16 @@ void Checkout::loopbackPoll()
         const int level = bitOf(m_state.inputs, m_line->loopback);
         if (level != m_loopNormal) {
             m_followedIn = m_polls;
-            observe(QStringLiteral("read the inputs"),
-                    QStringLiteral("%1 at %2 after %3").arg(name(m_line->loopback)).arg(level).arg(polls(m_polls)),
+            observe(phrase(Phrase::ReadInputs),
+                    phrase(Phrase::AtAfter, {name(m_line->loopback), QString::number(level), polls(m_polls)}),
                     m_lastFrames);
         } else if (m_polls < m_options.loopbackPolls) {
             m_timer.start(m_options.pollMs);
             return;
         } else {
-            observe(QStringLiteral("read the inputs"),
-                    QStringLiteral("%1 still at %2 after %3").arg(name(m_line->loopback)).arg(level).arg(polls(m_polls)),
+            observe(phrase(Phrase::ReadInputs),
+                    phrase(Phrase::StillAtAfter,
+                           {name(m_line->loopback), QString::number(level), polls(m_polls)}),
                     m_lastFrames);
         }
         writeLine(m_line->line, 1 - m_line->active, [this] { outputBack(); });
@@ -440,9 +438,10 @@ void Checkout::confirmPoll()
 {
     // The inputs are read at least once while the output is active, however quick the answer.
     if (m_answer && m_polls > 0) {
-        observe(QStringLiteral("asked the operator"),
-                QStringLiteral("%1%2").arg(verdictName(m_answer->verdict),
-                                           m_answer->note.isEmpty() ? QString() : QStringLiteral(": ") + m_answer->note));
+        observe(phrase(Phrase::AskedOperator),
+                m_answer->note.isEmpty()
+                    ? phrase(Phrase::Verdict, {verdictName(m_answer->verdict)})
+                    : phrase(Phrase::VerdictNote, {verdictName(m_answer->verdict), m_answer->note}));
         writeLine(m_line->line, 1 - m_line->active, [this] { outputBack(); });
         return;
     }
@@ -462,7 +461,7 @@ void Checkout::outputBack()
         return;
     }
     const Answer a = m_answer.value_or(Answer{});
-    conclude(a.verdict, QStringLiteral("the operator: %1").arg(verdictName(a.verdict)), a.note);
+    conclude(a.verdict, phrase(Phrase::OperatorSaid, {verdictName(a.verdict)}), a.note);
 }
 
 void Checkout::backPoll()
@@ -478,18 +477,18 @@ void Checkout::backPoll()
             m_timer.start(m_options.pollMs);
             return;
         }
-        observe(QStringLiteral("read the inputs"),
-                QStringLiteral("%1 at %2 %3 after switching back").arg(name(m_line->loopback)).arg(level).arg(polls(m_polls)),
+        observe(phrase(Phrase::ReadInputs),
+                phrase(Phrase::AtAfterBack, {name(m_line->loopback), QString::number(level), polls(m_polls)}),
                 m_lastFrames);
         const QString loop = name(m_line->loopback);
         if (!m_followedIn)
-            conclude(Verdict::Fail, QStringLiteral("%1 did not follow within %2").arg(loop, polls(m_options.loopbackPolls)));
+            conclude(Verdict::Fail, phrase(Phrase::DidNotFollow, {loop, polls(m_options.loopbackPolls)}));
         else if (!m_returnedIn)
-            conclude(Verdict::Fail, QStringLiteral("%1 followed in %2 but did not come back within %3")
-                                        .arg(loop, polls(m_followedIn), polls(m_options.loopbackPolls)));
+            conclude(Verdict::Fail, phrase(Phrase::FollowedNotBack,
+                                           {loop, polls(m_followedIn), polls(m_options.loopbackPolls)}));
         else
             conclude(Verdict::Pass,
-                     QStringLiteral("%1 followed in %2 and came back in %3").arg(loop, polls(m_followedIn), polls(m_returnedIn)));
+                     phrase(Phrase::FollowedAndBack, {loop, polls(m_followedIn), polls(m_returnedIn)}));
     });
 }
 
@@ -498,27 +497,29 @@ void Checkout::startInput(const site::Line& line)
     for (const site::Line& o : m_module.lines) {
         const PointRecord* done = o.loopback == line.line ? m_record.point(o.line) : nullptr;
         if (done && done->result == Verdict::Pass) {
-            m_point.action = QStringLiteral("checked with the loopback of %1").arg(name(o.line));
-            m_point.expected = QStringLiteral("follows %1").arg(name(o.line));
+            m_point.action = phrase(Phrase::CheckedWithLoopback, {name(o.line)});
+            m_point.expected = phrase(Phrase::FollowsPoint, {name(o.line)});
             // The frames of that check are this input's evidence too.
             std::vector<quint64> frames;
             for (const Observation& seen : done->observations)
                 frames.insert(frames.end(), seen.frames.begin(), seen.frames.end());
-            observe(QStringLiteral("the loopback check of %1").arg(name(o.line)), done->observed, frames);
-            conclude(Verdict::Pass, QStringLiteral("followed %1 (its loopback check)").arg(name(o.line)));
+            observe(phrase(Phrase::LoopbackCheckOf, {name(o.line)}), done->observed, frames);
+            conclude(Verdict::Pass, phrase(Phrase::FollowedLoopback, {name(o.line)}));
             return;
         }
     }
-    m_point.action = QStringLiteral("the operator actuated the field device");
+    m_point.action = phrase(Phrase::OperatorActuated);
     readInputs([this] {
         m_baseline = m_state.inputs;
         const int level = bitOf(m_baseline, m_line->line);
         const int normal = normalOf(m_line->line);
-        m_point.expected = QStringLiteral("%1 -> %2 -> %1").arg(normal).arg(1 - normal);
-        observe(QStringLiteral("read the inputs"), QStringLiteral("%1 at %2 at rest").arg(name(m_line->line)).arg(level),
-                m_lastFrames);
+        m_point.expected =
+            phrase(Phrase::EdgesExpected, {QString::number(normal), QString::number(1 - normal)});
+        observe(phrase(Phrase::ReadInputs),
+                phrase(Phrase::AtRest, {name(m_line->line), QString::number(level)}), m_lastFrames);
         if (level != normal) {
-            conclude(Verdict::Fail, QStringLiteral("at %1 at rest; its normal level is %2").arg(level).arg(normal));
+            conclude(Verdict::Fail,
+                     phrase(Phrase::NotNormalAtRest, {QString::number(level), QString::number(normal)}));
             return;
         }
         m_lastLevel = level;
@@ -533,19 +534,20 @@ void Checkout::startInput(const site::Line& line)
 void Checkout::inputPoll()
 {
     if (m_answer) {
-        observe(QStringLiteral("asked the operator"), verdictName(m_answer->verdict));
+        observe(phrase(Phrase::AskedOperator), phrase(Phrase::Verdict, {verdictName(m_answer->verdict)}));
         // Only a change seen passes an input; the operator's word does not.
         const Verdict v = m_answer->verdict == Verdict::Pass ? Verdict::Fail : m_answer->verdict;
-        conclude(v, QStringLiteral("the operator: %1 after %2").arg(verdictName(m_answer->verdict)).arg(
-                        m_point.edges.empty() ? QStringLiteral("no change") : QStringLiteral("one edge")),
+        conclude(v,
+                 phrase(m_point.edges.empty() ? Phrase::OperatorNoChange : Phrase::OperatorOneEdge,
+                        {verdictName(m_answer->verdict)}),
                  m_answer->note);
         return;
     }
     if (traffic::monotonicUs() >= m_deadlineUs) {
         m_wait = Wait::None;
-        conclude(Verdict::Fail, QStringLiteral("%1 within %2")
-                                    .arg(m_point.edges.empty() ? QStringLiteral("no change") : QStringLiteral("no way back"),
-                                         seconds(qint64(m_options.inputWaitMs) * 1000)));
+        conclude(Verdict::Fail,
+                 phrase(m_point.edges.empty() ? Phrase::NoChangeWithin : Phrase::NoWayBackWithin,
+                        {seconds(qint64(m_options.inputWaitMs) * 1000)}));
         return;
     }
     readInputs([this] {
@@ -554,8 +556,8 @@ void Checkout::inputPoll()
         if (level != m_lastLevel) {
             m_point.edges.push_back({level, Moment::now(), frame});
             m_lastLevel = level;
-            observe(QStringLiteral("read the inputs"), QStringLiteral("%1 changed to %2").arg(name(m_line->line)).arg(level),
-                    m_lastFrames);
+            observe(phrase(Phrase::ReadInputs),
+                    phrase(Phrase::ChangedTo, {name(m_line->line), QString::number(level)}), m_lastFrames);
         }
         watchOthers(m_line->line, frame);
         const int normal = normalOf(m_line->line);
@@ -565,7 +567,8 @@ void Checkout::inputPoll()
             const QString at = QDateTime::fromString(m_point.edges.front().at.wall, Qt::ISODateWithMs)
                                    .toString(QStringLiteral("HH:mm:ss.zzz 'UTC'"));
             conclude(Verdict::Pass,
-                     QStringLiteral("%1 -> %2 at %3, back to %1 after %4").arg(normal).arg(1 - normal).arg(at, seconds(held)));
+                     phrase(Phrase::PulseSeen,
+                            {QString::number(normal), QString::number(1 - normal), at, seconds(held)}));
             return;
         }
         bool othersBack = !m_movedOthers.empty();
@@ -576,8 +579,7 @@ void Checkout::inputPoll()
             for (const auto& [line, back] : m_movedOthers)
                 moved << name(line);
             m_wait = Wait::None;
-            conclude(Verdict::Fail,
-                     QStringLiteral("did not change; %1 changed instead").arg(moved.join(QStringLiteral(", "))));
+            conclude(Verdict::Fail, phrase(Phrase::ChangedInstead, {moved.join(QStringLiteral(", "))}));
             return;
         }
         m_timer.start(m_answer ? 0 : m_options.pollMs);
@@ -602,15 +604,13 @@ void Checkout::watchOthers(int except, quint64 frame)
         WiringFault fault;
         fault.during = m_line->line;
         fault.moved = k;
-        fault.text = QStringLiteral("%1 under test, %2 changed (%3 -> %4): crossed or shorted")
-                         .arg(name(m_line->line), name(k))
-                         .arg(was)
-                         .arg(now);
+        fault.text = phrase(Phrase::WiringFault,
+                            {name(m_line->line), name(k), QString::number(was), QString::number(now)});
         fault.at = Moment::now();
         fault.frame = frame;
         m_record.faults.push_back(fault);
         ++m_pointFaults;
-        observe(QStringLiteral("read the inputs"), fault.text, m_lastFrames);
+        observe(phrase(Phrase::ReadInputs), fault.text, m_lastFrames);
         m_operator.wiringFault(fault);
     }
 }
@@ -625,7 +625,8 @@ void Checkout::conclude(Verdict verdict, const QString& observed, const QString&
         QStringList moved;
         for (const auto& [line, back] : m_movedOthers)
             moved << name(line);
-        m_point.observed += QStringLiteral("; wiring fault with %1").arg(moved.join(QStringLiteral(", ")));
+        m_point.observed =
+            phrase(Phrase::WithWiringFault, {m_point.observed, moved.join(QStringLiteral(", "))});
         if (verdict == Verdict::Pass)
             verdict = Verdict::Fail;
     }

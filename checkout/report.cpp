@@ -1,19 +1,22 @@
 #include "checkout/report.h"
 
+#include "checkout/phrases.h"
+
 #include "files/wholefile.h"
 #include "protocol/frame.h"
 #include "version.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QDateTime>
 #include <QFont>
-#include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QJsonDocument>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -21,13 +24,19 @@
 #include <QTextDocument>
 #include <QTextTable>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <numeric>
 
 namespace telvora::checkout {
 
 namespace {
+
+struct Report {
+    Q_DECLARE_TR_FUNCTIONS(CheckoutReport)
+};
 
 QString esc(const QString& text)
 {
@@ -45,7 +54,7 @@ QString resultCell(Verdict v)
 {
     static const char* const kColours[] = {"#1a7f37", "#cf222e", "#9a6700"};
     return QStringLiteral("<b style=\"color:%1\">%2</b>")
-        .arg(QLatin1String(kColours[int(v)]), verdictName(v).toUpper());
+        .arg(QLatin1String(kColours[int(v)]), verdictText(v));
 }
 
 } // namespace
@@ -57,27 +66,38 @@ QString verdictLine(const Record& r, const QList<int>& unchecked)
     const Summary s = r.summary();
     const bool complete = r.state == State::Finished && unchecked.isEmpty();
     if (complete && s.failed == 0 && s.skipped == 0 && s.wiringFaults == 0)
-        return QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#1a7f37\">PASSED</b>: all %1 points "
-                              "passed, no wiring fault.</p>")
-            .arg(s.passed);
+        return QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#1a7f37\">%1</b>: %2</p>")
+            .arg(Report::tr("PASSED"),
+                 esc(Report::tr("all %1 points passed, no wiring fault.").arg(s.passed)));
     QStringList why;
     if (s.failed)
-        why << QStringLiteral("%1 failed").arg(s.failed);
+        why << Report::tr("%1 failed", "points").arg(s.failed);
     if (s.skipped)
-        why << QStringLiteral("%1 skipped").arg(s.skipped);
+        why << Report::tr("%1 skipped", "points").arg(s.skipped);
     if (s.wiringFaults)
-        why << (s.wiringFaults == 1 ? QStringLiteral("1 wiring fault") : QStringLiteral("%1 wiring faults").arg(s.wiringFaults));
+        why << (s.wiringFaults == 1 ? Report::tr("1 wiring fault")
+                                    : Report::tr("%1 wiring faults").arg(s.wiringFaults));
     if (!complete)
-        why << (unchecked.isEmpty() ? QStringLiteral("incomplete (%1)").arg(stateName(r.state))
-                                    : QStringLiteral("incomplete: %1 points not checked").arg(unchecked.size()));
-    return QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#cf222e\">NOT PASSED</b>: %1.</p>")
-        .arg(esc(why.join(QStringLiteral(", "))));
+        why << (unchecked.isEmpty() ? Report::tr("incomplete (%1)").arg(stateText(r.state))
+                                    : Report::tr("incomplete: %1 points not checked").arg(unchecked.size()));
+    return QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#cf222e\">%1</b>: %2</p>")
+        .arg(Report::tr("NOT PASSED"), esc(Report::tr("%1.", "the reasons a check did not pass")
+                                               .arg(why.join(Report::tr(", ", "between the reasons")))));
+}
+
+QString summaryText(const Summary& s)
+{
+    return Report::tr("%1 passed, %2 failed, %3 skipped, %4 wiring faults")
+        .arg(s.passed)
+        .arg(s.failed)
+        .arg(s.skipped)
+        .arg(s.wiringFaults);
 }
 
 QString moduleTitle(const Record& r)
 {
-    return r.moduleName.isEmpty() ? QStringLiteral("Module %1").arg(IntToStr2(r.address))
-                                  : QStringLiteral("%1 (module %2)").arg(r.moduleName, IntToStr2(r.address));
+    return r.moduleName.isEmpty() ? Report::tr("Module %1").arg(IntToStr2(r.address))
+                                  : Report::tr("%1 (module %2)").arg(r.moduleName, IntToStr2(r.address));
 }
 
 QStringList operatorsOf(const Record& r)
@@ -94,18 +114,24 @@ QStringList operatorsOf(const Record& r)
 
 QString pointCell(const PointRecord& p)
 {
+    // No-break spaces: the point stays with its direction, "active" with its level.
+    const auto kept = [](QString text) { return text.replace(QLatin1Char(' '), QChar(0x00A0)); };
     if (p.direction != site::Direction::Output)
-        return QStringLiteral("%1\u00A0in").arg(IntToStr2(p.line));
-    // No-break spaces: "active" stays with its level.
-    return p.active < 0 ? QStringLiteral("%1\u00A0out").arg(IntToStr2(p.line))
-                        : QStringLiteral("%1\u00A0out, active\u00A0%2").arg(IntToStr2(p.line)).arg(p.active);
+        return kept(Report::tr("%1 in", "an input point").arg(IntToStr2(p.line)));
+    const QString point = kept(Report::tr("%1 out", "an output point").arg(IntToStr2(p.line)));
+    return p.active < 0
+               ? point
+               : Report::tr("%1, %2", "an output point, its active level")
+                     .arg(point, kept(Report::tr("active %1", "an output's active level").arg(p.active)));
 }
 
 } // namespace
 
 QString ModuleReport::checkoutName() const
 {
-    return number > 0 ? QStringLiteral("checkout %1").arg(number) : QStringLiteral("checkout not finished");
+    // Spelt out: this member's class is not one the catalogs' scanner follows.
+    return number > 0 ? QCoreApplication::translate("CheckoutReport", "checkout %1").arg(number)
+                      : QCoreApplication::translate("CheckoutReport", "checkout not finished");
 }
 
 QString reportHtml(const ModuleReport& m)
@@ -113,54 +139,51 @@ QString reportHtml(const ModuleReport& m)
     const Record& r = m.record;
     const Summary s = r.summary();
     QString html;
-    html += QStringLiteral("<h2>Loop check record: %1</h2>").arg(esc(r.siteName));
+    html += QStringLiteral("<h2>%1</h2>").arg(esc(Report::tr("Loop check record: %1").arg(r.siteName)));
     html += verdictLine(r, m.unchecked);
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
     const auto row = [&html](const QString& key, const QString& value) {
         html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(key, value);
     };
-    row(QStringLiteral("Site"), esc(r.siteName));
-    row(QStringLiteral("Module"), esc(moduleTitle(r)));
+    row(Report::tr("Site"), esc(r.siteName));
+    row(Report::tr("Module"), esc(moduleTitle(r)));
     if (!r.location.isEmpty())
-        row(QStringLiteral("Location"), esc(r.location));
-    row(QStringLiteral("Port"), esc(QStringLiteral("%1 at %2 bit/s").arg(r.port).arg(r.rate)));
+        row(Report::tr("Location"), esc(r.location));
+    row(Report::tr("Port"), esc(Report::tr("%1 at %2 bit/s").arg(r.port).arg(r.rate)));
     row(QStringLiteral("BIOS"), esc(QStringLiteral("%1 %2").arg(r.biosName, r.biosVersion)));
-    row(QStringLiteral("Status"), esc(r.status));
+    row(Report::tr("Status"), esc(r.status));
     QStringList dirs;
     for (int p = 0; p < module::kPortCount; ++p)
         dirs << QStringLiteral("%1=%2").arg(QLatin1String(module::port(p).name), HexByteToStr2(r.directions[size_t(p)]));
-    row(QStringLiteral("Directions"), esc(dirs.join(QLatin1Char(' '))) + QStringLiteral(" (set bit = input)"));
-    row(QStringLiteral("Date"), esc(QStringLiteral("%1 to %2").arg(shownTime(r.started.wall), shownTime(r.ended.wall))));
-    row(QStringLiteral("Operator"), esc(operatorsOf(r).join(QStringLiteral(", "))));
-    row(QStringLiteral("Checkout"),
-        esc(r.state == State::Finished ? QStringLiteral("%1, finished").arg(m.checkoutName())
-                                       : QStringLiteral("%1: %2, not every point was checked")
-                                             .arg(m.checkoutName(), stateName(r.state))));
-    row(QStringLiteral("Summary"),
-        esc(QStringLiteral("%1 passed, %2 failed, %3 skipped, %4 wiring faults")
-                .arg(s.passed)
-                .arg(s.failed)
-                .arg(s.skipped)
-                .arg(s.wiringFaults)));
-    row(QStringLiteral("Tool"), esc(QStringLiteral("telvora %1").arg(QLatin1String(::telvora::kVersion))));
+    row(Report::tr("Directions"), esc(Report::tr("%1 (set bit = input)").arg(dirs.join(QLatin1Char(' ')))));
+    row(Report::tr("Date"),
+        esc(Report::tr("%1 to %2").arg(shownTime(r.started.wall), shownTime(r.ended.wall))));
+    row(Report::tr("Operator"), esc(operatorsOf(r).join(QStringLiteral(", "))));
+    row(Report::tr("Checkout"),
+        esc(r.state == State::Finished ? Report::tr("%1, finished").arg(m.checkoutName())
+                                       : Report::tr("%1: %2, not every point was checked")
+                                             .arg(m.checkoutName(), stateText(r.state))));
+    row(Report::tr("Summary"), esc(summaryText(s)));
+    row(Report::tr("Tool"), esc(QStringLiteral("telvora %1").arg(QLatin1String(::telvora::kVersion))));
     html += QStringLiteral("</table>");
     if (!m.unchecked.isEmpty()) {
         QStringList lines;
         for (const int line : m.unchecked)
             lines << IntToStr2(line);
-        html += QStringLiteral("<p><b style=\"color:#cf222e\">Incomplete:</b> no result yet for %1.</p>")
-                    .arg(esc(lines.join(QStringLiteral(", "))));
+        html += QStringLiteral("<p><b style=\"color:#cf222e\">%1</b> %2</p>")
+                    .arg(Report::tr("Incomplete:"),
+                         esc(Report::tr("no result yet for %1.").arg(lines.join(QStringLiteral(", ")))));
     }
     if (!r.differences.isEmpty()) {
-        html += QStringLiteral("<h3>Differences to the site file</h3><ul>");
+        html += QStringLiteral("<h3>%1</h3><ul>").arg(Report::tr("Differences to the site file"));
         for (const QString& d : r.differences)
-            html += QStringLiteral("<li>%1</li>").arg(esc(d));
+            html += QStringLiteral("<li>%1</li>").arg(esc(shown(d)));
         html += QStringLiteral("</ul>");
     }
     if (!r.faults.empty()) {
-        html += QStringLiteral("<h3>Wiring faults</h3><ul>");
+        html += QStringLiteral("<h3>%1</h3><ul>").arg(Report::tr("Wiring faults"));
         for (const WiringFault& f : r.faults)
-            html += QStringLiteral("<li>%1</li>").arg(esc(f.text));
+            html += QStringLiteral("<li>%1</li>").arg(esc(shown(f.text)));
         html += QStringLiteral("</ul>");
     }
     return html;
@@ -170,37 +193,93 @@ namespace {
 
 QStringList pointCells(const PointRecord& p)
 {
-    return {pointCell(p), p.tag, p.text, p.expected, p.observed, verdictName(p.result).toUpper(), p.note};
+    return {pointCell(p), p.tag, p.text, shown(p.expected), shown(p.observed), verdictText(p.result), p.note};
 }
 
 QString evidenceHtml(const ModuleReport& m)
 {
     if (m.evidenceName.isEmpty())
-        return QStringLiteral("<p><br/>Evidence: not written yet (the checkout is not over).<br/>Site file SHA-256: "
-                              "<tt>%1</tt></p>")
-            .arg(esc(m.record.siteSha256));
-    return QStringLiteral("<p><br/>Evidence: %1<br/>SHA-256: <tt>%2</tt><br/>Site file SHA-256: <tt>%3</tt></p>")
-        .arg(esc(m.evidenceName), esc(m.evidenceSha256), esc(m.record.siteSha256));
+        return QStringLiteral("<p><br/>%1<br/>%2 <tt>%3</tt></p>")
+            .arg(esc(Report::tr("Evidence: not written yet (the checkout is not over).")),
+                 esc(Report::tr("Site file SHA-256:")), esc(m.record.siteSha256));
+    return QStringLiteral("<p><br/>%1<br/>SHA-256: <tt>%2</tt><br/>%3 <tt>%4</tt></p>")
+        .arg(esc(Report::tr("Evidence: %1").arg(m.evidenceName)), esc(m.evidenceSha256),
+             esc(Report::tr("Site file SHA-256:")), esc(m.record.siteSha256));
 }
 
 QString signOffHtml(const QString& performedBy)
 {
     const QString line = QStringLiteral("______________________________");
-    QString html = QStringLiteral("<h3>Sign-off</h3>"
-                                  "<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\">"
-                                  "<tr style=\"background:#e8e8e8\"><th width=\"18%\"></th><th width=\"41%\">Performed by</th>"
-                                  "<th width=\"41%\">Witnessed by (client's or owner's representative)</th></tr>");
-    html += QStringLiteral("<tr><td><b>Name</b></td><td>%1</td><td></td></tr>").arg(esc(performedBy));
-    html += QStringLiteral("<tr><td><b>Signature</b></td><td><br/>%1</td><td><br/>%1</td></tr>").arg(line);
-    html += QStringLiteral("<tr><td><b>Date</b></td><td><br/>%1</td><td><br/>%1</td></tr>").arg(line);
+    QString html =
+        QStringLiteral("<h3>%1</h3>"
+                       "<table border=\"1\" cellspacing=\"0\" cellpadding=\"6\" width=\"100%\">"
+                       "<tr style=\"background:#e8e8e8\"><th width=\"18%\"></th><th width=\"41%\">%2</th>"
+                       "<th width=\"41%\">%3</th></tr>")
+            .arg(Report::tr("Sign-off"), Report::tr("Performed by"),
+                 Report::tr("Witnessed by (client's or owner's representative)"));
+    html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td><td></td></tr>")
+                .arg(Report::tr("Name"), esc(performedBy));
+    html += QStringLiteral("<tr><td><b>%1</b></td><td><br/>%2</td><td><br/>%2</td></tr>")
+                .arg(Report::tr("Signature"), line);
+    html += QStringLiteral("<tr><td><b>%1</b></td><td><br/>%2</td><td><br/>%2</td></tr>")
+                .arg(Report::tr("Date"), line);
     html += QStringLiteral("</table>");
     return html;
 }
 
+// The points' columns; translated where shown, as the language is chosen after start.
+const char* const kColumns[] = {
+    QT_TRANSLATE_NOOP("CheckoutReport", "Point"), QT_TRANSLATE_NOOP("CheckoutReport", "Tag"),
+    //: a point's description
+    QT_TRANSLATE_NOOP("CheckoutReport", "Text"), QT_TRANSLATE_NOOP("CheckoutReport", "Expected"),
+    QT_TRANSLATE_NOOP("CheckoutReport", "Observed"), QT_TRANSLATE_NOOP("CheckoutReport", "Result"),
+    QT_TRANSLATE_NOOP("CheckoutReport", "Note")};
+constexpr int kColumnCount = int(std::size(kColumns));
 
-const QStringList kColumns{QStringLiteral("Point"),    QStringLiteral("Tag"),      QStringLiteral("Text"),
-                           QStringLiteral("Expected"), QStringLiteral("Observed"), QStringLiteral("Result"),
-                           QStringLiteral("Note")};
+/// The verdict a result cell shows.
+Verdict verdictShown(const QString& cell)
+{
+    for (const Verdict v : {Verdict::Pass, Verdict::Skip}) {
+        if (cell == verdictText(v))
+            return v;
+    }
+    return Verdict::Fail;
+}
+
+QString columnName(int column)
+{
+    return Report::tr(kColumns[column]);
+}
+
+/// Han ideographs, kana and hangul: text that breaks between any two characters.
+bool breaksAnywhere(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 0x2E80 && u <= 0x9FFF) || (u >= 0xAC00 && u <= 0xD7AF) || (u >= 0xF900 && u <= 0xFAFF) ||
+           (u >= 0xFF00 && u <= 0xFFEF);
+}
+
+/// The pieces a line may break between: words, and each CJK character on its own.
+QStringList breakable(const QString& text)
+{
+    QStringList pieces;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QString run;
+        for (const QChar c : word) {
+            if (breaksAnywhere(c)) {
+                if (!run.isEmpty())
+                    pieces << run;
+                run.clear();
+                pieces << QString(c);
+            } else {
+                run += c;
+            }
+        }
+        if (!run.isEmpty())
+            pieces << run;
+    }
+    return pieces;
+}
 constexpr int kResultColumn = 5;
 constexpr qreal kMarginMm = 18;
 constexpr qreal kFooterMm = 8;
@@ -281,7 +360,7 @@ public:
             painter.setFont(small);
             painter.setPen(QColor(0x55, 0x55, 0x55));
             const QRectF band(m_margin, m_footerTop, m_width, smallMetrics.height() * 1.5);
-            const QString number = QStringLiteral("Page %1 of %2").arg(i + 1).arg(m_pages.size());
+            const QString number = Report::tr("Page %1 of %2").arg(i + 1).arg(m_pages.size());
             const qreal numberWidth = smallMetrics.horizontalAdvance(number);
             painter.drawText(band, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                              smallMetrics.elidedText(m_pages[i].footer, Qt::ElideMiddle, m_width - 1.5 * numberWidth));
@@ -311,17 +390,19 @@ private:
         QFont bold = m_font;
         bold.setBold(true);
         const QFontMetricsF boldMetrics(bold, &m_device);
-        const int n = int(kColumns.size());
+        const int n = kColumnCount;
         // Padding on both sides and a border, in the device's pixels.
         const qreal pad = 2 * kCellPadding * m_device.logicalDpiX() / 96.0 + m_device.logicalDpiX() / 96.0;
         const qreal usable = m_width - n * pad;
         std::vector<qreal> least(static_cast<size_t>(n)), want(static_cast<size_t>(n));
         for (int c = 0; c < n; ++c) {
-            qreal word = boldMetrics.horizontalAdvance(kColumns[c]);
-            qreal whole = word;
+            qreal word = 0;
+            for (const QString& w : breakable(columnName(c)))
+                word = qMax(word, boldMetrics.horizontalAdvance(w));
+            qreal whole = boldMetrics.horizontalAdvance(columnName(c));
             for (const QStringList& row : cells) {
                 const QString& text = row[c];
-                for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                for (const QString& w : breakable(text))
                     word = qMax(word, (c == kResultColumn ? boldMetrics : metrics).horizontalAdvance(w));
                 whole = qMax(whole, metrics.horizontalAdvance(text));
             }
@@ -344,7 +425,8 @@ private:
                            .arg(kCellPadding);
         for (int c = 0; c < n; ++c)
             html += QStringLiteral("<th width=\"%1%\">%2</th>")
-                        .arg(QString::number(100.0 * (m_widths[size_t(c)] + pad) / m_width, 'f', 1), kColumns[c]);
+                        .arg(QString::number(100.0 * (m_widths[size_t(c)] + pad) / m_width, 'f', 1),
+                             columnName(c));
         html += QStringLiteral("</tr>");
         // The widths the layout really gives the cells' texts, for the hyphenation.
         QString probe = html + QStringLiteral("<tr>");
@@ -371,7 +453,8 @@ private:
         const qreal room = 0.97 * width - metrics.horizontalAdvance(QLatin1Char('-'));
         QStringList words = text.split(QLatin1Char(' '));
         for (QString& w : words) {
-            if (metrics.horizontalAdvance(w) <= width)
+            // CJK text wraps between its characters by itself.
+            if (metrics.horizontalAdvance(w) <= width || std::any_of(w.cbegin(), w.cend(), breaksAnywhere))
                 continue;
             QString broken;
             qreal run = 0;
@@ -394,7 +477,7 @@ private:
         QString html = QStringLiteral("<tr>");
         for (int c = 0; c < int(cells.size()); ++c) {
             if (c == kResultColumn)
-                html += QStringLiteral("<td>%1</td>").arg(resultCell(verdictOf(cells[c].toLower()).value_or(Verdict::Fail)));
+                html += QStringLiteral("<td>%1</td>").arg(resultCell(verdictShown(cells[c])));
             else
                 html += QStringLiteral("<td>%1</td>").arg(esc(fitted(cells[c], c)));
         }
@@ -430,7 +513,9 @@ QByteArray printed(const QString& title, QPageSize::PageSizeId page, const std::
         pdf.setResolution(300);
         pdf.setTitle(title);
         pdf.setCreator(QStringLiteral("telvora"));
-        QFont font(QStringLiteral("Liberation Sans"));
+        // Chinese text takes its glyphs from a CJK face; Latin text keeps Liberation Sans.
+        QFont font;
+        font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("WenQuanYi Micro Hei")});
         font.setPointSizeF(8.5);
         Pager pager(pdf, font);
         fill(pager);
@@ -443,7 +528,7 @@ void addModule(Pager& pager, const ModuleReport& m, bool signOff)
 {
     Flow flow;
     flow.footer = footerOf(m);
-    flow.prefix = reportHtml(m) + QStringLiteral("<h3>Points</h3>");
+    flow.prefix = reportHtml(m) + QStringLiteral("<h3>%1</h3>").arg(Report::tr("Points"));
     flow.tail << evidenceHtml(m);
     if (signOff)
         flow.tail << signOffHtml(m.record.operatorName);
@@ -465,7 +550,7 @@ bool passed(const ModuleReport& m)
 QByteArray reportPdf(const ModuleReport& report, QPageSize::PageSizeId page)
 {
     const Record& r = report.record;
-    return printed(QStringLiteral("Loop check record: %1, module %2").arg(r.siteName, IntToStr2(r.address)), page,
+    return printed(Report::tr("Loop check record: %1, module %2").arg(r.siteName, IntToStr2(r.address)), page,
                    [&](Pager& pager) { addModule(pager, report, true); });
 }
 
@@ -489,55 +574,63 @@ QString siteCoverHtml(const SiteReport& site)
         }
         allPassed = allPassed && passed(m);
     }
-    QString html = QStringLiteral("<h2>Site loop check record: %1</h2>").arg(esc(site.siteName));
-    html += allPassed ? QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#1a7f37\">PASSED</b>: every "
-                                       "module passed.</p>")
-                      : QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#cf222e\">NOT PASSED</b>: see "
-                                       "the modules below.</p>");
+    QString html =
+        QStringLiteral("<h2>%1</h2>").arg(esc(Report::tr("Site loop check record: %1").arg(site.siteName)));
+    html += allPassed
+                ? QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#1a7f37\">%1</b>: %2</p>")
+                      .arg(Report::tr("PASSED"), Report::tr("every module passed."))
+                : QStringLiteral("<p style=\"font-size:13pt\"><b style=\"color:#cf222e\">%1</b>: %2</p>")
+                      .arg(Report::tr("NOT PASSED"), Report::tr("see the modules below."));
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">");
     const auto row = [&html](const QString& key, const QString& value) {
         html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(key, value);
     };
-    row(QStringLiteral("Site"), esc(site.siteName));
-    row(QStringLiteral("Date"), esc(QStringLiteral("%1 to %2").arg(shownTime(first), shownTime(last))));
-    row(QStringLiteral("Operators"), esc(operators.join(QStringLiteral(", "))));
-    row(QStringLiteral("Tool"), esc(QStringLiteral("telvora %1").arg(QLatin1String(::telvora::kVersion))));
-    row(QStringLiteral("Site file SHA-256"), QStringLiteral("<tt>%1</tt>").arg(esc(site.siteSha256)));
-    html += QStringLiteral("</table><h3>Modules</h3>"
-                           "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"
-                           "<tr style=\"background:#e8e8e8\"><th width=\"20%\">Module</th><th width=\"17%\">Port</th>"
-                           "<th width=\"13%\">Verdict</th><th width=\"8%\">Passed</th><th width=\"8%\">Failed</th>"
-                           "<th width=\"8%\">Skipped</th><th width=\"8%\">Wiring faults</th>"
-                           "<th width=\"18%\">Checkout</th></tr>");
+    row(Report::tr("Site"), esc(site.siteName));
+    row(Report::tr("Date"), esc(Report::tr("%1 to %2").arg(shownTime(first), shownTime(last))));
+    row(Report::tr("Operators"), esc(operators.join(QStringLiteral(", "))));
+    row(Report::tr("Tool"), esc(QStringLiteral("telvora %1").arg(QLatin1String(::telvora::kVersion))));
+    row(Report::tr("Site file SHA-256"), QStringLiteral("<tt>%1</tt>").arg(esc(site.siteSha256)));
+    html +=
+        QStringLiteral("</table><h3>%1</h3>"
+                       "<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">"
+                       "<tr style=\"background:#e8e8e8\"><th width=\"20%\">%2</th><th width=\"17%\">%3</th>"
+                       "<th width=\"13%\">%4</th><th width=\"8%\">%5</th><th width=\"8%\">%6</th>"
+                       "<th width=\"8%\">%7</th><th width=\"8%\">%8</th>"
+                       "<th width=\"18%\">%9</th></tr>")
+            .arg(Report::tr("Modules"), Report::tr("Module"), Report::tr("Port"), Report::tr("Verdict"),
+                 Report::tr("Passed", "a column of counts"), Report::tr("Failed", "a column of counts"),
+                 Report::tr("Skipped", "a column of counts"), Report::tr("Wiring faults"),
+                 Report::tr("Checkout"));
     for (const ModuleReport& m : site.modules) {
         const Record& r = m.record;
         const Summary s = r.summary();
-        QString verdict = QStringLiteral("<b style=\"color:#1a7f37\">PASSED</b>");
+        QString verdict = QStringLiteral("<b style=\"color:#1a7f37\">%1</b>").arg(Report::tr("PASSED"));
         QString checkout = esc(m.checkoutName());
         if (!m.unreachable.isEmpty()) {
-            verdict = QStringLiteral("<b style=\"color:#cf222e\">NOT REACHED</b>");
+            verdict = QStringLiteral("<b style=\"color:#cf222e\">%1</b>").arg(Report::tr("NOT REACHED"));
             checkout = esc(m.unreachable);
         } else if (!passed(m)) {
-            verdict = QStringLiteral("<b style=\"color:#cf222e\">NOT PASSED</b>");
+            verdict = QStringLiteral("<b style=\"color:#cf222e\">%1</b>").arg(Report::tr("NOT PASSED"));
             if (!m.unchecked.isEmpty() || r.state != State::Finished)
-                checkout += QStringLiteral(", incomplete");
+                checkout = esc(Report::tr("%1, incomplete").arg(m.checkoutName()));
         }
-        html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
-                               "<td>%8</td></tr>")
-                    .arg(esc(moduleTitle(r)), esc(QStringLiteral("%1 at %2 bit/s").arg(r.port).arg(r.rate)), verdict)
-                    .arg(s.passed)
-                    .arg(s.failed)
-                    .arg(s.skipped)
-                    .arg(s.wiringFaults)
-                    .arg(checkout);
+        html +=
+            QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td>%6</td><td>%7</td>"
+                           "<td>%8</td></tr>")
+                .arg(esc(moduleTitle(r)), esc(Report::tr("%1 at %2 bit/s").arg(r.port).arg(r.rate)), verdict)
+                .arg(s.passed)
+                .arg(s.failed)
+                .arg(s.skipped)
+                .arg(s.wiringFaults)
+                .arg(checkout);
     }
     return html + QStringLiteral("</table>");
 }
 
 QByteArray siteReportPdf(const SiteReport& site, QPageSize::PageSizeId page)
 {
-    return printed(QStringLiteral("Loop check record: %1").arg(site.siteName), page, [&](Pager& pager) {
-        const QString footer = QStringLiteral("%1 · site record").arg(site.siteName);
+    return printed(Report::tr("Loop check record: %1").arg(site.siteName), page, [&](Pager& pager) {
+        const QString footer = Report::tr("%1 · site record").arg(site.siteName);
         pager.add(Flow{footer, siteCoverHtml(site), {}}, {});
         for (const ModuleReport& m : site.modules) {
             if (m.unreachable.isEmpty())
@@ -560,7 +653,8 @@ bool writePdf(const QString& path, const QByteArray& pdf, QString* error)
     if (pdf.startsWith("%PDF") && writeWholeFile(path, pdf, &problem))
         return true;
     if (error)
-        *error = path + QStringLiteral(": ") + (problem.isEmpty() ? QStringLiteral("the PDF could not be made") : problem);
+        *error = path + QStringLiteral(": ") +
+                 (problem.isEmpty() ? Report::tr("the PDF could not be made") : problem);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/checkoutcommand.h"
 
 #include "checkout/checkout.h"
+#include "checkout/phrases.h"
 #include "checkout/report.h"
 #include "files/sitefile.h"
 #include "protocol/frame.h"
@@ -29,7 +30,10 @@ using checkout::Verdict;
 
 namespace {
 
-const QString kResumeHint = QStringLiteral("Run the same command to resume where it stopped.");
+QString resumeHint()
+{
+    return Cli::tr("Run the same command to resume where it stopped.");
+}
 
 /// What the operator typed and nobody took yet: a site's modules are asked in turn, and a
 /// script's answers for the next module may already be read.
@@ -63,30 +67,33 @@ public:
 
     void moduleChecked(const Record& r) override
     {
-        say(QStringLiteral("BIOS: %1 %2   Status: %3").arg(r.biosName, r.biosVersion, r.status));
+        say(Cli::tr("BIOS: %1 %2   Status: %3").arg(r.biosName, r.biosVersion, r.status));
         if (r.differences.isEmpty()) {
-            say(QStringLiteral("Directions: as in the site file."));
+            say(Cli::tr("Directions: as in the site file."));
         } else {
-            say(QStringLiteral("Differences to the site file (these points fail without being switched):"));
+            say(Cli::tr("Differences to the site file (these points fail without being switched):"));
             for (const QString& d : r.differences)
-                say(QStringLiteral("  ") + d);
+                say(QStringLiteral("  ") + checkout::shown(d));
         }
-        say(QStringLiteral("Points: %1, %2 recorded.").arg(m_checkout->pointCount()).arg(m_checkout->pointsDone()));
-        ask(Ask::Start, QStringLiteral("START: go, or abort"));
+        say(Cli::tr("Points: %1, %2 recorded.").arg(m_checkout->pointCount()).arg(m_checkout->pointsDone()));
+        //: the answers go and abort are typed as they are
+        ask(Ask::Start, Cli::tr("START: go, or abort"));
     }
 
     void confirmOutput(const site::Line& line) override
     {
-        ask(Ask::Confirm, QStringLiteral("OUTPUT %1 is at %2: did its field device act? pass, fail or skip [note]; "
-                                         "pause; abort")
+        //: the answers pass, fail, skip, pause and abort are typed as they are
+        ask(Ask::Confirm, Cli::tr("OUTPUT %1 is at %2: did its field device act? pass, fail or skip [note]; "
+                                  "pause; abort")
                               .arg(describe(line))
                               .arg(line.active));
     }
 
     void actuateInput(const site::Line& line) override
     {
-        ask(Ask::Input, QStringLiteral("INPUT %1: actuate its field device and release it (or: skip|fail [note]; "
-                                       "pause; abort)")
+        //: the answers skip, fail, pause and abort are typed as they are
+        ask(Ask::Input, Cli::tr("INPUT %1: actuate its field device and release it (or: skip|fail [note]; "
+                                "pause; abort)")
                             .arg(describe(line)));
     }
 
@@ -96,11 +103,14 @@ public:
         say(QStringLiteral("[%1/%2] %3 %4: %5 - %6%7")
                 .arg(m_checkout->pointsDone())
                 .arg(m_checkout->pointCount())
-                .arg(IntToStr2(p.line), p.tag, checkout::verdictName(p.result).toUpper(), p.observed,
+                .arg(IntToStr2(p.line), p.tag, checkout::verdictText(p.result), checkout::shown(p.observed),
                      p.note.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(p.note)));
     }
 
-    void wiringFault(const checkout::WiringFault& f) override { say(QStringLiteral("WIRING FAULT: ") + f.text); }
+    void wiringFault(const checkout::WiringFault& f) override
+    {
+        say(Cli::tr("WIRING FAULT: %1").arg(checkout::shown(f.text)));
+    }
 
     void ended(const Record& r, const QString& error) override
     {
@@ -161,7 +171,7 @@ private:
         if (m_inputEnded && (m_ask == Ask::Start || m_ask == Ask::Confirm) && m_checkout) {
             // Nobody is left to answer: keep what was done for the next run.
             m_ask = Ask::None;
-            say(QStringLiteral("Standard input ended: pausing."));
+            say(Cli::tr("Standard input ended: pausing."));
             m_checkout->pause();
         }
     }
@@ -185,16 +195,17 @@ private:
                 m_ask = Ask::None;
                 m_checkout->proceed();
             } else {
-                say(QStringLiteral("Answer go or abort."));
+                say(Cli::tr("Answer go or abort."));
             }
             return;
         }
         const std::optional<Verdict> verdict = checkout::verdictOf(word);
         const bool allowed = verdict && (m_ask == Ask::Confirm || *verdict != Verdict::Pass);
         if (!allowed) {
-            say(m_ask == Ask::Confirm ? QStringLiteral("Answer pass, fail or skip (a note may follow), pause or abort.")
-                                      : QStringLiteral("An input passes when it is seen to change; answer skip or "
-                                                       "fail (a note may follow), pause or abort."));
+            say(m_ask == Ask::Confirm
+                    ? Cli::tr("Answer pass, fail or skip (a note may follow), pause or abort.")
+                    : Cli::tr("An input passes when it is seen to change; answer skip or "
+                              "fail (a note may follow), pause or abort."));
             return;
         }
         m_ask = Ask::None;
@@ -252,32 +263,36 @@ QJsonObject summaryJson(const Record& r)
 
 QString checkoutHelp()
 {
-    return QStringLiteral(
-        "Usage: telvora checkout --site FILE --module ID [--operator NAME] [--dir DIR] [--new]\n"
-        "                        [--paper a4|letter] [--port NAME] [--rate N] [--json] [--log FILE]\n\n"
-        "The loop check of one module of a site file. The module is read first (BIOS, status and\n"
-        "each line's direction against the site file); then each output is switched to its active\n"
-        "level and back (a loopback input must follow within two polls, else the operator says\n"
-        "what the field device did), and each input waits for its field device to be actuated and\n"
-        "released. A change on another input meanwhile is a wiring fault.\n\n"
-        "Answers come one a line on standard input: go or abort at the start; pass, fail or skip\n"
-        "with an optional note for an output; skip or fail for an input that is waited for; pause\n"
-        "and abort at any prompt. The progress is saved after every point in\n"
-        "DIR/checkout-ID.progress.json: the same command resumes a checkout that was paused,\n"
-        "interrupted or killed. Outputs are put back as they were found. At the end\n"
-        "DIR/checkout-ID-N.evidence.json and DIR/checkout-ID-N.pdf are written, each whole; a\n"
-        "finished checkout is never overwritten: --new starts another with the next N.\n\n"
-        "Options:\n"
-        "  --site FILE      the site file\n"
-        "  --module ID      the module's address in the site file, 01..32\n"
-        "  --operator NAME  who checks (default: the login name)\n"
-        "  --dir DIR        where the files go (default: the current folder)\n"
-        "  --new            start a new checkout over a finished or aborted one\n"
-        "  --paper SIZE     a4 (default) or letter\n"
-        "  --port NAME      another port than the site file's; --rate another rate\n\n"
-        "Exit status: 0 every point passed; 1 a point failed or was skipped, or a wiring fault;\n"
-        "2 bad usage or a bad file; 3 port; 4 no answer; 5 a file could not be written;\n"
-        "6 paused or aborted; 130, 143 paused by SIGINT, SIGTERM.\n");
+    return Cli::tr("Usage: %1")
+               .arg(QStringLiteral(
+                   "telvora checkout --site FILE --module ID [--operator NAME] [--dir DIR] [--new]\n"
+                   "                        [--paper a4|letter] [--port NAME] [--rate N] [--json] [--log "
+                   "FILE]")) +
+           QStringLiteral("\n\n") +
+           Cli::tr(
+               "The loop check of one module of a site file. The module is read first (BIOS, status and\n"
+               "each line's direction against the site file); then each output is switched to its active\n"
+               "level and back (a loopback input must follow within two polls, else the operator says\n"
+               "what the field device did), and each input waits for its field device to be actuated and\n"
+               "released. A change on another input meanwhile is a wiring fault.\n\n"
+               "Answers come one a line on standard input: go or abort at the start; pass, fail or skip\n"
+               "with an optional note for an output; skip or fail for an input that is waited for; pause\n"
+               "and abort at any prompt. The progress is saved after every point in\n"
+               "DIR/checkout-ID.progress.json: the same command resumes a checkout that was paused,\n"
+               "interrupted or killed. Outputs are put back as they were found. At the end\n"
+               "DIR/checkout-ID-N.evidence.json and DIR/checkout-ID-N.pdf are written, each whole; a\n"
+               "finished checkout is never overwritten: --new starts another with the next N.\n\n"
+               "Options:\n"
+               "  --site FILE      the site file\n"
+               "  --module ID      the module's address in the site file, 01..32\n"
+               "  --operator NAME  who checks (default: the login name)\n"
+               "  --dir DIR        where the files go (default: the current folder)\n"
+               "  --new            start a new checkout over a finished or aborted one\n"
+               "  --paper SIZE     a4 (default) or letter\n"
+               "  --port NAME      another port than the site file's; --rate another rate\n\n"
+               "Exit status: 0 every point passed; 1 a point failed or was skipped, or a wiring fault;\n"
+               "2 bad usage or a bad file; 3 port; 4 no answer; 5 a file could not be written;\n"
+               "6 paused or aborted; 130, 143 paused by SIGINT, SIGTERM.\n");
 }
 
 
@@ -312,7 +327,7 @@ ModuleOutcome checkModule(const CheckoutContext& context, Input& input, const si
     if (QFileInfo::exists(files.progress)) {
         std::optional<Record> saved = checkout::readRecordFile(files.progress, &error);
         if (!saved && !context.startNew)
-            return refuse(kBadUsage, QStringLiteral("telvora: %1\n--new starts another checkout.").arg(error));
+            return refuse(kBadUsage, Cli::tr("telvora: %1\n--new starts another checkout.").arg(error));
         QString why;
         if (saved && Checkout::resumable(*saved, site, module, &why) && !context.startNew) {
             resume = std::move(saved);
@@ -321,13 +336,14 @@ ModuleOutcome checkModule(const CheckoutContext& context, Input& input, const si
             if (inSite && saved->state == State::Finished) {
                 out.report = checkout::latestEvidence(folder, module.address);
                 if (out.report) {
-                    io.err() << QStringLiteral("Module %1: checked already (%2).\n")
-                                    .arg(IntToStr2(module.address), out.report->evidenceName);
+                    io.err() << Cli::tr("Module %1: checked already (%2).")
+                                    .arg(IntToStr2(module.address), out.report->evidenceName)
+                             << '\n';
                     return out;
                 }
             }
-            return refuse(kBadUsage, QStringLiteral("telvora: the checkout in %1 is not resumed: %2.\n"
-                                                    "Its records stay; --new starts another checkout.")
+            return refuse(kBadUsage, Cli::tr("telvora: the checkout in %1 is not resumed: %2.\n"
+                                             "Its records stay; --new starts another checkout.")
                                          .arg(files.progress, why));
         }
     }
@@ -359,12 +375,13 @@ ModuleOutcome checkModule(const CheckoutContext& context, Input& input, const si
 
     const QString port = context.port.isEmpty() ? module.port : context.port;
     const qint32 rate = context.rate.value_or(module.rate);
-    console.say(QStringLiteral("Site: %1   Module: %2 on %3 at %4 bit/s%5")
-                    .arg(site.name, module.title(), port)
-                    .arg(rate)
-                    .arg(module.location.isEmpty() ? QString() : QStringLiteral(", ") + module.location));
+    const QString where =
+        Cli::tr("Site: %1   Module: %2 on %3 at %4 bit/s").arg(site.name, module.title(), port).arg(rate);
+    console.say(module.location.isEmpty()
+                    ? where
+                    : Cli::tr("%1, %2", "the module, its location").arg(where, module.location));
     if (resume)
-        console.say(QStringLiteral("Resuming the checkout started %1 by %2: %3 points recorded.")
+        console.say(Cli::tr("Resuming the checkout started %1 by %2: %3 points recorded.")
                         .arg(resume->started.wall, resume->operatorName)
                         .arg(resume->points.size()));
     const bool resumed = resume.has_value();
@@ -380,7 +397,7 @@ ModuleOutcome checkModule(const CheckoutContext& context, Input& input, const si
     const auto unreachable = [&](int status, const QString& why) {
         if (!inSite)
             return refuse(status, why);
-        io.err() << QStringLiteral("Module %1 not reached: %2\n").arg(IntToStr2(module.address), why);
+        io.err() << Cli::tr("Module %1 not reached: %2").arg(IntToStr2(module.address), why) << '\n';
         out.status = status;
         out.report = checkout::unreachableModule(site, module, why);
         return out;
@@ -402,11 +419,11 @@ ModuleOutcome checkModule(const CheckoutContext& context, Input& input, const si
             return unreachable(failureStatus(failure), console.error());
         }
         if (!console.error().isEmpty())
-            return refuse(failureStatus(failure), console.error() + QLatin1Char('\n') + kResumeHint);
+            return refuse(failureStatus(failure), console.error() + QLatin1Char('\n') + resumeHint());
         if (loop.stopSignal())
             return refuse(stoppedStatus(loop.stopSignal()),
-                          QStringLiteral("Paused: %1 %2").arg(stoppedText(loop.stopSignal()), kResumeHint));
-        return refuse(kIncomplete, QStringLiteral("Paused. ") + kResumeHint);
+                          Cli::tr("Paused: %1 %2").arg(stoppedText(loop.stopSignal()), resumeHint()));
+        return refuse(kIncomplete, Cli::tr("Paused. %1").arg(resumeHint()));
     }
 
     // Finished or aborted: the evidence, then the report with the evidence's digest.
@@ -418,7 +435,7 @@ ModuleOutcome checkModule(const CheckoutContext& context, Input& input, const si
         again.state = State::Running;
         QString ignored;
         checkout::writeRecordFile(files.progress, again, &ignored);
-        return refuse(kOutputFailed, QStringLiteral("telvora: ") + problem + QLatin1Char('\n') + kResumeHint);
+        return refuse(kOutputFailed, Cli::tr("telvora: %1").arg(problem) + QLatin1Char('\n') + resumeHint());
     }
     const QString sha = written->sha256;
     out.document.insert(QStringLiteral("evidence"), files.evidence);
@@ -427,20 +444,20 @@ ModuleOutcome checkModule(const CheckoutContext& context, Input& input, const si
     out.report = checkout::ModuleReport{r, QFileInfo(files.evidence).fileName(), sha, checkout::numberOf(files.evidence),
                                         {}, {}};
     const checkout::Summary s = r.summary();
-    console.say(QStringLiteral("Summary: %1 passed, %2 failed, %3 skipped, %4 wiring faults")
+    console.say(Cli::tr("Summary: %1 passed, %2 failed, %3 skipped, %4 wiring faults")
                     .arg(s.passed)
                     .arg(s.failed)
                     .arg(s.skipped)
                     .arg(s.wiringFaults));
-    console.say(QStringLiteral("Evidence: %1 (SHA-256 %2)").arg(files.evidence, sha));
-    console.say(QStringLiteral("Report: %1").arg(files.report));
+    console.say(Cli::tr("Evidence: %1 (SHA-256 %2)").arg(files.evidence, sha));
+    console.say(Cli::tr("Report: %1").arg(files.report));
     if (r.state == State::Aborted) {
         out.status = kIncomplete;
-        out.message = QStringLiteral("Aborted: the records hold what was checked.");
+        out.message = Cli::tr("Aborted: the records hold what was checked.");
         out.stop = true;
     } else if (s.failed || s.skipped || s.wiringFaults) {
         out.status = kModuleError;
-        out.message = QStringLiteral("Not every point passed.");
+        out.message = Cli::tr("Not every point passed.");
     }
     return out;
 }
@@ -462,35 +479,37 @@ int runCheckoutCommand(const CheckoutContext& context)
     Output& io = *context.io;
     const bool report = context.subcommand == QLatin1String("report");
     if (!context.subcommand.isEmpty() && !report)
-        return io.fail(kBadUsage, QStringLiteral("telvora: checkout knows one subcommand, report, not '%1'")
-                                      .arg(context.subcommand));
+        return io.fail(
+            kBadUsage,
+            Cli::tr("telvora: checkout knows one subcommand, report, not '%1'").arg(context.subcommand));
     const bool wholeSite = context.all || report;
     if (context.sitePath.isEmpty() || (context.moduleId.isEmpty() && !wholeSite))
-        return io.fail(kBadUsage, QStringLiteral("telvora: checkout needs --site FILE and --module ID (or --all)"));
+        return io.fail(kBadUsage, Cli::tr("telvora: checkout needs --site FILE and --module ID (or --all)"));
     if (wholeSite && !context.moduleId.isEmpty())
-        return io.fail(kBadUsage, QStringLiteral("telvora: --module and %1 exclude each other")
+        return io.fail(kBadUsage, Cli::tr("telvora: --module and %1 exclude each other")
                                       .arg(report ? QStringLiteral("report") : QStringLiteral("--all")));
     if (wholeSite && (!context.port.isEmpty() || context.rate))
-        return io.fail(kBadUsage, QStringLiteral("telvora: a whole site is checked on the ports and rates of its "
-                                                 "site file; --port and --rate take one module"));
+        return io.fail(kBadUsage, Cli::tr("telvora: a whole site is checked on the ports and rates of its "
+                                          "site file; --port and --rate take one module"));
     std::optional<int> address;
     if (!wholeSite) {
         address = parseAddress(context.moduleId);
         if (!address)
             return io.fail(kBadUsage,
-                           QStringLiteral("telvora: --module takes 01..32, not '%1'").arg(context.moduleId));
+                           Cli::tr("telvora: --module takes 01..32, not '%1'").arg(context.moduleId));
     }
     const QString paperName = context.paper.isEmpty() ? QStringLiteral("a4") : context.paper.toLower();
     if (paperName != QLatin1String("a4") && paperName != QLatin1String("letter"))
-        return io.fail(kBadUsage, QStringLiteral("telvora: --paper takes a4 or letter, not '%1'").arg(context.paper));
+        return io.fail(kBadUsage,
+                       Cli::tr("telvora: --paper takes a4 or letter, not '%1'").arg(context.paper));
     const QPageSize::PageSizeId paper = paperName == QLatin1String("a4") ? QPageSize::A4 : QPageSize::Letter;
     QString error;
     const std::optional<site::Site> site = site::readSiteFile(context.sitePath, &error);
     if (!site)
-        return io.fail(kBadUsage, QStringLiteral("telvora: ") + error);
+        return io.fail(kBadUsage, Cli::tr("telvora: %1").arg(error));
     const QString folder = context.folder.isEmpty() ? QStringLiteral(".") : context.folder;
     if (!QFileInfo(folder).isDir())
-        return io.fail(kBadUsage, QStringLiteral("telvora: --dir %1 is not a folder").arg(folder));
+        return io.fail(kBadUsage, Cli::tr("telvora: --dir %1 is not a folder").arg(folder));
 
     if (report) {
         checkout::SiteReport whole{site->name, QString::fromLatin1(site->sha256), {}};
@@ -498,8 +517,8 @@ int runCheckoutCommand(const CheckoutContext& context)
             whole.modules << checkout::moduleReportFromFiles(*site, m, folder);
         const QString path = QDir(folder).filePath(QStringLiteral("checkout-site-report.pdf"));
         if (!checkout::writePdf(path, checkout::siteReportPdf(whole, paper), &error))
-            return io.fail(kOutputFailed, QStringLiteral("telvora: ") + error);
-        io.out() << QStringLiteral("Report: %1\n").arg(path);
+            return io.fail(kOutputFailed, Cli::tr("telvora: %1").arg(error));
+        io.out() << Cli::tr("Report: %1").arg(path) << '\n';
         return io.finish(kDone, QJsonObject{{QStringLiteral("report"), path}});
     }
 
@@ -510,7 +529,7 @@ int runCheckoutCommand(const CheckoutContext& context)
             module = site->module(*address);
         if (!module)
             return io.fail(kBadUsage,
-                           QStringLiteral("telvora: the site file has no module %1").arg(IntToStr2(*address)));
+                           Cli::tr("telvora: the site file has no module %1").arg(IntToStr2(*address)));
         const ModuleOutcome out = checkModule(context, input, *site, *module, paper, folder, false);
         return io.finish(out.status, out.document, out.message);
     }
@@ -535,10 +554,11 @@ int runCheckoutCommand(const CheckoutContext& context)
     }
     const QString path = nextFree(folder, QStringLiteral("checkout-site"));
     if (!checkout::writePdf(path, checkout::siteReportPdf(whole, paper), &error))
-        return io.fail(kOutputFailed, QStringLiteral("telvora: ") + error);
-    (io.json() ? io.err() : io.out()) << QStringLiteral("Site report: %1\n").arg(path);
-    return io.finish(status, QJsonObject{{QStringLiteral("modules"), modules}, {QStringLiteral("report"), path}},
-                     status == kDone ? QString() : QStringLiteral("Not every module passed."));
+        return io.fail(kOutputFailed, Cli::tr("telvora: %1").arg(error));
+    (io.json() ? io.err() : io.out()) << Cli::tr("Site report: %1").arg(path) << '\n';
+    return io.finish(status,
+                     QJsonObject{{QStringLiteral("modules"), modules}, {QStringLiteral("report"), path}},
+                     status == kDone ? QString() : Cli::tr("Not every module passed."));
 }
 
 } // namespace telvora::cli

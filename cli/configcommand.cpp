@@ -27,32 +27,38 @@ using engine::Engine;
 using engine::Result;
 using engine::Sequence;
 
-const QString kUsage =
-    QStringLiteral("usage: telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE");
+QString usage()
+{
+    return Cli::tr("usage: %1")
+        .arg(QStringLiteral("telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE"));
+}
 
-const QString kHelp = QStringLiteral(
-    "Usage: telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE --port NAME\n"
-    "\n"
-    "The setup registers of a module in setup mode (9600 bit/s):\n"
-    "  read [-o FILE]        prints the registers (--json: the configuration file itself), or\n"
-    "                        writes FILE (a regular file, new or replaced whole)\n"
-    "  write FILE [--verify] writes the ID code, the baud rate and the ten port bytes of FILE,\n"
-    "                        checks each write's reply and reads everything back; exit status 1\n"
-    "                        naming the registers not kept; --verify also lists every register\n"
-    "                        that differs from FILE\n"
-    "  default               writes the factory set-up and checks it the same way\n"
-    "  diff FILE             the module against FILE, register by register; 1 when they differ\n"
-    "\n"
-    "Options:\n"
-    "  --port NAME           the port (a name of 'telvora ports')\n"
-    "  -o, --output FILE     read: write the configuration file\n"
-    "  --verify              write: list the registers that differ from FILE\n"
-    "  --json                one JSON document on standard output, also on errors\n"
-    "  --log FILE            append the traffic as JSON lines to FILE\n"
-    "\n"
-    "A write that stops early (time-out, signal, lost port) says which registers were written\n"
-    "and confirmed before it stopped. Each subcommand ends with exit status 1 when the module\n"
-    "reports status Error. Exit statuses as in 'telvora --help'.\n");
+QString help()
+{
+    return Cli::tr(
+        "Usage: telvora config read [-o FILE] | write FILE [--verify] | default | diff FILE --port NAME\n"
+        "\n"
+        "The setup registers of a module in setup mode (9600 bit/s):\n"
+        "  read [-o FILE]        prints the registers (--json: the configuration file itself), or\n"
+        "                        writes FILE (a regular file, new or replaced whole)\n"
+        "  write FILE [--verify] writes the ID code, the baud rate and the ten port bytes of FILE,\n"
+        "                        checks each write's reply and reads everything back; exit status 1\n"
+        "                        naming the registers not kept; --verify also lists every register\n"
+        "                        that differs from FILE\n"
+        "  default               writes the factory set-up and checks it the same way\n"
+        "  diff FILE             the module against FILE, register by register; 1 when they differ\n"
+        "\n"
+        "Options:\n"
+        "  --port NAME           the port (a name of 'telvora ports')\n"
+        "  -o, --output FILE     read: write the configuration file\n"
+        "  --verify              write: list the registers that differ from FILE\n"
+        "  --json                one JSON document on standard output, also on errors\n"
+        "  --log FILE            append the traffic as JSON lines to FILE\n"
+        "\n"
+        "A write that stops early (time-out, signal, lost port) says which registers were written\n"
+        "and confirmed before it stopped. Each subcommand ends with exit status 1 when the module\n"
+        "reports status Error. Exit statuses as in 'telvora --help'.\n");
+}
 
 /// A register written, and what the module's reply to the write reported.
 struct Written {
@@ -99,24 +105,27 @@ public:
         sequence().add(request(module::kRegStatus, false), [this](const Result& r) {
             const std::optional<QString> status = module::statusText(r.fields().value);
             m_status = status.value_or(QString());
-            return check(r, status.has_value(), "a status");
+            return check(r, status.has_value(),
+                         QT_TRANSLATE_NOOP("Cli", "The module's reply %1 is not a status."));
         });
         sequence().add(request(module::kRegIdCode, false), [this, &held](const Result& r) {
             const std::optional<quint8> id = engine::hexByte(r.fields().value);
             held.idCode = id.value_or(0);
-            return check(r, id.has_value(), "an ID code");
+            return check(r, id.has_value(),
+                         QT_TRANSLATE_NOOP("Cli", "The module's reply %1 is not an ID code."));
         });
         sequence().add(request(module::kRegBaudRate, false), [this, &held](const Result& r) {
             const std::optional<int> index = decimalField(r.fields().value);
             const bool ok = index && *index < int(module::kBitRates.size());
             held.baudIndex = quint8(ok ? *index : 0);
-            return check(r, ok, "a baud rate index");
+            return check(r, ok, QT_TRANSLATE_NOOP("Cli", "The module's reply %1 is not a baud rate index."));
         });
         for (int reg = module::kRegBaudRate + 1; reg <= module::kLastRegister; ++reg) {
             sequence().add(request(reg, false), [this, &held, reg](const Result& r) {
                 const std::optional<quint8> byte = engine::hexByte(r.fields().value);
                 *module::portRegisterByte(held, reg) = byte.value_or(0);
-                return check(r, byte.has_value(), "a port byte");
+                return check(r, byte.has_value(),
+                             QT_TRANSLATE_NOOP("Cli", "The module's reply %1 is not a port byte."));
             });
         }
     }
@@ -146,7 +155,7 @@ public:
     int fail(const Result& r, QJsonObject document = {}, const QString& before = {})
     {
         const Failure f = failureOf(r, sequence(), loop().stopSignal(),
-                                    module::kTimeOut + QStringLiteral(": the module did not answer"));
+                                    Cli::tr("%1: the module did not answer").arg(module::kTimeOut));
         return io().finish(f.status, document,
                            before.isEmpty() ? f.message : before + QLatin1Char('\n') + f.message);
     }
@@ -157,17 +166,17 @@ public:
     {
         if (m_status != module::kStatusError)
             return io().finish(status, document, message);
-        const QString error = QStringLiteral("The module reports status Error.");
+        const QString error = Cli::tr("The module reports status Error.");
         return io().finish(status == kDone ? int(kModuleError) : status, document,
                            message.isEmpty() ? error : message + QLatin1Char('\n') + error);
     }
 
 private:
-    bool check(const Result& r, bool ok, const char* what)
+    /// `problem`: the text when not ok, with the reply for %1.
+    bool check(const Result& r, bool ok, const char* problem)
     {
         if (!ok)
-            sequence().setProblem(
-                QStringLiteral("The module's reply %1 is not %2.").arg(r.reply, QLatin1String(what)));
+            sequence().setProblem(Cli::tr(problem).arg(r.reply));
         return ok;
     }
 
@@ -181,8 +190,7 @@ void printConfiguration(QTextStream& out, const module::Configuration& config)
     for (const config::RegisterDifference& row : config::compareConfigurations(config, config))
         out << QStringLiteral("%1  %2 %3\n")
                    .arg(row.reg, 2, 10, QLatin1Char('0'))
-                   .arg(row.name, -20)
-                   .arg(row.left);
+                   .arg(padded(row.name, 20), row.left);
 }
 
 QJsonArray differencesJson(const std::vector<config::RegisterDifference>& rows)
@@ -204,18 +212,14 @@ void printDifferences(QTextStream& out, const std::vector<config::RegisterDiffer
     const auto line = [&out](const QString& reg, const QString& name, const QString& file,
                              const QString& held, bool differs) {
         QString text = QStringLiteral("%1  %2 %3 %4 %5")
-                           .arg(reg)
-                           .arg(name, -20)
-                           .arg(file, -7)
-                           .arg(held, -7)
-                           .arg(differs ? QStringLiteral("differs") : QString());
+                           .arg(reg, padded(name, 20), padded(file, 7), padded(held, 7),
+                                differs ? Cli::tr("differs") : QString());
         while (text.endsWith(QLatin1Char(' ')))
             text.chop(1);
         out << text << '\n';
     };
     if (!onlyDiffering)
-        line(QStringLiteral("RR"), QStringLiteral("Register"), QStringLiteral("File"),
-             QStringLiteral("Module"), false);
+        line(QStringLiteral("RR"), Cli::tr("Register"), Cli::tr("File"), Cli::tr("Module"), false);
     for (const config::RegisterDifference& row : rows) {
         if (!onlyDiffering || row.differs)
             line(QStringLiteral("%1").arg(row.reg, 2, 10, QLatin1Char('0')), row.name, row.left, row.right,
@@ -240,12 +244,12 @@ void printWritten(Output& io, const std::vector<Written>& written)
     if (io.json())
         return;
     for (const Written& w : written) {
-        io.out() << QStringLiteral("%1  %2 %3 written%4\n")
+        io.out() << QStringLiteral("%1  %2 %3 ")
                         .arg(w.reg, 2, 10, QLatin1Char('0'))
-                        .arg(w.name, -20)
-                        .arg(w.value, -7)
-                        .arg(w.confirmed ? QStringLiteral(", confirmed")
-                                         : QStringLiteral(", the reply reports another value"));
+                        .arg(padded(w.name, 20), padded(w.value, 7))
+                 << (w.confirmed ? Cli::tr("written, confirmed")
+                                 : Cli::tr("written, the reply reports another value"))
+                 << '\n';
     }
 }
 
@@ -258,11 +262,11 @@ QString writtenBefore(const std::vector<Written>& written, size_t total)
             confirmed << w.name;
     }
     if (written.size() >= total)
-        return QStringLiteral("All %1 registers were written; reading them back did not finish.").arg(total);
-    return QStringLiteral("Stopped after writing %1 of %2 registers; written and confirmed: %3.")
+        return Cli::tr("All %1 registers were written; reading them back did not finish.").arg(total);
+    return Cli::tr("Stopped after writing %1 of %2 registers; written and confirmed: %3.")
         .arg(written.size())
         .arg(total)
-        .arg(confirmed.isEmpty() ? QStringLiteral("none") : confirmed.join(QStringLiteral(", ")));
+        .arg(confirmed.isEmpty() ? Cli::tr("none", "no registers") : confirmed.join(QStringLiteral(", ")));
 }
 
 /// `path` can take a configuration file: a regular file the user may write, or a new name in
@@ -280,13 +284,13 @@ bool outputFileUsable(const QString& path, QString* error)
     const QByteArray name = QFile::encodeName(target);
     if (::stat(name.constData(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            *error = QStringLiteral(
-                         "%1 is %2, not a regular file; the configuration is written only to a regular file")
-                         .arg(path, fileKindText(st.st_mode));
+            *error =
+                Cli::tr("%1 is %2, not a regular file; the configuration is written only to a regular file")
+                    .arg(path, fileKindText(st.st_mode));
             return false;
         }
         if (::faccessat(AT_FDCWD, name.constData(), W_OK, AT_EACCESS) != 0) {
-            *error = QStringLiteral("%1 is not writable: %2").arg(path, systemErrorText(errno));
+            *error = Cli::tr("%1 is not writable: %2").arg(path, systemErrorText(errno));
             return false;
         }
     } else if (errno != ENOENT) {
@@ -296,11 +300,11 @@ bool outputFileUsable(const QString& path, QString* error)
     // The file is replaced whole through a new file beside it: its folder must take one.
     const QFileInfo folder(QFileInfo(target).absolutePath());
     if (!folder.isDir()) {
-        *error = QStringLiteral("%1: the folder %2 does not exist").arg(path, folder.filePath());
+        *error = Cli::tr("%1: the folder %2 does not exist").arg(path, folder.filePath());
         return false;
     }
     if (::faccessat(AT_FDCWD, QFile::encodeName(folder.filePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0) {
-        *error = QStringLiteral("%1: the folder %2 is not writable: %3")
+        *error = Cli::tr("%1: the folder %2 is not writable: %3")
                      .arg(path, folder.filePath(), systemErrorText(errno));
         return false;
     }
@@ -368,13 +372,12 @@ int runWrite(const ConfigContext& context, const module::Configuration& target, 
             QStringList notKept;
             for (const config::RegisterDifference& row : rows) {
                 if (row.differs)
-                    notKept
-                        << QStringLiteral("%1: written %2, read back %3").arg(row.name, row.left, row.right);
+                    notKept << Cli::tr("%1: written %2, read back %3").arg(row.name, row.left, row.right);
             }
             if (!notKept.isEmpty()) {
                 run.finish(run.finishRead(
                     kModuleError, document,
-                    QStringLiteral("The module did not keep: %1").arg(notKept.join(QStringLiteral("; ")))));
+                    Cli::tr("The module did not keep: %1").arg(notKept.join(QStringLiteral("; ")))));
                 return;
             }
             run.finish(run.finishRead(kDone, document));
@@ -400,13 +403,13 @@ int runDiff(const ConfigContext& context, const module::Configuration& file)
                                             [](const config::RegisterDifference& r) { return r.differs; });
             run.finish(run.finishRead(differ ? kModuleError : kDone,
                                       {{QStringLiteral("registers"), differencesJson(rows)}},
-                                      differ ? QStringLiteral("The module differs from the file.") : QString()));
+                                      differ ? Cli::tr("The module differs from the file.") : QString()));
         });
 }
 
 int badUsage(Output& io, const QString& text)
 {
-    return io.fail(kBadUsage, QStringLiteral("telvora config: %1\n%2").arg(text, kUsage));
+    return io.fail(kBadUsage, Cli::tr("telvora config: %1").arg(text) + QLatin1Char('\n') + usage());
 }
 
 } // namespace
@@ -416,17 +419,15 @@ int runConfigCommand(const QStringList& arguments, const ConfigContext& context)
     Output& io = *context.io;
     QCommandLineParser parser;
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
-                                          QStringLiteral("Write the configuration file."),
-                                          QStringLiteral("FILE"));
+                                          Cli::tr("Write the configuration file."), QStringLiteral("FILE"));
     const QCommandLineOption verifyOption(QStringLiteral("verify"),
-                                          QStringLiteral("Compare the module with the file afterwards."));
-    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
-                                        QStringLiteral("This help."));
+                                          Cli::tr("Compare the module with the file afterwards."));
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, Cli::tr("This help."));
     parser.addOptions({outputOption, verifyOption, helpOption});
     if (!parser.parse(QStringList{QStringLiteral("config")} + arguments))
         return badUsage(io, parser.errorText());
     if (parser.isSet(helpOption)) {
-        io.out() << kHelp;
+        io.out() << help();
         return kDone;
     }
     const QStringList words = parser.positionalArguments();
@@ -435,17 +436,17 @@ int runConfigCommand(const QStringList& arguments, const ConfigContext& context)
     const bool wantsFile = command == QStringLiteral("write") || command == QStringLiteral("diff");
 
     if (command != QStringLiteral("read") && command != QStringLiteral("default") && !wantsFile)
-        return badUsage(io, command.isEmpty() ? QStringLiteral("no subcommand")
-                                              : QStringLiteral("unknown subcommand \"%1\"").arg(command));
+        return badUsage(io, command.isEmpty() ? Cli::tr("no subcommand")
+                                              : Cli::tr("unknown subcommand \"%1\"").arg(command));
     if (operands.size() != (wantsFile ? 1 : 0))
-        return badUsage(io, wantsFile ? QStringLiteral("%1 takes one FILE").arg(command)
-                                      : QStringLiteral("%1 takes no FILE").arg(command));
+        return badUsage(io, wantsFile ? Cli::tr("%1 takes one FILE").arg(command)
+                                      : Cli::tr("%1 takes no FILE").arg(command));
     if (parser.isSet(outputOption) && command != QStringLiteral("read"))
-        return badUsage(io, QStringLiteral("-o belongs to read"));
+        return badUsage(io, Cli::tr("-o belongs to read"));
     if (parser.isSet(verifyOption) && command != QStringLiteral("write"))
-        return badUsage(io, QStringLiteral("--verify belongs to write"));
+        return badUsage(io, Cli::tr("--verify belongs to write"));
     if (context.portName.isEmpty())
-        return badUsage(io, QStringLiteral("no port given"));
+        return badUsage(io, Cli::tr("no port given"));
 
     // A bad file is reported before the port is touched.
     module::Configuration file;

@@ -1,6 +1,7 @@
 // telvora: the command-line twin of the monitor and setup windows.
 #include "cli/telvora.h"
 #include "files/filelimits.h"
+#include "i18n/language.h"
 #include "port/netport.h"
 #include "port/stopsignals.h"
 
@@ -27,6 +28,9 @@ int main(int argc, char** argv)
         checkout ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
+    // Before any text is made: --help's texts too are made after this.
+    telvora::i18n::useLanguage(
+        telvora::cli::languageFor(arguments, QProcessEnvironment::systemEnvironment()));
 
     telvora::cli::RunHooks hooks;
     hooks.outIsTerminal = ::isatty(STDOUT_FILENO) == 1;
@@ -53,7 +57,10 @@ int main(int argc, char** argv)
     out.flush();
     // Output a script relies on that never arrived is a failure, whatever the command did.
     if (out.status() != QTextStream::Ok || std::fflush(stdout) != 0 || std::ferror(stdout)) {
-        err << "telvora: cannot write standard output: " << std::strerror(errno ? errno : EIO) << '\n';
+        const int error = errno ? errno : EIO; // before the translation can touch errno
+        err << QCoreApplication::translate("Cli", "telvora: cannot write standard output: %1")
+                   .arg(QString::fromLocal8Bit(std::strerror(error)))
+            << '\n';
         if (status == telvora::cli::kDone)
             status = telvora::cli::kOutputFailed;
     }

@@ -14,11 +14,10 @@ QString portName(int portIndex)
 QString lineName(int line, const site::Module* named)
 {
     const site::Line* l = named ? named->find(line) : nullptr;
-    return QStringLiteral("line %1 (%2.%3)%4")
-        .arg(line)
-        .arg(portName(module::portOfLine(line)))
-        .arg(module::bitOfLine(line))
-        .arg(l ? QStringLiteral(" ") + l->tag : QString());
+    const QString bit =
+        QStringLiteral("%1.%2").arg(portName(module::portOfLine(line))).arg(module::bitOfLine(line));
+    return l ? Cli::tr("line %1 (%2) %3").arg(QString::number(line), bit, l->tag)
+             : Cli::tr("line %1 (%2)").arg(QString::number(line), bit);
 }
 
 int portsCommand(const RunHooks& hooks, Output& io)
@@ -41,7 +40,7 @@ int portsCommand(const RunHooks& hooks, Output& io)
         }
     }
     if (!io.json() && list.isEmpty())
-        io.out() << "No ports found.\n";
+        io.out() << Cli::tr("No ports found.") << '\n';
     return io.finish(kDone, {{QStringLiteral("ports"), entries}});
 }
 
@@ -54,12 +53,12 @@ int infoCommand(ModuleRun& run)
         for (int p = 0; p < module::kPortCount; ++p)
             directions.insert(portName(p), run.directionByte(p));
         if (!io.json()) {
-            io.out() << "BIOS:    " << s.biosName << ' ' << s.biosVersion << '\n';
-            io.out() << "Status:  " << s.status << '\n';
-            io.out() << "Directions (set bit = input):";
+            QStringList bytes;
             for (int p = 0; p < module::kPortCount; ++p)
-                io.out() << ' ' << portName(p) << '=' << run.directionByte(p);
-            io.out() << '\n';
+                bytes << portName(p) + QLatin1Char('=') + run.directionByte(p);
+            io.out() << Cli::tr("BIOS:    %1 %2").arg(s.biosName, s.biosVersion) << '\n';
+            io.out() << Cli::tr("Status:  %1").arg(s.status) << '\n';
+            io.out() << Cli::tr("Directions (set bit = input): %1").arg(bytes.join(QLatin1Char(' '))) << '\n';
         }
         run.finish(
             run.statusExit({{QStringLiteral("bios"), QJsonObject{{QStringLiteral("name"), s.biosName},
@@ -86,19 +85,20 @@ int readCommand(ModuleRun& run)
 int setCommand(ModuleRun& run, const QStringList& args, Output& io)
 {
     if (args.size() != 2 || (args[1] != QLatin1String("0") && args[1] != QLatin1String("1")))
-        return io.fail(kBadUsage, QStringLiteral("usage: telvora set LINE|all 0|1"));
+        return io.fail(kBadUsage, Cli::tr("usage: telvora set LINE|all 0|1"));
     const bool all = args[0].compare(QLatin1String("all"), Qt::CaseInsensitive) == 0;
     bool isNumber = false;
     const int line = all ? module::kAllLines : args[0].toInt(&isNumber);
     if (!all && (!isNumber || line < 1 || line > module::kLineCount))
-        return io.fail(kBadUsage, QStringLiteral("telvora: LINE is 1..40 or all, not '%1'").arg(args[0]));
+        return io.fail(kBadUsage, Cli::tr("telvora: LINE is 1..40 or all, not '%1'").arg(args[0]));
     const int asked = args[1].toInt();
     bool reported = false; // the module answered the switch: what it reports is printed, stopped or not
     return run.exec(false, [&run, &reported, all, line, asked] {
         ModuleState& state = run.state();
         if (!all && !state.isOutput(line)) {
-            run.finish(run.io().fail(kModuleError,
-                                     QStringLiteral("%1 is an input: nothing was sent").arg(lineName(line, run.common().named))));
+            run.finish(run.io().fail(
+                kModuleError,
+                Cli::tr("%1 is an input: nothing was sent").arg(lineName(line, run.common().named))));
             return;
         }
         engine::Request request =
@@ -107,7 +107,7 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
         run.sequence().add(request, [&run, &state, &reported](const Result& r) {
             if (!ModuleState::takeLevels(r, state.outputs)) {
                 run.sequence().setProblem(
-                    QStringLiteral("The module's reply %1 is not an output level.").arg(r.reply));
+                    Cli::tr("The module's reply %1 is not an output level.").arg(r.reply));
                 return false;
             }
             reported = true;
@@ -130,7 +130,9 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
                 if (level != asked)
                     differing << QString::number(k);
                 if (!run.io().json())
-                    run.io().out() << QStringLiteral("%1 output level %2\n").arg(lineName(k, run.common().named)).arg(level);
+                    run.io().out()
+                        << Cli::tr("%1 output level %2").arg(lineName(k, run.common().named)).arg(level)
+                        << '\n';
             }
             const QJsonObject document{{QStringLiteral("lines"), lines}};
             if (stoppedBy) {
@@ -139,11 +141,10 @@ int setCommand(ModuleRun& run, const QStringList& args, Output& io)
                 return;
             }
             if (!differing.isEmpty()) {
-                run.finish(
-                    run.io().finish(kModuleError, document,
-                                    QStringLiteral("The module reports a level other than %1 for line %2.")
-                                        .arg(asked)
-                                        .arg(differing.join(QStringLiteral(", ")))));
+                run.finish(run.io().finish(kModuleError, document,
+                                           Cli::tr("The module reports a level other than %1 for line %2.")
+                                               .arg(asked)
+                                               .arg(differing.join(QStringLiteral(", ")))));
                 return;
             }
             run.finish(run.statusExit(document));

@@ -83,16 +83,16 @@ public:
 
     QString timeOutText() const
     {
-        return module::kTimeOut + QStringLiteral(": module %1 did not answer on %2 at %3 bit/s")
-                                      .arg(IntToStr2(m_common.address), m_common.port)
-                                      .arg(m_common.rate);
+        return Cli::tr("%1: module %2 did not answer on %3 at %4 bit/s")
+            .arg(module::kTimeOut, IntToStr2(m_common.address), m_common.port)
+            .arg(m_common.rate);
     }
 
     /// The status to end with once the module answered everything: 1 for status Error.
     int statusExit(QJsonObject document = {})
     {
         if (m_state.status == module::kStatusError)
-            return io().finish(kModuleError, document, QStringLiteral("The module reports status Error."));
+            return io().finish(kModuleError, document, Cli::tr("The module reports status Error."));
         return io().finish(kDone, document);
     }
 
@@ -121,7 +121,8 @@ public:
     /// "i" input, with the level.
     QStringList lineRows() const
     {
-        QStringList rows{QStringLiteral("      7  6  5  4  3  2  1  0   (o output, i input; level)")};
+        QStringList rows{QStringLiteral("      7  6  5  4  3  2  1  0   ") +
+                         Cli::tr("(o output, i input; level)")};
         for (int p = 0; p < module::kPortCount; ++p) {
             QString row = portName(p).leftJustified(4);
             for (int bit = module::kLinesPerPort - 1; bit >= 0; --bit) {

@@ -31,6 +31,20 @@ int Output::finish(int status, QJsonObject document, const QString& message)
     return status;
 }
 
+QString padded(const QString& text, int columns)
+{
+    int width = 0;
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        const bool wide = (u >= 0x1100 && u <= 0x115F) || (u >= 0x2E80 && u <= 0xA4CF) ||
+                          (u >= 0xAC00 && u <= 0xD7A3) || (u >= 0xF900 && u <= 0xFAFF) ||
+                          (u >= 0xFE30 && u <= 0xFE4F) || (u >= 0xFF00 && u <= 0xFF60) ||
+                          (u >= 0xFFE0 && u <= 0xFFE6);
+        width += wide ? 2 : 1;
+    }
+    return width >= columns ? text : text + QString(columns - width, QLatin1Char(' '));
+}
+
 int stoppedStatus(int signal)
 {
     return 128 + signal;
@@ -38,10 +52,10 @@ int stoppedStatus(int signal)
 
 QString stoppedText(int signal)
 {
-    return QStringLiteral("Stopped by %1.")
+    return Cli::tr("Stopped by %1.")
         .arg(signal == SIGTERM  ? QStringLiteral("SIGTERM")
              : signal == SIGINT ? QStringLiteral("SIGINT")
-                                : QStringLiteral("signal %1").arg(signal));
+                                : Cli::tr("signal %1").arg(signal));
 }
 
 int CommandLoop::exec(const std::function<void()>& start)
@@ -83,11 +97,13 @@ QString thrownAwayText(int count, const QString& what)
 {
     if (count <= 0)
         return QString();
-    return (count == 1 ? QStringLiteral("%1 reply came that did not match %2 and was thrown away")
-                       : QStringLiteral("%1 replies came that did not match %2 and were thrown away"))
-               .arg(count)
-               .arg(what) +
-           QStringLiteral(" (another module, operation, line or length); --log FILE records them.");
+    return (count == 1
+                ? Cli::tr("%1 reply came that did not match %2 and was thrown away (another module, "
+                          "operation, line or length); --log FILE records them.")
+                : Cli::tr("%1 replies came that did not match %2 and were thrown away (another module, "
+                          "operation, line or length); --log FILE records them."))
+        .arg(count)
+        .arg(what);
 }
 
 Failure failureOf(const engine::Result& result, const engine::Sequence& sequence, int stopSignal,
@@ -100,14 +116,14 @@ Failure failureOf(const engine::Result& result, const engine::Sequence& sequence
         break;
     case engine::Outcome::TimedOut:
         if (!result.disagreeing.isEmpty()) {
-            f = {kModuleError, QStringLiteral("Different replies came to one command (%1): %2; asking once more "
-                                              "did not settle which is the module's.")
+            f = {kModuleError, Cli::tr("Different replies came to one command (%1): %2; asking once more "
+                                       "did not settle which is the module's.")
                                    .arg(result.sent, result.disagreeing.join(QStringLiteral(", ")))};
             break;
         }
         f = {kNoAnswer, timeOut};
         if (result.thrownAway > 0)
-            f.message += QLatin1Char('\n') + thrownAwayText(result.thrownAway, QStringLiteral("the request"));
+            f.message += QLatin1Char('\n') + thrownAwayText(result.thrownAway, Cli::tr("the request"));
         break;
     case engine::Outcome::PortFailed:
         f = {kPortFailed, result.error};

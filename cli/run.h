@@ -7,6 +7,7 @@
 #include "port/serialport.h"
 #include "traffic/traffic.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QJsonObject>
 #include <QTextStream>
@@ -19,6 +20,12 @@ class LogWriter;
 }
 
 namespace telvora::cli {
+
+/// telvora's words for a person, in the catalogs under one context. What a script reads (the
+/// JSON, the exit statuses, the evidence) never goes through it.
+struct Cli {
+    Q_DECLARE_TR_FUNCTIONS(Cli)
+};
 
 /// Called once a command runs, with the function that stops it (Ctrl-C, SIGTERM, a test) for
 /// a signal number.
@@ -55,6 +62,9 @@ private:
     bool m_finished = false;
     std::function<QString()> m_logProblem;
 };
+
+/// `text` filled with spaces to `columns` columns of a terminal, where a CJK character takes two.
+QString padded(const QString& text, int columns);
 
 /// The exit status after signal `signal`: 130 for SIGINT, 143 for SIGTERM.
 int stoppedStatus(int signal);

@@ -37,18 +37,18 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     }
     if (!canSetRate(common.port) && (options.rates.size() != 1 || options.rates.first() != common.rate)) {
         // A raw TCP gateway keeps the rate it was set to; only that one can be scanned.
-        io.err() << QStringLiteral("telvora: %1 cannot change the line's rate; scanning at %2 bit/s only "
-                                   "(the gateway's rate, given with --rate)\n")
+        io.err() << Cli::tr("telvora: %1 cannot change the line's rate; scanning at %2 bit/s only "
+                            "(the gateway's rate, given with --rate)")
                         .arg(common.port)
-                        .arg(common.rate);
+                        .arg(common.rate)
+                 << '\n';
         options.rates = {common.rate};
     }
     if (!ids.isEmpty()) {
         const auto range = parseIds(ids);
         if (!range)
-            return io.fail(
-                kBadUsage,
-                QStringLiteral("telvora: --ids takes NN or NN-MM within 01-32, not '%1'").arg(ids));
+            return io.fail(kBadUsage,
+                           Cli::tr("telvora: --ids takes NN or NN-MM within 01-32, not '%1'").arg(ids));
         options.firstAddress = range->first;
         options.lastAddress = range->second;
     }
@@ -70,7 +70,7 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     if (!scanner.start(options))
         return io.fail(
             kBadUsage,
-            QStringLiteral("telvora: scan needs rates of the module (1200..115200) and addresses 01..32"));
+            Cli::tr("telvora: scan needs rates of the module (1200..115200) and addresses 01..32"));
     CommandLoop loop(hooks.stopping);
     loop.setStopHandler([&scanner] { scanner.cancel(); });
     engine::BusScanner::Outcome outcome = engine::BusScanner::Outcome::Completed;
@@ -83,16 +83,16 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     QObject::connect(&scanner, &engine::BusScanner::rateSkipped, &scanner, [&](const engine::SkippedRate& s) {
         if (progressShown)
             io.err() << "\r\x1b[2K";
-        io.err() << QStringLiteral("telvora: %1 refuses %2 bit/s: not scanned\n").arg(common.port).arg(s.rate)
+        io.err() << Cli::tr("telvora: %1 refuses %2 bit/s: not scanned").arg(common.port).arg(s.rate) << '\n'
                  << Qt::flush;
     });
     if (hooks.errIsTerminal) {
         QObject::connect(&scanner, &engine::BusScanner::progress, &scanner, [&](int done, int total) {
-            io.err() << QStringLiteral("\r\x1b[2KScanning at %1 bit/s: %2/%3, %4 found")
-                            .arg(rate)
-                            .arg(done)
-                            .arg(total)
-                            .arg(scanner.hits().size());
+            io.err() << QStringLiteral("\r\x1b[2K") + Cli::tr("Scanning at %1 bit/s: %2/%3, %4 found")
+                                                          .arg(rate)
+                                                          .arg(done)
+                                                          .arg(total)
+                                                          .arg(scanner.hits().size());
             io.err().flush();
             progressShown = true;
         });
@@ -122,8 +122,8 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
         if (!io.json())
             io.out() << (hit.setupMode ? QStringLiteral("--") : hit.address) << "  "
                      << QString::number(hit.rate).rightJustified(6) << " bit/s  "
-                     << (hit.setupMode ? "setup" : "run  ") << "  " << hit.biosName << ' ' << hit.version
-                     << '\n';
+                     << (hit.setupMode ? QStringLiteral("setup") : QStringLiteral("run  ")) << "  "
+                     << hit.biosName << ' ' << hit.version << '\n';
     }
     QJsonObject document{{QStringLiteral("modules"), modules}};
     if (!scanner.skipped().isEmpty()) {
@@ -137,9 +137,9 @@ int scanCommand(const Common& common, const QList<qint32>& rates, const QString&
     if (outcome != engine::BusScanner::Outcome::Completed)
         return io.finish(kPortFailed, document, error);
     if (!io.json() && modules.isEmpty())
-        io.out() << "No modules found.\n";
+        io.out() << Cli::tr("No modules found.") << '\n';
     if (modules.isEmpty() && thrownAway > 0)
-        io.err() << thrownAwayText(thrownAway, QStringLiteral("any probe")) << '\n';
+        io.err() << thrownAwayText(thrownAway, Cli::tr("any probe")) << '\n';
     return io.finish(kDone, document);
 }
 

@@ -7,6 +7,7 @@
 #include "engine/modulestate.h"
 #include "files/linelog.h"
 #include "files/sitefile.h"
+#include "i18n/language.h"
 #include "port/linesettings.h"
 #include "port/netport.h"
 #include "port/portfactory.h"
@@ -29,29 +30,31 @@ namespace telvora::cli {
 
 namespace {
 
-
-const QString kExitStatuses =
-    QStringLiteral("Exit status:\n"
-                   "  0   done\n"
-                   "  1   the module answered with an error (status Error, a level other than the one asked\n"
-                   "      for, an input line given to set, a register not kept, different replies to one\n"
-                   "      command that asking once more did not settle) or a verify or diff found a difference\n"
-                   "  2   bad usage or a bad file (also --log - with --json, an -o file that cannot be written,\n"
-                   "      a network port such as tcp://host:99999 that cannot be)\n"
-                   "  3   the port cannot be opened or was lost, or a gateway never reached the line\n"
-                   "  4   no answer in time (replies that came and did not match are counted in the message)\n"
-                   "  5   standard output or an output file could not be written, or --log lost lines\n"
-                   "      (watch: standard output was not read or failed)\n"
-                   "  6   a checkout was paused or aborted\n"
-                   "  130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM: the request on the line completes,\n"
-                   "      nothing new is sent, what was done is printed; a second signal stops at once,\n"
-                   "      still saying how (with --json its document)\n"
-                   "With --json every command but watch prints one JSON document, also on errors:\n"
-                   "  {\"error\": {\"exit\": 3, \"message\": \"...\"}} (beside the command's own keys).");
+QString exitStatuses()
+{
+    return Cli::tr(
+        "Exit status:\n"
+        "  0   done\n"
+        "  1   the module answered with an error (status Error, a level other than the one asked\n"
+        "      for, an input line given to set, a register not kept, different replies to one\n"
+        "      command that asking once more did not settle) or a verify or diff found a difference\n"
+        "  2   bad usage or a bad file (also --log - with --json, an -o file that cannot be written,\n"
+        "      a network port such as tcp://host:99999 that cannot be)\n"
+        "  3   the port cannot be opened or was lost, or a gateway never reached the line\n"
+        "  4   no answer in time (replies that came and did not match are counted in the message)\n"
+        "  5   standard output or an output file could not be written, or --log lost lines\n"
+        "      (watch: standard output was not read or failed)\n"
+        "  6   a checkout was paused or aborted\n"
+        "  130 stopped by SIGINT (Ctrl-C), 143 by SIGTERM: the request on the line completes,\n"
+        "      nothing new is sent, what was done is printed; a second signal stops at once,\n"
+        "      still saying how (with --json its document)\n"
+        "With --json every command but watch prints one JSON document, also on errors:\n"
+        "  {\"error\": {\"exit\": 3, \"message\": \"...\"}} (beside the command's own keys).");
+}
 
 QString commandHelp(const char* usage, const char* text)
 {
-    return QStringLiteral(
+    return Cli::tr(
                "Usage: %1\n\n%2\n\n"
                "Options:\n"
                "  --port NAME     the port (a name of 'telvora ports')\n"
@@ -66,8 +69,8 @@ QString commandHelp(const char* usage, const char* text)
                "                  RTS_DELAY_AFTER_SEND (ms), RX_DURING_TX (0|1)\n"
                "  --echo MODE     the adapter's echo: auto (default), on, off\n"
                "  --guard MS      quiet time after a reply before the next command (default 0)\n\n")
-               .arg(QLatin1String(usage), QLatin1String(text)) +
-           kExitStatuses + QLatin1Char('\n');
+               .arg(QLatin1String(usage), Cli::tr(text)) +
+           exitStatuses() + QLatin1Char('\n');
 }
 
 // ---- command line ------------------------------------------------------------------
@@ -133,7 +136,7 @@ int runConfig(Invocation& in)
 int runCheckout(Invocation& in)
 {
     if (in.args.size() > 1)
-        return in.io.fail(kBadUsage, QStringLiteral("telvora: checkout takes at most one subcommand, report"));
+        return in.io.fail(kBadUsage, Cli::tr("telvora: checkout takes at most one subcommand, report"));
     CheckoutContext context;
     context.subcommand = in.args.value(0);
     context.all = in.isSet("all");
@@ -168,56 +171,68 @@ QString checkoutCommandHelp()
 struct Command {
     const char* name;
     const char* listed;  ///< the command as --help lists it
-    const char* summary; ///< its line in --help
+    const char* summary; ///< its line in --help, translated where shown
     const char* usage;   ///< its own --help: the usage line and text; none for its own help
-    const char* text;
+    const char* text;    ///< translated where shown
     QString (*ownHelp)(); ///< a command with a help of its own; config answers --help itself
     bool arguments;       ///< takes words after its name
     bool onPort;          ///< talks to a module behind --port (with --site's names)
     int (*run)(Invocation&);
 };
 
+// The summaries and texts are translated where shown: the table is made before the language is.
 const Command kCommands[] = {
-    {"ports", "ports", "the port list with details", "telvora ports [--json]",
-     "The port list with details; the first word of each entry is the name --port takes.", nullptr, false, false,
-     runPorts},
-    {"info", "info", "BIOS name and version, status, the lines' directions",
+    {"ports", "ports", QT_TRANSLATE_NOOP("Cli", "the port list with details"), "telvora ports [--json]",
+     QT_TRANSLATE_NOOP("Cli",
+                       "The port list with details; the first word of each entry is the name --port takes."),
+     nullptr, false, false, runPorts},
+    {"info", "info", QT_TRANSLATE_NOOP("Cli", "BIOS name and version, status, the lines' directions"),
      "telvora info --port NAME [--rate N] [--id NN] [--json] [--log FILE]",
-     "BIOS name and version, status and the direction byte of each port (set bit = input).\n"
-     "Exit status 1 when the module reports status Error.",
+     QT_TRANSLATE_NOOP(
+         "Cli", "BIOS name and version, status and the direction byte of each port (set bit = input).\n"
+                "Exit status 1 when the module reports status Error."),
      nullptr, false, true, onModule<infoCommand>},
-    {"read", "read", "the 40 lines: direction and level",
+    {"read", "read", QT_TRANSLATE_NOOP("Cli", "the 40 lines: direction and level"),
      "telvora read --port NAME [--rate N] [--id NN] [--site FILE] [--json] [--log FILE]",
-     "The 40 lines: direction and level (an output's latch, an input's level). With --site the\n"
-     "named lines are listed by their tags (in JSON a \"tag\" key), and the module's port and\n"
-     "rate come from the site file when --port is not given.",
+     QT_TRANSLATE_NOOP(
+         "Cli", "The 40 lines: direction and level (an output's latch, an input's level). With --site the\n"
+                "named lines are listed by their tags (in JSON a \"tag\" key), and the module's port and\n"
+                "rate come from the site file when --port is not given."),
      nullptr, false, true, onModule<readCommand>},
-    {"set", "set LINE|all 0|1", "switch outputs; prints the levels the module reports",
+    {"set", "set LINE|all 0|1",
+     QT_TRANSLATE_NOOP("Cli", "switch outputs; prints the levels the module reports"),
      "telvora set LINE|TAG|all 0|1 --port NAME [--rate N] [--id NN] [--site FILE] [--json] [--log FILE]",
-     "Switches one output line (1..40, or its tag with --site: telvora set \"P-101 RUN\" 0 --site F,\n"
-     "which also picks the module, its port and rate) or every output (all) and prints the levels the module\n"
-     "reports. An input line is refused and nothing is sent. Exit status 1 when a reported\n"
-     "level differs from the one asked for.",
+     QT_TRANSLATE_NOOP(
+         "Cli",
+         "Switches one output line (1..40, or its tag with --site: telvora set \"P-101 RUN\" 0 --site F,\n"
+         "which also picks the module, its port and rate) or every output (all) and prints the levels the "
+         "module\n"
+         "reports. An input line is refused and nothing is sent. Exit status 1 when a reported\n"
+         "level differs from the one asked for."),
      nullptr, true, true, runSet},
-    {"watch", "watch", "live view of the lines until Ctrl-C",
+    {"watch", "watch", QT_TRANSLATE_NOOP("Cli", "live view of the lines until Ctrl-C"),
      "telvora watch --port NAME [--rate N] [--id NN] [--site FILE] [--json] [--log FILE]",
-     "Polls the inputs every 250 ms until Ctrl-C or SIGTERM (exit status 0): redrawn in place\n"
-     "on a terminal, one frame (or JSON line) per change otherwise. A silent module shows\n"
-     "\"Time-Out\"; piped, one line when it goes silent and one when it answers again; with\n"
-     "--json {\"status\": \"timeout\", ...}. Standard output never holds the watch up: what a\n"
-     "pipe nobody reads cannot take is dropped and counted (exit status 5 at the end), a write\n"
-     "that fails ends it with status 5, a reader that has gone ends it by SIGPIPE.",
+     QT_TRANSLATE_NOOP(
+         "Cli", "Polls the inputs every 250 ms until Ctrl-C or SIGTERM (exit status 0): redrawn in place\n"
+                "on a terminal, one frame (or JSON line) per change otherwise. A silent module shows\n"
+                "\"Time-Out\"; piped, one line when it goes silent and one when it answers again; with\n"
+                "--json {\"status\": \"timeout\", ...}. Standard output never holds the watch up: what a\n"
+                "pipe nobody reads cannot take is dropped and counted (exit status 5 at the end), a write\n"
+                "that fails ends it with status 5, a reader that has gone ends it by SIGPIPE."),
      nullptr, false, true, runWatch},
-    {"scan", "scan", "find the modules on the line",
+    {"scan", "scan", QT_TRANSLATE_NOOP("Cli", "find the modules on the line"),
      "telvora scan --port NAME [--rate N]... [--ids NN[-MM]] [--patience MS] [--json] [--log FILE]",
-     "Asks each address at each rate for its BIOS and lists the modules found, also a module\n"
-     "in setup mode. Nothing is written. --rate may repeat (default: all eight rates; a rate\n"
-     "given twice counts once); --ids limits the addresses (default 01-32); --patience is how\n"
-     "long a reply's first byte may take after the probe (default 100 ms).",
+     QT_TRANSLATE_NOOP(
+         "Cli", "Asks each address at each rate for its BIOS and lists the modules found, also a module\n"
+                "in setup mode. Nothing is written. --rate may repeat (default: all eight rates; a rate\n"
+                "given twice counts once); --ids limits the addresses (default 01-32); --patience is how\n"
+                "long a reply's first byte may take after the probe (default 100 ms)."),
      nullptr, false, true, runScan},
-    {"config", "config ...", "read, write, compare the setup registers (see: config --help)", nullptr, nullptr,
-     nullptr, true, false, runConfig},
-    {"checkout", "checkout", "the loop check of a module of a site file, with its record", nullptr, nullptr,
+    {"config", "config ...",
+     QT_TRANSLATE_NOOP("Cli", "read, write, compare the setup registers (see: config --help)"), nullptr,
+     nullptr, nullptr, true, false, runConfig},
+    {"checkout", "checkout",
+     QT_TRANSLATE_NOOP("Cli", "the loop check of a module of a site file, with its record"), nullptr, nullptr,
      checkoutCommandHelp, true, false, runCheckout},
 };
 
@@ -232,41 +247,53 @@ const Command* findCommand(const QString& name)
 
 QString description()
 {
-    QString text = QStringLiteral("Command line for TELVORA remote I/O modules: what the monitor and setup windows "
-                                  "do.\n\nCommands (telvora COMMAND --help for each):\n");
+    QString text = Cli::tr("Command line for TELVORA remote I/O modules: what the monitor and setup windows "
+                           "do.") +
+                   QStringLiteral("\n\n") + Cli::tr("Commands (telvora COMMAND --help for each):") +
+                   QLatin1Char('\n');
     for (const Command& c : kCommands)
-        text += QStringLiteral("  %1 %2\n").arg(QString::fromLatin1(c.listed).leftJustified(21), QLatin1String(c.summary));
-    return text + QLatin1Char('\n') + kExitStatuses;
+        text += QStringLiteral("  %1 %2\n")
+                    .arg(QString::fromLatin1(c.listed).leftJustified(21), Cli::tr(c.summary));
+    return text + QLatin1Char('\n') + exitStatuses();
 }
 
 /// Every option of the program; a command ignores those it has no use for.
 QList<QCommandLineOption> programOptions()
 {
-    const auto option = [](const char* name, const char* text, const char* value = nullptr) {
-        return QCommandLineOption(QLatin1String(name), QLatin1String(text),
-                                  value ? QLatin1String(value) : QLatin1String());
+    const auto option = [](const char* name, const QString& text, const char* value = nullptr) {
+        return QCommandLineOption(QLatin1String(name), text, value ? QLatin1String(value) : QLatin1String());
     };
     return QList<QCommandLineOption>{
-        QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("This help.")),
-        option("version", "The program's version."),
-        option("port", "The port (a name of `telvora ports`).", "NAME"),
-        option("rate", "Bit rate (default 9600).", "N"),
-        option("id", "Module address 01..32 (default 01).", "NN"),
-        option("json", "One JSON document on standard output, also on errors."),
-        option("log",
-               "Append the traffic as JSON lines to FILE ('-': standard output, not with --json): frames with "
-               "their meaning and reply times, bytes thrown away, time-outs.",
-               "FILE"),
-        option("ids", "scan: the addresses, NN or NN-MM.", "RANGE"),
-        option("patience", "scan: how long a reply's first byte may take (default 100).", "MS"),
-        option("site", "checkout: the site file.", "FILE"),
-        option("module", "checkout: the module's address in the site file.", "ID"),
-        option("operator", "checkout: who checks.", "NAME"),
-        option("dir", "checkout: where its files go (default: here).", "DIR"),
-        option("new", "checkout: start another over a finished one."),
-        option("paper", "checkout: a4 or letter.", "SIZE"),
-        option("all", "checkout: every module of the site file, in its order."),
-    } + lineOptions(true);
+               QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, Cli::tr("This help.")),
+               option("version", Cli::tr("The program's version.")),
+               option("lang",
+                      Cli::tr("The language of the texts for a person: %1 (default: the locale's). JSON, "
+                              "exit statuses and files stay the same in every language.")
+                          .arg(i18n::languageOptionHelp()),
+                      "CODE"),
+               option("port", Cli::tr("The port (a name of `telvora ports`)."), "NAME"),
+               option("rate", Cli::tr("Bit rate (default 9600)."), "N"),
+               option("id", Cli::tr("Module address 01..32 (default 01)."), "NN"),
+               option(
+                   "json",
+                   Cli::tr("One JSON document on standard output, also on errors; its texts are English.")),
+               option("log",
+                      Cli::tr("Append the traffic as JSON lines to FILE ('-': standard output, not with "
+                              "--json): frames "
+                              "with their meaning and reply times, bytes thrown away, time-outs."),
+                      "FILE"),
+               option("ids", Cli::tr("scan: the addresses, NN or NN-MM."), "RANGE"),
+               option("patience", Cli::tr("scan: how long a reply's first byte may take (default 100)."),
+                      "MS"),
+               option("site", Cli::tr("checkout: the site file."), "FILE"),
+               option("module", Cli::tr("checkout: the module's address in the site file."), "ID"),
+               option("operator", Cli::tr("checkout: who checks."), "NAME"),
+               option("dir", Cli::tr("checkout: where its files go (default: here)."), "DIR"),
+               option("new", Cli::tr("checkout: start another over a finished one.")),
+               option("paper", Cli::tr("checkout: a4 or letter."), "SIZE"),
+               option("all", Cli::tr("checkout: every module of the site file, in its order.")),
+           } +
+           lineOptions(true);
 }
 
 bool takesValue(const QList<QCommandLineOption>& options, const QString& name)
@@ -310,7 +337,7 @@ std::optional<QString> applySite(Invocation& in, const QString& command, std::op
     QString error;
     siteFile = site::readSiteFile(in.value("site"), &error);
     if (!siteFile)
-        return QStringLiteral("telvora: ") + error;
+        return Cli::tr("telvora: %1").arg(error);
     Common& common = in.common;
     const site::Module* named = nullptr;
     if (command == QLatin1String("set") && !in.args.isEmpty()) {
@@ -319,7 +346,7 @@ std::optional<QString> applySite(Invocation& in, const QString& command, std::op
         if (!number && in.args[0].compare(QLatin1String("all"), Qt::CaseInsensitive) != 0) {
             const auto [m, line] = siteFile->findTag(in.args[0]);
             if (!m)
-                return QStringLiteral("telvora: no line is tagged '%1' in the site file").arg(in.args[0]);
+                return Cli::tr("telvora: no line is tagged '%1' in the site file").arg(in.args[0]);
             named = m;
             common.address = m->address;
             in.args[0] = QString::number(line->line);
@@ -341,6 +368,19 @@ std::optional<QString> applySite(Invocation& in, const QString& command, std::op
 
 } // namespace
 
+QString languageFor(const QStringList& arguments, const QProcessEnvironment& environment)
+{
+    QStringList ours;
+    QStringList configArgs;
+    splitConfig(programOptions(), arguments, ours, configArgs);
+    if (ours.contains(QStringLiteral("--json")))
+        return QStringLiteral("en");
+    const i18n::LanguageOption lang = i18n::languageOption(QStringList{QStringLiteral("telvora")} + ours);
+    if (!lang.error.isEmpty())
+        return QStringLiteral("en");
+    return i18n::chooseLanguage(lang.code, QString(), environment);
+}
+
 int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err, const RunHooks& given)
 {
     RunHooks hooks = given; // its ports get the line settings of the options
@@ -360,8 +400,10 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     parser.addPositionalArgument(QStringLiteral("command"), names.join(QStringLiteral(", ")));
 
     if (!parser.parse(QStringList{QStringLiteral("telvora")} + ours))
-        return io.fail(kBadUsage,
-                       QStringLiteral("telvora: %1\nTry 'telvora --help'.").arg(parser.errorText()));
+        return io.fail(kBadUsage, Cli::tr("telvora: %1\nTry 'telvora --help'.").arg(parser.errorText()));
+    if (const i18n::LanguageOption lang = i18n::languageOption(QStringList{QStringLiteral("telvora")} + ours);
+        !lang.error.isEmpty())
+        return io.fail(kBadUsage, Cli::tr("telvora: %1\nTry 'telvora --help'.").arg(lang.error));
     if (parser.isSet(QStringLiteral("version"))) {
         out << "telvora " << kVersion << '\n';
         return kDone;
@@ -375,7 +417,7 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         // The parser names the program by the path it was started with.
         QString text = parser.helpText();
         text.replace(0, text.indexOf(QLatin1Char('\n')),
-                     QStringLiteral("Usage: telvora [options] command [arguments]"));
+                     Cli::tr("Usage: telvora [options] command [arguments]"));
         out << text;
         return kDone;
     }
@@ -387,12 +429,12 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     common.json = json;
     // A network port that cannot be is a mistake in the command, not a fault of the line.
     if (QString error; net::isNetworkPortName(common.port) && !net::parse(common.port, &error))
-        return io.fail(kBadUsage, QStringLiteral("telvora: --port %1").arg(error));
+        return io.fail(kBadUsage, Cli::tr("telvora: --port %1").arg(error));
     for (const QString& text : parser.values(QStringLiteral("rate"))) {
         const std::optional<qint32> r = parseBitRate(text);
         if (!r)
             return io.fail(kBadUsage,
-                           QStringLiteral("telvora: --rate takes a positive bit rate, not '%1'").arg(text));
+                           Cli::tr("telvora: --rate takes a positive bit rate, not '%1'").arg(text));
         in.rates << *r;
     }
     if (!in.rates.isEmpty())
@@ -400,38 +442,41 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
     if (in.isSet("id")) {
         const std::optional<int> address = parseAddress(in.value("id"));
         if (!address)
-            return io.fail(kBadUsage, QStringLiteral("telvora: --id takes 01..32, not '%1'").arg(in.value("id")));
+            return io.fail(kBadUsage, Cli::tr("telvora: --id takes 01..32, not '%1'").arg(in.value("id")));
         common.address = *address;
     }
     LineSettings line;
     if (QString error; !applyLineOptions(lineOptionValues(parser), &line, &error))
-        return io.fail(kBadUsage, QStringLiteral("telvora: ") + error);
+        return io.fail(kBadUsage, Cli::tr("telvora: %1").arg(error));
     hooks.makePort = portMakerWith(line, given.makePort);
     if (in.isSet("patience")) {
         bool ok = false;
         const int ms = in.value("patience").toInt(&ok);
         if (!ok || ms < 0 || ms > 60000)
-            return io.fail(kBadUsage, QStringLiteral("telvora: --patience takes 0..60000 ms, not '%1'")
-                                          .arg(in.value("patience")));
+            return io.fail(
+                kBadUsage,
+                Cli::tr("telvora: --patience takes 0..60000 ms, not '%1'").arg(in.value("patience")));
         in.patienceMs = ms;
     }
 
     QString logProblem;
     if (in.isSet("log")) {
         if (json && in.value("log") == QLatin1String("-"))
-            return io.fail(kBadUsage, QStringLiteral("telvora: --log - and --json would both write to standard "
-                                                     "output; give --log a file"));
+            return io.fail(
+                kBadUsage,
+                Cli::tr(
+                    "telvora: --log - and --json would both write to standard output; give --log a file"));
         QString error;
         if (!frameLog.open(in.value("log"), &error))
-            return io.fail(kBadUsage, QStringLiteral("telvora: %1").arg(error));
+            return io.fail(kBadUsage, Cli::tr("telvora: %1").arg(error));
         QObject::connect(&frameLog, &traffic::LogWriter::writeFailed, &frameLog,
                          [&err, &logProblem](const QString& message) {
                              logProblem = message;
-                             err << "telvora: " << message << '\n' << Qt::flush;
+                             err << Cli::tr("telvora: %1").arg(message) << '\n' << Qt::flush;
                          });
         io.setLogProblem([&frameLog, &logProblem] {
             if (frameLog.droppedLines() > 0 && !frameLog.failed())
-                return QStringLiteral("%1 log lines were dropped").arg(frameLog.droppedLines());
+                return Cli::tr("%1 log lines were dropped").arg(frameLog.droppedLines());
             return frameLog.failed() ? logProblem : QString();
         });
     }
@@ -442,7 +487,7 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
             io.fail(status, stoppedText(status - 128));
         if (frameLog.failed() || frameLog.droppedLines() > 0) {
             if (frameLog.droppedLines() > 0)
-                err << "telvora: " << frameLog.droppedLines() << " log lines were dropped\n";
+                err << Cli::tr("telvora: %1 log lines were dropped").arg(frameLog.droppedLines()) << '\n';
             if (status == kDone)
                 return int(kOutputFailed);
         }
@@ -451,13 +496,13 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
 
     const QString name = config ? QStringLiteral("config") : positional.value(0);
     if (name.isEmpty())
-        return io.fail(kBadUsage, QStringLiteral("telvora: a command is needed.\nTry 'telvora --help'."));
+        return io.fail(kBadUsage, Cli::tr("telvora: a command is needed.\nTry 'telvora --help'."));
     const Command* command = findCommand(name);
     if (!command)
-        return io.fail(kBadUsage, QStringLiteral("telvora: unknown command '%1'\nTry 'telvora --help'.").arg(name));
+        return io.fail(kBadUsage, Cli::tr("telvora: unknown command '%1'\nTry 'telvora --help'.").arg(name));
     in.args = config ? configArgs : positional.mid(1);
     if (!command->arguments && !in.args.isEmpty())
-        return io.fail(kBadUsage, QStringLiteral("telvora: %1 takes no arguments").arg(name));
+        return io.fail(kBadUsage, Cli::tr("telvora: %1 takes no arguments").arg(name));
     // The site file names the lines, and knows the port and rate of its modules.
     std::optional<site::Site> siteFile;
     if (command->onPort) {
@@ -467,7 +512,7 @@ int runTelvora(const QStringList& arguments, QTextStream& out, QTextStream& err,
         }
         if (common.port.isEmpty())
             return io.fail(kBadUsage,
-                           QStringLiteral("telvora: %1 needs --port NAME (see 'telvora ports')").arg(name));
+                           Cli::tr("telvora: %1 needs --port NAME (see 'telvora ports')").arg(name));
     }
     // ports writes no log and its output is its own: nothing a log could have lost.
     const int status = command->run(in);

@@ -27,7 +27,7 @@ public:
                 m_direct.open(QStringLiteral("-"), nullptr);
             else
                 m_direct.openDescriptor(fd, QString());
-            m_direct.setDescription(QStringLiteral("standard output"));
+            m_direct.setDescription(Cli::tr("standard output"));
             m_direct.onProblem = [this](const QString& message) {
                 if (m_direct.errorCode() == 0) // a failure is named as the watch ends
                     m_io.err() << "telvora: " << message << Qt::endl;
@@ -56,10 +56,10 @@ private:
         m_timer.stop();
         m_run.engine().cancelAll();
         if (const qint64 dropped = m_direct.droppedLines(); dropped > 0) {
-            m_run.finish(m_io.fail(
-                kOutputFailed,
-                QStringLiteral("telvora: %1 writes to standard output were dropped: it was not being read")
-                    .arg(dropped)));
+            m_run.finish(
+                m_io.fail(kOutputFailed,
+                          Cli::tr("telvora: %1 writes to standard output were dropped: it was not being read")
+                              .arg(dropped)));
             return;
         }
         m_run.finish(m_run.state().status == module::kStatusError ? kModuleError : kDone);
@@ -83,8 +83,8 @@ private:
         }
         m_timer.stop();
         m_run.engine().cancelAll();
-        m_run.finish(m_io.fail(kOutputFailed,
-                               QStringLiteral("telvora: cannot write standard output: %1").arg(systemErrorText(code))));
+        m_run.finish(m_io.fail(
+            kOutputFailed, Cli::tr("telvora: cannot write standard output: %1").arg(systemErrorText(code))));
         return false;
     }
 
@@ -113,7 +113,7 @@ private:
 
     QString statusLine(const QString& statusText) const
     {
-        return QStringLiteral("Status: %1   Heartbeat: %2").arg(statusText.leftJustified(8), heartbeatText());
+        return Cli::tr("Status: %1   Heartbeat: %2").arg(statusText.leftJustified(8), heartbeatText());
     }
 
     /// False when standard output failed and the watch ended.
@@ -143,8 +143,7 @@ private:
                     out << m_run.timeOutText() << '\n';
             } else {
                 if (!m_wasAnswered && !m_shown.isEmpty())
-                    out << QStringLiteral("Module %1 answers again.\n")
-                               .arg(IntToStr2(m_run.common().address));
+                    out << Cli::tr("Module %1 answers again.").arg(IntToStr2(m_run.common().address)) << '\n';
                 const QString state = m_run.lineRows().join(QLatin1Char('\n')) + statusText;
                 if (state != m_shown) {
                     m_shown = state;

@@ -101,39 +101,39 @@
     </message>
     <message>
         <source>read input line %1</source>
-        <translation>读取输入通道 %1</translation>
+        <translation>读取输入线路 %1</translation>
     </message>
     <message>
         <source>read input lines of %1</source>
-        <translation>读取 %1 的输入通道</translation>
+        <translation>读取 %1 的输入线路</translation>
     </message>
     <message>
         <source>read all input lines</source>
-        <translation>读取所有输入通道</translation>
+        <translation>读取所有输入线路</translation>
     </message>
     <message>
         <source>read output line %1</source>
-        <translation>读取输出通道 %1</translation>
+        <translation>读取输出线路 %1</translation>
     </message>
     <message>
         <source>read output lines of %1</source>
-        <translation>读取 %1 的输出通道</translation>
+        <translation>读取 %1 的输出线路</translation>
     </message>
     <message>
         <source>read all output lines</source>
-        <translation>读取所有输出通道</translation>
+        <translation>读取所有输出线路</translation>
     </message>
     <message>
         <source>set output line %1 to %2</source>
-        <translation>将输出通道 %1 置为 %2</translation>
+        <translation>将输出线路 %1 置为 %2</translation>
     </message>
     <message>
         <source>set output lines of %1 to %2</source>
-        <translation>将 %1 的输出通道置为 %2</translation>
+        <translation>将 %1 的输出线路置为 %2</translation>
     </message>
     <message>
         <source>set all output lines to %1</source>
-        <translation>将所有输出通道置为 %1</translation>
+        <translation>将所有输出线路置为 %1</translation>
     </message>
     <message>
         <source>read BIOS</source>
@@ -149,7 +149,7 @@
     </message>
     <message>
         <source>line %1 is %2</source>
-        <translation>通道 %1 为 %2</translation>
+        <translation>线路 %1 为 %2</translation>
     </message>
     <message>
         <source>%1 is %2</source>
@@ -205,15 +205,15 @@
     </message>
     <message>
         <source>all input (lines %1)</source>
-        <translation>全部为输入（通道 %1）</translation>
+        <translation>全部为输入（线路 %1）</translation>
     </message>
     <message>
         <source>bit %1 input (line %2)</source>
-        <translation>位 %1 为输入（通道 %2）</translation>
+        <translation>位 %1 为输入（线路 %2）</translation>
     </message>
     <message>
         <source>bits %1 input (lines %2)</source>
-        <translation>位 %1 为输入（通道 %2）</translation>
+        <translation>位 %1 为输入（线路 %2）</translation>
     </message>
 </context>
 <context>
@@ -692,7 +692,7 @@ The port %1 was there when the list was made and is gone now: it was unplugged, 
     </message>
     <message>
         <source>%1 reads as a line; a tag needs a name</source>
-        <translation>%1 会被当作通道号；标签需要一个名称</translation>
+        <translation>%1 会被当作线路号；标签需要一个名称</translation>
     </message>
     <message>
         <source>%1 is not &quot;input&quot; or &quot;output&quot;</source>
@@ -700,15 +700,15 @@ The port %1 was there when the list was made and is gone now: it was unplugged, 
     </message>
     <message>
         <source>only an input line has one</source>
-        <translation>只有输入通道才有此键</translation>
+        <translation>只有输入线路才有此键</translation>
     </message>
     <message>
         <source>only an output line has one</source>
-        <translation>只有输出通道才有此键</translation>
+        <translation>只有输出线路才有此键</translation>
     </message>
     <message>
         <source>%1 is not a line &quot;01&quot;..&quot;40&quot;</source>
-        <translation>%1 不是通道 &quot;01&quot;..&quot;40&quot;</translation>
+        <translation>%1 不是线路 &quot;01&quot;..&quot;40&quot;</translation>
     </message>
     <message>
         <source>%1 is not an address &quot;01&quot;..&quot;32&quot;</source>
@@ -716,15 +716,15 @@ The port %1 was there when the list was made and is gone now: it was unplugged, 
     </message>
     <message>
         <source>not a line &quot;01&quot;..&quot;40&quot;</source>
-        <translation>不是通道 &quot;01&quot;..&quot;40&quot;</translation>
+        <translation>不是线路 &quot;01&quot;..&quot;40&quot;</translation>
     </message>
     <message>
         <source>line %1 is not in lines</source>
-        <translation>通道 %1 不在 lines 中</translation>
+        <translation>线路 %1 不在 lines 中</translation>
     </message>
     <message>
         <source>line %1 is not an input</source>
-        <translation>通道 %1 不是输入</translation>
+        <translation>线路 %1 不是输入</translation>
     </message>
     <message>
         <source>module %1</source>

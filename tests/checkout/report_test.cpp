@@ -1,6 +1,8 @@
 // The checkout's printed record read back page by page with pdftotext: every page says whose
 // it is and which of how many it is, no row is split, the verdict leads and the sign-off ends.
+#include "checkout/phrases.h"
 #include "checkout/report.h"
+#include "i18n/language.h"
 
 #include <QFile>
 #include <QProcess>
@@ -170,5 +172,62 @@ TEST(CheckoutReport, TheVerdictSaysPassedOnlyForAFinishedCheckoutWithEveryPointP
         QTextDocument doc;
         doc.setHtml(html);
         EXPECT_TRUE(doc.toPlainText().contains(QLatin1String(c.verdict))) << c.name << "\n" << qPrintable(doc.toPlainText());
+    }
+}
+
+// A report in German and in Chinese: its headings, labels, verdicts and the record's sentences
+// in the reader's language, the module's data as it was read, and for Chinese a face that has
+// its characters embedded (not empty boxes).
+TEST(CheckoutReport, InGermanAndChineseTheWordsChangeAndTheDataDoesNot)
+{
+    if (!havePdfToText())
+        GTEST_SKIP() << "pdftotext (poppler-utils) is missing";
+    struct Case {
+        const char* language;
+        QStringList words; // of the language, in the text
+        QStringList gone;  // English that must not be left
+        const char* face;  // a face the PDF embeds
+    };
+    const Case cases[] = {
+        {"de",
+         {"Protokoll der Schleifenprüfung: Pumpwerk Süd",
+          "NICHT BESTANDEN: 2 nicht bestanden, 1 übersprungen, 1 Verdrahtungsfehler.",
+          "Modul Schaltschrank A (Modul 05)",
+          "Richtungen P0=00 P1=00 P2=00 P4=00 P5=00 (gesetztes Bit = Eingang)",
+          "Inbetriebnahmeprüfung Inbetriebnahmeprüfung 3, abgeschlossen", "01 Aus, aktiv 1", "Abfragen",
+          "ÜBERSPRUNGEN", "Verdrahtungsfehler", "04 P-4 in Prüfung, 22 änderte sich (1 -> 0)", "Abnahme",
+          "Seite 1 von"},
+         {"Loop check record", "Sign-off", "wiring fault", "goes from"},
+         "LiberationSans"},
+        {"zh_CN",
+         {"回路检查记录：Pumpwerk Süd", "未通过", "模块 05", "调试检查 3，已完成", "轮询", "01 输出，有效 1",
+          "跳过", "接线故障", "签字确认", "第 1 页，共"},
+         {"Loop check record", "Sign-off", "goes from"},
+         "WenQuanYi"},
+    };
+    Record r = longRecord(4);
+    r.points[0].expected = phrase(Phrase::GoesAndBack, {"21", "1", "0", polls(2)});
+    r.points[1].result = Verdict::Fail; // with the third: two failed, the last skipped
+    r.faults.push_back({4, 22, phrase(Phrase::WiringFault, {"04 P-4", "22", "1", "0"}), {}, 0});
+    const ModuleReport report{
+        r, QStringLiteral("checkout-05-3.evidence.json"), QString(64, QLatin1Char('b')), 3, {}, {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        ASSERT_TRUE(i18n::useLanguage(QLatin1String(c.language)));
+        const PdfPages pdf(reportPdf(report, QPageSize::A4));
+        i18n::useLanguage(QStringLiteral("en"));
+        const QString text = pdf.pages.join(QLatin1Char(' ')).simplified();
+        for (const QString& word : c.words)
+            EXPECT_TRUE(text.contains(word)) << qPrintable(word) << "\n" << qPrintable(text);
+        for (const QString& english : c.gone)
+            EXPECT_FALSE(text.contains(english)) << qPrintable(english) << "\n" << qPrintable(text);
+        // The module's data as it was read.
+        for (const char* data : {"TELVORA RIO40 V1.00", "Ready", "ttyUSB0", "J. Meyer", "TAG01XX",
+                                 "Förderpumpe 1", "checkout-05-3.evidence.json"})
+            EXPECT_TRUE(text.contains(QString::fromUtf8(data))) << data << "\n" << qPrintable(text);
+        QProcess fonts;
+        fonts.start(QStringLiteral("pdffonts"), {pdf.path()});
+        ASSERT_TRUE(fonts.waitForFinished(20000));
+        EXPECT_TRUE(fonts.readAllStandardOutput().contains(c.face)) << "no " << c.face << " embedded";
     }
 }

@@ -78,8 +78,13 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(m_dir.path());
+        const QStringList lang = m_lang.isEmpty() ? QStringList{} : QStringList{"--lang", m_lang};
         p.start(TELVORA_PATH, QStringList{"checkout", "--site", sitePath()} + m_target +
-                                  QStringList{"--operator", "A. Tester", "--dir", m_dir.path()} + extra);
+                                  QStringList{"--operator", "A. Tester", "--dir", m_dir.path()} + lang +
+                                  extra);
+        // The prompts' words in the program's language; the answers are the same in each.
+        const QString output = m_lang == "de" ? "AUSGANG " : "OUTPUT ";
+        const QString input = m_lang == "de" ? "EINGANG " : "INPUT ";
         EXPECT_TRUE(p.waitForStarted(5000));
         Outcome r;
         QByteArray pending;
@@ -101,12 +106,12 @@ protected:
                 p.write("go\n");
                 if (op.closeInputAfterStart)
                     p.closeWriteChannel();
-            } else if (line.startsWith("OUTPUT ")) {
-                const QString key = line.left(9);
+            } else if (line.startsWith(output)) {
+                const QString key = "OUTPUT " + line.mid(output.size(), 2);
                 const auto it = op.answers.find(key);
                 p.write((it == op.answers.end() ? QString("pass") : it->second).toUtf8() + "\n");
-            } else if (line.startsWith("INPUT ")) {
-                const int asked = line.mid(6, 2).toInt();
+            } else if (line.startsWith(input)) {
+                const int asked = line.mid(input.size(), 2).toInt();
                 const auto it = op.wiredTo.find(asked);
                 const int moved = it == op.wiredTo.end() ? asked : it->second;
                 QTimer::singleShot(3 * kPollMs, [this, moved] { m_module.setInputLevel(moved, false); });
@@ -180,6 +185,7 @@ protected:
     std::unique_ptr<sim::PtyServer> m_server;
     QTemporaryDir m_dir;
     QStringList m_target{"--module", "01"};
+    QString m_lang; ///< --lang for checkout(); none: the environment's
 };
 
 } // namespace
@@ -416,4 +422,46 @@ TEST_F(CheckoutCli, AReportOfAPausedCheckoutIsMarkedIncomplete)
     // Usage: a report is of the whole site.
     EXPECT_EQ(run({"checkout", "report", "--site", sitePath(), "--module", "01"}).exit, 2);
     EXPECT_EQ(run({"checkout", "print", "--site", sitePath()}).exit, 2);
+}
+
+// In German the operator reads German prompts and results and gets a German report; the
+// evidence keeps the English sentences and the module's data as they were read.
+TEST_F(CheckoutCli, InGermanThePromptsAndTheReportAreGermanAndTheEvidenceIsNot)
+{
+    m_lang = "de";
+    m_module.handleFrame("*01:4,05=00");
+    Operator op;
+    op.answers["OUTPUT 02"] = QString::fromUtf8("fail Ventil klemmt");
+    const Outcome r = checkout(op);
+    ASSERT_EQ(r.exit, 1) << qPrintable(r.out) << qPrintable(r.err);
+    for (const char* text :
+         {"Richtungen: wie in der Anlagendatei.", "START: go (los) oder abort (abbrechen)",
+          "[1/5] 01 P-101 RUN: BESTANDEN - 21 P-101 FB folgte nach 1 Abfrage und kam nach",
+          "[2/5] 02 V-7 OPEN: NICHT BESTANDEN - der Bediener: nicht bestanden (Ventil klemmt)",
+          "Zusammenfassung: 4 bestanden, 1 nicht bestanden, 0 übersprungen, 0 Verdrahtungsfehler"})
+        EXPECT_TRUE(r.out.contains(QString::fromUtf8(text))) << text << "\n" << qPrintable(r.out);
+    EXPECT_TRUE(r.err.contains(QString::fromUtf8("Nicht alle Punkte bestanden."))) << qPrintable(r.err);
+
+    const QJsonObject e = evidence(1);
+    EXPECT_EQ(results(e), (QStringList{"01 pass", "02 fail", "21 pass", "22 pass", "23 pass"}));
+    const QJsonArray points = e["points"].toArray();
+    ASSERT_EQ(points.size(), 5);
+    EXPECT_EQ(points[0]["expected"].toString(), "21 P-101 FB goes from 1 to 0 within 2 polls and back");
+    EXPECT_TRUE(
+        points[0]["observed"].toString().startsWith("21 P-101 FB followed in 1 poll and came back in"));
+    EXPECT_EQ(points[1]["observed"].toString(), "the operator: fail");
+    EXPECT_EQ(points[1]["note"].toString(), QString::fromUtf8("Ventil klemmt"));
+    EXPECT_EQ(points[1]["observations"][0]["action"].toString(), "read the inputs");
+
+    const QString report = pdfText(path("checkout-01-1.pdf")).simplified();
+    for (const char* text :
+         {"Protokoll der Schleifenprüfung: Pump station 3", "NICHT BESTANDEN: 1 nicht bestanden.",
+          "Anlage Pump station 3", "Modul Cabinet A (Modul 01)", "Standort Room 1.12",
+          "Inbetriebnahmeprüfung Inbetriebnahmeprüfung 1, abgeschlossen", "Punkte", "Erwartet", "Beobachtet",
+          "Pump 101 run command", "P-101 RUN", "der Bediener: nicht bestanden", "Ventil klemmt", "Abnahme",
+          "Durchgeführt von", "Unterschrift", "Name A. Tester", "Seite 1 von", "checkout-01-1.evidence.json"})
+        EXPECT_TRUE(report.contains(QString::fromUtf8(text))) << text << "\n" << qPrintable(report);
+    EXPECT_TRUE(report.contains(sim::Module::biosName())) << qPrintable(report);
+    for (const char* english : {"Loop check record", "Sign-off", "Expected", "the operator"})
+        EXPECT_FALSE(report.contains(QLatin1String(english))) << english << "\n" << qPrintable(report);
 }

@@ -11,7 +11,8 @@ trap 'rm -rf "$bin"' EXIT
 telvora=$bin/telvora
 cat >"$telvora" <<'LIST'
 #!/bin/sh
-[ "$1" = ports ] || exit 2
+# The completion asks for the list in English, whatever the locale.
+[ "$*" = "--lang en ports" ] || exit 2
 cat <<'PORTS'
 bench-a
     Virtual port: /tmp/telvora-0/ports/bench-a -> /dev/pts/7
@@ -78,7 +79,7 @@ check "telvora read --i" "--id"
 check "telvora config " $'read\nwrite\ndefault\ndiff'
 check "telvora --port bench-a config d" $'default\ndiff'
 check "telvora config write --v" $'--verify\n--version'
-check "telvora config read -" $'-o\n--port\n--rate\n--id\n--json\n--log\n--help\n--version\n--rs485\n--rs485-config\n--echo\n--guard'
+check "telvora config read -" $'-o\n--port\n--rate\n--id\n--json\n--log\n--help\n--version\n--rs485\n--rs485-config\n--echo\n--guard\n--lang'
 check "telvora info --rs" $'--rs485\n--rs485-config'
 check "telvora --rs485 " $'off\nkernel\nrts'
 check "telvora --echo o" $'on\noff'
@@ -87,10 +88,18 @@ check "telvora set " "$(printf 'all\n'; seq 1 40)"
 check "telvora set 4" $'4\n40'
 check "telvora --port bench-a set all " $'0\n1'
 check "telvora set 7 1 " ""
+check "telvora --la" "--lang"
+check "telvora --lang " $'en\nde\nzh_CN'
+check "telvora --lang z" "zh_CN"
+check "telvora --lang de r" "read"
+check "telvora read --lang de --p" "--port"
+check "telvora --lang de set 7 " $'0\n1'
 
 # What the program's own --help offers is offered: its commands, in its order, and each
-# command's options as its usage line names them.
-commands=$("$program" --help | sed -n '/^Commands/,/^$/p' | sed -n 's/^  \([a-z]\+\).*/\1/p')
+# command's options as its usage line names them; and every option --help lists. The help is
+# read in English, whatever the locale.
+program() { "$program" --lang en "$@"; }
+commands=$(program --help | sed -n '/^Commands/,/^$/p' | sed -n 's/^  \([a-z]\+\).*/\1/p')
 [ -n "$commands" ] || { echo "no commands in telvora --help"; failures=$((failures + 1)); }
 check "telvora " "$commands"
 # offered "WORDS TYPED" OPTION: whether completing the last word offers OPTION.
@@ -103,10 +112,21 @@ offered()
     _telvora
     printf '%s\n' "${COMPREPLY[@]}" | grep -qx -- "$2"
 }
+# An option --help lists is offered before a command or after one of them.
+for option in $(program --help | grep -o -- '^ *--[a-z0-9-]\+' | tr -d ' ' | sort -u); do
+    found=0
+    for command in "" $commands; do
+        offered "telvora${command:+ $command} $option" "$option" && found=1 && break
+    done
+    if [ $found -eq 0 ]; then
+        echo "FAIL: 'telvora --help' lists $option, the completion does not offer it"
+        failures=$((failures + 1))
+    fi
+done
 for command in $commands; do
     # The usage runs from "Usage:" to the first empty line; its lowercase words after the
     # command are the subcommands an option may belong to ("config write FILE [--verify]").
-    usage=$("$program" "$command" --help 2>/dev/null | sed -n '/^Usage: /,/^$/p')
+    usage=$(program "$command" --help 2>/dev/null | sed -n '/^Usage: /,/^$/p')
     subcommands=$(sed -n 's/^Usage: telvora [a-z]* //p' <<<"$usage" | grep -o '\b[a-z]\+\b' | sort -u)
     for option in $(grep -o -- '--[a-z-]\+' <<<"$usage" | sort -u); do
         found=0
