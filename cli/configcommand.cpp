@@ -190,7 +190,7 @@ void printConfiguration(QTextStream& out, const module::Configuration& config)
     for (const config::RegisterDifference& row : config::compareConfigurations(config, config))
         out << QStringLiteral("%1  %2 %3\n")
                    .arg(row.reg, 2, 10, QLatin1Char('0'))
-                   .arg(padded(row.name, 20), row.left);
+                   .arg(padded(config::registerName(row.reg, Speech::Reader), 20), row.left);
 }
 
 QJsonArray differencesJson(const std::vector<config::RegisterDifference>& rows)
@@ -222,8 +222,8 @@ void printDifferences(QTextStream& out, const std::vector<config::RegisterDiffer
         line(QStringLiteral("RR"), Cli::tr("Register"), Cli::tr("File"), Cli::tr("Module"), false);
     for (const config::RegisterDifference& row : rows) {
         if (!onlyDiffering || row.differs)
-            line(QStringLiteral("%1").arg(row.reg, 2, 10, QLatin1Char('0')), row.name, row.left, row.right,
-                 row.differs);
+            line(QStringLiteral("%1").arg(row.reg, 2, 10, QLatin1Char('0')),
+                 config::registerName(row.reg, Speech::Reader), row.left, row.right, row.differs);
     }
 }
 
@@ -372,7 +372,8 @@ int runWrite(const ConfigContext& context, const module::Configuration& target, 
             QStringList notKept;
             for (const config::RegisterDifference& row : rows) {
                 if (row.differs)
-                    notKept << Cli::tr("%1: written %2, read back %3").arg(row.name, row.left, row.right);
+                    notKept << Cli::tr("%1: written %2, read back %3")
+                                   .arg(config::registerName(row.reg, Speech::Reader), row.left, row.right);
             }
             if (!notKept.isEmpty()) {
                 run.finish(run.finishRead(

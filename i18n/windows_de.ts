@@ -235,18 +235,6 @@ Siehe &apos;%1 --help&apos;.</translation>
 <context>
     <name>telvora::selftest::CheckoutWindow</name>
     <message>
-        <source>PASS</source>
-        <translation>BESTANDEN</translation>
-    </message>
-    <message>
-        <source>FAIL</source>
-        <translation>NICHT BESTANDEN</translation>
-    </message>
-    <message>
-        <source>SKIP</source>
-        <translation>ÜBERSPRUNGEN</translation>
-    </message>
-    <message>
         <source>Checkout - %1</source>
         <translation>Inbetriebnahmeprüfung - %1</translation>
     </message>

@@ -235,18 +235,6 @@ Try &apos;%1 --help&apos;.</source>
 <context>
     <name>telvora::selftest::CheckoutWindow</name>
     <message>
-        <source>PASS</source>
-        <translation>通过</translation>
-    </message>
-    <message>
-        <source>FAIL</source>
-        <translation>未通过</translation>
-    </message>
-    <message>
-        <source>SKIP</source>
-        <translation>跳过</translation>
-    </message>
-    <message>
         <source>Checkout - %1</source>
         <translation>调试检查 - %1</translation>
     </message>

@@ -1,5 +1,6 @@
 #include "selftest/checkoutwindow.h"
 
+#include "checkout/phrases.h"
 #include "checkout/report.h"
 #include "port/serialport.h"
 #include "protocol/frame.h"
@@ -36,20 +37,15 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent)
     return b;
 }
 
-} // namespace
-
-QString CheckoutWindow::verdictText(checkout::Verdict verdict)
+QString shownDifferences(const QStringList& differences)
 {
-    switch (verdict) {
-    case Verdict::Pass:
-        return tr("PASS");
-    case Verdict::Fail:
-        return tr("FAIL");
-    case Verdict::Skip:
-        return tr("SKIP");
-    }
-    return {};
+    QStringList shown;
+    for (const QString& difference : differences)
+        shown << checkout::shown(difference);
+    return shown.join(QLatin1Char('\n'));
 }
+
+} // namespace
 
 CheckoutWindow::CheckoutWindow(const site::Site& site, const site::Module& module, const QString& port,
                                qint32 rate, traffic::Recorder* recorder,
@@ -253,7 +249,7 @@ void CheckoutWindow::moduleChecked(const checkout::Record& r)
     text += r.differences.isEmpty()
                 ? tr("Directions as in the site file.")
                 : tr("Differences to the site file (these points fail without being switched):") +
-                      QLatin1Char('\n') + r.differences.join(QLatin1Char('\n'));
+                      QLatin1Char('\n') + shownDifferences(r.differences);
     m_moduleText->setText(text);
     m_progress->setValue(int(r.points.size()));
     showPrompt(tr("Start switches the first point."), true, false, false);
@@ -280,8 +276,14 @@ void CheckoutWindow::addRow(const checkout::PointRecord& p)
 {
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    const QStringList cells{IntToStr2(p.line),     p.tag, p.text, p.expected, p.observed,
-                            verdictText(p.result), p.note};
+    // The record keeps its sentences in English; the table shows them in the reader's language.
+    const QStringList cells{IntToStr2(p.line),
+                            p.tag,
+                            p.text,
+                            checkout::shown(p.expected),
+                            checkout::shown(p.observed),
+                            checkout::verdictText(p.result),
+                            p.note};
     for (int c = 0; c < cells.size(); ++c)
         m_table->setItem(row, c, new QTableWidgetItem(cells[c]));
     // The report's colours: green pass, red fail, amber skip.

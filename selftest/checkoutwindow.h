@@ -48,8 +48,6 @@ public:
     QString promptText() const;
     QString resultText() const;
     QTableWidget* table() const { return m_table; }
-    /// A verdict as the points table shows it.
-    static QString verdictText(checkout::Verdict verdict);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -133,7 +133,7 @@ QDialog* showComparison(QWidget* parent, const QString& fileName,
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(QCoreApplication::translate("FileMenu", "Compare with module"));
 
-    const QString differing = config::differingRegisters(rows);
+    const QString differing = config::differingRegisters(rows, Speech::Reader);
     auto* summary =
         new QLabel(differing.isEmpty()
                        ? QCoreApplication::translate("FileMenu", "The module holds the configuration of %1.")
@@ -155,7 +155,9 @@ QDialog* showComparison(QWidget* parent, const QString& fileName,
     table->setFocusPolicy(Qt::NoFocus);
     for (int r = 0; r < int(rows.size()); ++r) {
         const config::RegisterDifference& row = rows[size_t(r)];
-        const QStringList cells{QStringLiteral("%1 %2").arg(row.reg, 2, 10, QLatin1Char('0')).arg(row.name),
+        const QStringList cells{QStringLiteral("%1 %2")
+                                    .arg(row.reg, 2, 10, QLatin1Char('0'))
+                                    .arg(config::registerName(row.reg, Speech::Reader)),
                                 row.left, row.right,
                                 row.differs ? QCoreApplication::translate("FileMenu", "differs") : QString()};
         for (int c = 0; c < cells.size(); ++c) {

@@ -576,7 +576,8 @@ void SetupModel::checkReadBack(const module::Configuration& written)
     QStringList lines;
     for (const config::RegisterDifference& row : rows) {
         if (row.differs)
-            lines << tr("%1: written %2, read back %3").arg(row.name, row.left, row.right);
+            lines << tr("%1: written %2, read back %3")
+                         .arg(config::registerName(row.reg, Speech::Reader), row.left, row.right);
     }
     if (lines.isEmpty())
         return;

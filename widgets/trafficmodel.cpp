@@ -173,7 +173,7 @@ QString TrafficModel::cellText(const Entry& entry, int column) const
     case FrameColumn:
         return traffic::visibleText(entry.text);
     case MeaningColumn:
-        return entry.decoded;
+        return m_recorder.readerWords(entry);
     case LatencyColumn:
         return latencyText(entry.latencyUs);
     }
@@ -285,7 +285,7 @@ bool TrafficFilter::filterAcceptsRow(int sourceRow, const QModelIndex& sourcePar
     if (m_text.isEmpty())
         return true;
     return traffic::visibleText(entry->text).contains(m_text, Qt::CaseInsensitive) ||
-           entry->decoded.contains(m_text, Qt::CaseInsensitive);
+           m_source->cellText(*entry, TrafficModel::MeaningColumn).contains(m_text, Qt::CaseInsensitive);
 }
 
 std::vector<const Entry*> TrafficFilter::shownEntries() const

@@ -1,5 +1,6 @@
 #include "widgets/trafficwindow.h"
 
+#include "traffic/framewords.h"
 #include "widgets/textline.h"
 #include "widgets/windowparts.h"
 
@@ -559,7 +560,9 @@ void TrafficWindow::fitColumns()
     fit(TrafficModel::KindColumn, kinds);
     // The longest frame: a BIOS reply of the setup protocol with its CR LF shown.
     fit(TrafficModel::FrameColumn, fixed.horizontalAdvance(QString(30, QLatin1Char('0')) + QStringLiteral("\\r\\n")));
-    fit(TrafficModel::MeaningColumn, normal.horizontalAdvance(QStringLiteral("read all input lines, P0 FF, P1 FF")));
+    // The common long words, in the reader's language.
+    const QString readAll = traffic::frameWords(traffic::Protocol::Monitor, QStringLiteral("*01:2,99=00\r\n"), Speech::Reader);
+    fit(TrafficModel::MeaningColumn, normal.horizontalAdvance(readAll + QStringLiteral(", P0 FF, P1 FF")));
     fit(TrafficModel::LatencyColumn, fixed.horizontalAdvance(QStringLiteral("00000.0")));
     m_view->verticalHeader()->setDefaultSectionSize(qMax(fixed.height(), normal.height()) + 6);
 }

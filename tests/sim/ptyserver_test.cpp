@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <deque>
 #include <thread>
 
@@ -137,9 +139,18 @@ TEST_F(PtyServerTest, AnEchoingLineHandsTheCommandBackBeforeTheReply)
     server.setEcho(true);
     EXPECT_EQ(ask("*01:1,00=00\r\n"), QStringList({"*01:E1,00=00"}));
     settle(20);
+    // The echo is logged as the bytes came, so a command read in two chunks is two entries.
     QStringList dirs;
-    for (const QJsonObject& line : logLines(log))
+    QString echoed;
+    for (const QJsonObject& line : logLines(log)) {
+        if (line.value("dir").toString() == QLatin1String("echo")) {
+            echoed += line.value("text").toString();
+            continue;
+        }
+        if (!echoed.isEmpty())
+            dirs << QStringLiteral("echo ") + std::exchange(echoed, QString()).trimmed();
         dirs << line.value("dir").toString() + " " + line.value("text").toString().trimmed();
+    }
     EXPECT_EQ(dirs, QStringList({"echo *01:1,00=00", "rx *01:1,00=00", "tx *01:E1,00=00"}));
     // The link (echo auto) took the echo off: the dispatcher heard the reply alone.
     EXPECT_EQ(heard, QStringList({"*01:E1,00=00"}));
