@@ -1,6 +1,8 @@
 // The site file on the monitor and the checkout window, against the simulated module on a
 // pseudo-terminal.
+#include "checkout/phrases.h"
 #include "checkout/report.h"
+#include "i18n/language.h"
 #include "port/portfactory.h"
 #include "port/systemserialport.h"
 #include "selftest/checkoutwindow.h"
@@ -16,6 +18,9 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -194,6 +199,52 @@ TEST_F(SiteOnMonitor, TheCheckoutWindowRunsTheWholeCheckout)
     ASSERT_TRUE(waitFor([&] { return window->resultText().contains("not resumed (it is finished)"); }))
         << qPrintable(window->resultText());
     EXPECT_TRUE(window->findChild<QPushButton*>("startButton")->isEnabled());
+}
+
+TEST_F(SiteOnMonitor, TheWindowShowsTheRecordInTheReadersLanguageWhileTheEvidenceKeepsEnglish)
+{
+    QString error;
+    const std::optional<site::Site> site = site::readSiteFile(writeSite("input"), &error);
+    ASSERT_TRUE(site) << qPrintable(error);
+    ASSERT_TRUE(i18n::useLanguage(QStringLiteral("de")));
+    const struct English {
+        ~English() { i18n::useLanguage(QStringLiteral("en")); }
+    } english;
+    traffic::Recorder recorder;
+    const auto window = checkoutWindow(*site, recorder);
+    const auto enabled = [&](const char* name) {
+        return waitFor([&] { return window->findChild<QPushButton*>(name)->isEnabled(); }, 5000);
+    };
+    window->findChild<QLineEdit*>("operatorEdit")->setText("K. Schulz");
+    click(*window, "startButton");
+    ASSERT_TRUE(promptStarts(*window, CheckoutWindow::tr("Start switches the first point."))) << qPrintable(window->promptText());
+    click(*window, "startButton");
+    ASSERT_TRUE(enabled("failButton")) << qPrintable(window->promptText());
+    click(*window, "failButton");
+    ASSERT_TRUE(waitFor([&] { return window->table()->rowCount() >= 2; }, 5000));
+    ASSERT_TRUE(enabled("skipButton")) << qPrintable(window->promptText());
+    click(*window, "skipButton");
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(m_dir.filePath("checkout-01-1.evidence.json")); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return window->findChild<QPushButton*>("startButton")->isEnabled(); }, 5000));
+
+    QFile evidence(m_dir.filePath("checkout-01-1.evidence.json"));
+    ASSERT_TRUE(evidence.open(QIODevice::ReadOnly));
+    const QJsonArray points = QJsonDocument::fromJson(evidence.readAll()).object().value("points").toArray();
+    QTableWidget* table = window->table();
+    ASSERT_EQ(table->rowCount(), points.size());
+    int translated = 0;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QJsonObject point = points[row].toObject();
+        for (const auto& [column, key] : {std::pair{3, "expected"}, std::pair{4, "observed"}}) {
+            const QString recorded = point.value(QLatin1String(key)).toString();
+            EXPECT_EQ(table->item(row, column)->text(), checkout::shown(recorded)) << row << ' ' << key;
+            translated += table->item(row, column)->text() != recorded;
+        }
+    }
+    EXPECT_GT(translated, 0) << "the window shows the record's sentences in German";
+    EXPECT_EQ(points[1].toObject().value("result").toString(), "fail") << "the evidence keeps its words";
+    EXPECT_EQ(table->item(1, 5)->text(), checkout::verdictText(checkout::Verdict::Fail));
+    EXPECT_NE(table->item(1, 5)->text(), "FAIL");
 }
 
 TEST_F(SiteOnMonitor, TheCheckoutWindowTakesAWholeSiteAndGoesOnPastAModuleNotReached)
