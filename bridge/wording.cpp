@@ -1,7 +1,5 @@
 #include "bridge/wording.h"
 
-#include <QCoreApplication>
-
 namespace telvora::bridge {
 
 QString fillIn(const QString& pattern, const QStringList& args)
@@ -23,14 +21,9 @@ QString fillIn(const QString& pattern, const QStringList& args)
     return text;
 }
 
-QString Wording::english() const
+QString Wording::spokenIn(Speech speech) const
 {
-    return m_source ? fillIn(QString::fromUtf8(m_source), m_args) : QString();
-}
-
-QString Wording::translated() const
-{
-    return m_source ? fillIn(QCoreApplication::translate(m_context, m_source), m_args) : QString();
+    return m_source ? fillIn(spoken(speech, m_context, m_source), m_args) : QString();
 }
 
 } // namespace telvora::bridge

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/wording.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,9 +20,10 @@ public:
 
     bool isEmpty() const { return !m_source; }
     /// As machines read it, whatever the language.
-    QString english() const;
+    QString english() const { return spokenIn(Speech::English); }
     /// In the language installed for the person reading the log.
-    QString translated() const;
+    QString translated() const { return spokenIn(Speech::Reader); }
+    QString spokenIn(Speech speech) const;
 
 private:
     const char* m_context = nullptr;
