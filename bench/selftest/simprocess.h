@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QThread>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace telvora::bench {
 
 /// The simulator program on its own pseudo-terminal, logging every frame. Its input and
@@ -27,6 +30,9 @@ public:
         m_process.setStandardInputFile(QProcess::nullDevice());
         m_process.setStandardOutputFile(outPath);
         m_process.setStandardErrorFile(logPath + QStringLiteral(".err"));
+        // A bench ended by a signal runs no destructor: the simulator goes with it, and takes
+        // its port's link away as it does on any stop.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return false;
