@@ -11,6 +11,8 @@ namespace telvora::widgets {
 namespace {
 
 constexpr qreal kMargin = 2;
+// A glyph's ink may reach a pixel or two past its advance.
+constexpr int kInk = 2;
 // Counts grow without end: a few hundred words at most are kept.
 constexpr qsizetype kMostWords = 256;
 
@@ -19,11 +21,10 @@ bool isPlainDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// A glyph's ink may reach a pixel or two past its advance: what a piece repaints, and which
-// pieces a repaint draws, reach as far.
+// What a piece repaints, and which pieces a repaint draws, reach as far as its ink.
 QRect reach(const QRectF& rect)
 {
-    return rect.toAlignedRect().adjusted(-2, 0, 2, 0);
+    return rect.toAlignedRect().adjusted(-kInk, 0, kInk, 0);
 }
 
 const QString& ellipsis()
@@ -53,7 +54,7 @@ void TextLine::setText(const QString& text)
                 continue;
             Piece& piece = m_pieces[size_t(index)];
             piece.string = text.mid(qsizetype(i), 1);
-            piece.text = measured(piece.string).text;
+            piece.image = measured(piece.string).image;
             changed += reach(piece.rect);
         }
         m_text = text;
@@ -84,10 +85,9 @@ void TextLine::setText(const QString& text)
 void TextLine::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
     for (const Piece& piece : m_pieces) {
         if (event->region().intersects(reach(piece.rect)))
-            painter.drawStaticText(piece.rect.topLeft(), piece.text);
+            painter.drawPixmap(QPointF(piece.rect.left() - kInk, piece.rect.top()), piece.image);
     }
 }
 
@@ -99,7 +99,7 @@ void TextLine::resizeEvent(QResizeEvent* event)
 
 void TextLine::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         m_texts.clear();
         measureDigits();
         m_pieces = layOut();
@@ -166,13 +166,13 @@ std::vector<TextLine::Piece> TextLine::layOut()
         for (const Part& piece : words[i]) {
             if (piece.at >= 0)
                 m_digitPieces[size_t(piece.at)] = int(laidOut.size());
-            laidOut.push_back({piece.string, piece.measured.text, QRectF(x, top, piece.measured.width, height), piece.at});
+            laidOut.push_back({piece.string, piece.measured.image, QRectF(x, top, piece.measured.width, height), piece.at});
             x += piece.measured.width;
         }
         x += space;
     }
     if (cut && x <= room)
-        laidOut.push_back({ellipsis(), dots.text, QRectF(x, top, dots.width, height)});
+        laidOut.push_back({ellipsis(), dots.image, QRectF(x, top, dots.width, height)});
     return laidOut;
 }
 
@@ -204,10 +204,18 @@ TextLine::Measured TextLine::measured(const QString& string)
     if (cached == m_texts.cend()) {
         if (m_texts.size() >= kMostWords)
             m_texts.clear();
-        QStaticText text(string);
-        text.setTextFormat(Qt::PlainText);
-        text.prepare(QTransform(), font());
-        cached = m_texts.insert(string, {text, QFontMetricsF(font()).horizontalAdvance(string)});
+        const QFontMetricsF metrics(font());
+        const qreal width = metrics.horizontalAdvance(string);
+        const qreal ratio = devicePixelRatioF();
+        QPixmap image(QSizeF((width + 2 * kInk) * ratio, metrics.height() * ratio).toSize() + QSize(1, 1));
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setFont(font());
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(QPointF(kInk, metrics.ascent()), string);
+        painter.end();
+        cached = m_texts.insert(string, {image, width});
     }
     return *cached;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QHash>
-#include <QStaticText>
+#include <QPixmap>
 #include <QWidget>
 
 #include <vector>
@@ -30,13 +30,14 @@ private:
     /// A piece of a word where it stands.
     struct Piece {
         QString string;
-        QStaticText text;
+        QPixmap image;
         QRectF rect;
         qsizetype at = -1; ///< where a digit's piece is in the text; -1 for other pieces
     };
-    /// A piece laid out once.
+    /// A piece laid out and drawn once: a repaint copies its picture, which costs a fraction
+    /// of drawing its glyphs again.
     struct Measured {
-        QStaticText text;
+        QPixmap image;
         qreal width = 0;
     };
 
